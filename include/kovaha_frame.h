@@ -1,0 +1,54 @@
+// Runtime foundation: the call frame (logging, error codes, formatting, the HA-enabled
+// test and the priority bracket), operation locks, process and interface-name utilities.
+#ifndef KOVAHA_FRAME_H
+#define KOVAHA_FRAME_H
+
+#include <stdio.h>
+
+#include <string>
+
+#include "kovaha_export.h"
+
+// Truth values of the exported signatures; functions that take one test for TRUE (1).
+typedef enum { FALSE = 0, TRUE = 1 } BOOL;
+
+// Codes recorded in the platform's last-error record (KVLIBErrSetEx).
+enum {
+  ERR_NO_MEMORY = 0x0200,
+  ERR_LOCK_FAILED = 0x0400,
+  ERR_OPEN_FAILED = 0x0900,
+  ERR_READ_FAILED = 0x0A00,
+  ERR_WRITE_FAILED = 0x0B00,
+  ERR_RENAME_FAILED = 0x2800,
+  ERR_HOSTNAME_FAILED = 0x8100,
+  ERR_BAD_PARAMETER = 0x0D00,
+  ERR_NOT_SUPPORTED = 0xD900,
+};
+
+// An out-of-memory field of the priority record that was not read and must not be written.
+#define PRIORITY_UNSET (static_cast<int>(0x80000000u))
+
+// ---- call frame ----
+
+// Writes one syslog line (LOG_USER, LOG_PID|LOG_CONS, no identity). The format begins
+// with "[HA-%s] %s:%d: " taking the level word, source unit and line.
+KOVAHA_EXPORT void __halog(int priority, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Formats into buf (size bytes); the length written, or -1 when formatting failed or the
+// output was cut.
+KOVAHA_EXPORT int HASnprintf(char *buf, unsigned int size, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+// Formats into a string of at most 4095 characters.
+KOVAHA_EXPORT std::string FormattedString(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+extern "C" {
+// 1 when HA is enabled on this appliance, else 0 (a negative answer is cached in a marker).
+KOVAHA_EXPORT int KOVAHAIsRunning(void);
+// 1 when HA is enabled and the calling process is a storage web-API process.
+KOVAHA_EXPORT int KOVAHAChkIfChangePriority(void);
+// Reads the process's nice value, I/O priority and one out-of-memory value; 1 or 0.
+KOVAHA_EXPORT int KOVAHAGetPriority(int *nice, int *ioPriority, int *oomScoreAdj, int *oomAdj);
+// Sets them; an out-of-memory field of PRIORITY_UNSET is not written.
+KOVAHA_EXPORT void KOVAHASetPriority(int nice, unsigned int ioPriority, int oomScoreAdj, int oomAdj);
+}
+
+#endif

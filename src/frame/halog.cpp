@@ -1,0 +1,34 @@
+// The one log call and the two bounded formatters.
+#include <stdarg.h>
+#include <stdio.h>
+#include <syslog.h>
+
+#include "frame/halog.h"
+
+void __halog(int priority, const char *format, ...) {
+  // Opened at every call and never closed: callers are long-lived processes of their own
+  // that may have opened the log differently in between.
+  openlog(nullptr, LOG_PID | LOG_CONS, LOG_USER);
+  va_list ap;
+  va_start(ap, format);
+  vsyslog(priority, format, ap);
+  va_end(ap);
+}
+
+int HASnprintf(char *buf, unsigned int size, const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  int n = vsnprintf(buf, size, format, ap);
+  va_end(ap);
+  if (n < 0) return -1;
+  return static_cast<unsigned int>(n) < size ? n : -1;
+}
+
+std::string FormattedString(const char *format, ...) {
+  char buf[4096] = {0};
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  return std::string(buf);
+}

@@ -1,0 +1,109 @@
+// Scheduling, I/O and out-of-memory priority of web-API callers.
+#include <stdio.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "frame/halog.h"
+#include "frame/priority_bracket.h"
+#include "frame/raii.h"
+
+static constexpr char kLogUnit[] = "ha";
+
+namespace {
+
+constexpr int kIoprioWhoProcess = 1;
+constexpr unsigned int kIoprioClassShift = 13;
+constexpr unsigned int kIoprioBestEffortLevel0 = 0x4000;
+
+constexpr char kWebApiPrefixCgi[] = "kovascgi_KOVA.Storage.CGI.";
+constexpr char kWebApiPrefixCore[] = "kovascgi_KOVA.Core.Storage.";
+
+constexpr char kOomScoreAdj[] = "/proc/self/oom_score_adj";
+constexpr char kOomAdj[] = "/proc/self/oom_adj";
+
+// The raised values: nice -15, real-time class level 0, strongest OOM protection.
+constexpr int kRaisedNice = -15;
+constexpr unsigned int kRaisedIoPriority = 8192;
+constexpr int kRaisedOomScoreAdj = -900;
+constexpr int kRaisedOomAdj = -13;
+
+bool ReadInt(const char *path, int *value) {
+  kovaha::UniqueFile f(fopen(path, "re"));
+  return f && fscanf(f.get(), "%d", value) == 1;
+}
+
+// True when the value was written (printed more than 0 characters).
+bool WriteInt(const char *path, int value) {
+  kovaha::UniqueFile f(fopen(path, "we"));
+  if (!f) return false;
+  int n = fprintf(f.get(), "%d\n", value);
+  return f.close() == 0 && n > 0;
+}
+
+}  // namespace
+
+int KOVAHAChkIfChangePriority(void) {
+  if (KOVAHAIsRunning() == 0) return 0;
+  char path[64] = {0};
+  snprintf(path, sizeof path, "/proc/%d/cmdline", static_cast<int>(getpid()));
+  kovaha::UniqueFile f(fopen(path, "re"));
+  if (!f) {
+    HA_LOG_ERR("Failed to open %s", path);
+    return 0;
+  }
+  char line[1024] = {0};
+  if (fgets(line, sizeof line, f.get()) == nullptr) {
+    HA_LOG_ERR("Failed to get cmdline");
+    return 0;
+  }
+  return strncmp(line, kWebApiPrefixCgi, sizeof kWebApiPrefixCgi - 1) == 0 ||
+         strncmp(line, kWebApiPrefixCore, sizeof kWebApiPrefixCore - 1) == 0;
+}
+
+int KOVAHAGetPriority(int *nice, int *ioPriority, int *oomScoreAdj, int *oomAdj) {
+  if (nice == nullptr || ioPriority == nullptr || oomScoreAdj == nullptr || oomAdj == nullptr) {
+    HA_ERR_SET(ERR_BAD_PARAMETER);
+    return 0;
+  }
+  *nice = getpriority(PRIO_PROCESS, 0);
+  *ioPriority = static_cast<int>(syscall(SYS_ioprio_get, kIoprioWhoProcess, getpid()));
+  if (ReadInt(kOomScoreAdj, oomScoreAdj)) return 1;
+  if (ReadInt(kOomAdj, oomAdj)) return 1;
+  HA_ERR_SET(ERR_READ_FAILED);
+  return 0;
+}
+
+void KOVAHASetPriority(int nice, unsigned int ioPriority, int oomScoreAdj, int oomAdj) {
+  setpriority(PRIO_PROCESS, 0, nice);
+  if ((ioPriority >> kIoprioClassShift) == 0) ioPriority |= kIoprioBestEffortLevel0;
+  syscall(SYS_ioprio_set, kIoprioWhoProcess, getpid(), ioPriority);
+
+  if (oomScoreAdj == PRIORITY_UNSET) {
+    HA_ERR_SET(ERR_BAD_PARAMETER);
+  } else if (WriteInt(kOomScoreAdj, oomScoreAdj)) {
+    return;
+  }
+  if (oomAdj == PRIORITY_UNSET) {
+    HA_ERR_SET(ERR_BAD_PARAMETER);
+  } else if (WriteInt(kOomAdj, oomAdj)) {
+    return;
+  }
+  HA_ERR_SET(ERR_WRITE_FAILED);
+}
+
+namespace kovaha {
+
+PriorityBracket::PriorityBracket() : oomScoreAdj_(PRIORITY_UNSET), oomAdj_(PRIORITY_UNSET) {
+  if (KOVAHAChkIfChangePriority() != 0 && KOVAHAGetPriority(&nice_, &ioPriority_, &oomScoreAdj_, &oomAdj_) != 0) {
+    raised_ = true;
+    KOVAHASetPriority(kRaisedNice, kRaisedIoPriority, kRaisedOomScoreAdj, kRaisedOomAdj);
+  }
+}
+
+PriorityBracket::~PriorityBracket() {
+  if (raised_) KOVAHASetPriority(nice_, static_cast<unsigned int>(ioPriority_), oomScoreAdj_, oomAdj_);
+}
+
+}  // namespace kovaha

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# check_exports.sh LIBRARY EXPORTS_DIR
+# Compares the library's defined dynamic symbols (less std:: and __gnu_cxx:: template
+# instantiations) with the expected list gathered from EXPORTS_DIR/*.txt.
+set -euo pipefail
+lib=$1 dir=$2
+actual=$(mktemp) expected=$(mktemp)
+trap 'rm -f "$actual" "$expected"' EXIT
+
+nm -D --defined-only "$lib" | awk '{print $NF}' | sort -u | while read -r sym; do
+  demangled=$(c++filt "$sym")
+  case "$demangled" in
+    std::*|__gnu_cxx::*|"typeinfo for std::"*|"typeinfo name for std::"*|"vtable for std::"*) ;;
+    *) echo "$sym" ;;
+  esac
+done >"$actual"
+
+cat "$dir"/*.txt | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u >"$expected"
+
+if diff -u "$expected" "$actual" >/dev/null; then
+  echo "abi: $(wc -l <"$actual") exports match"
+  exit 0
+fi
+echo "abi: exported symbols differ from the expected list (- expected only, + exported only):"
+diff -u "$expected" "$actual" | tail -n +3 | grep '^[-+]' | while read -r line; do
+  echo "  $line    ($(c++filt "${line:1}"))"
+done
+exit 1
