@@ -51,4 +51,8 @@ KOVAHA_EXPORT int KOVAHAGetPriority(int *nice, int *ioPriority, int *oomScoreAdj
 KOVAHA_EXPORT void KOVAHASetPriority(int nice, unsigned int ioPriority, int oomScoreAdj, int oomAdj);
 }
 
+// ---- operation locks ----
+
+// ---- process and interface-name utilities ----
+
 #endif
