@@ -1,0 +1,13 @@
+# demo: typed configuration: local and remote types resolve differently on each node
+for node in nodeA nodeB; do
+  on $node kovahactl is-running
+  on $node kovahactl hostname
+  on $node kovahactl direction
+  on $node kovahactl conf get local_host
+  on $node kovahactl conf get remote_host
+  on $node kovahactl conf get remote_ip
+  on $node kovahactl conf get local_mac 0
+done
+on nodeA kovahactl conf set ha_if 1 eth2
+on nodeA kovahactl conf get ha_if 1
+on nodeA kovahactl conf get ha_if 12

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds everything and runs the whole
+# suite with ctest. Extra arguments go to cmake (e.g. -DKOVAHA_WERROR=ON).
+# BUILD_DIR picks the build folder (default: build).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+dir=${BUILD_DIR:-$top/build}
+"$top/scripts/setup.sh"
+"$top/scripts/build.sh" "$dir" "$@"
+cd "$dir"
+ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -1,0 +1,97 @@
+// Configuration types, their keys and the local/remote resolution.
+#include "conf/conf_keys.h"
+
+#include <errno.h>
+#include <stdio.h>
+
+#include "frame/halog.h"
+
+static constexpr char kLogUnit[] = "conf";
+
+namespace kovaha {
+
+const char *const kConfKeyNames[kConfStoredTypes] = {
+    "drbd_if",      "drbd_if_origin", "drbd_ip0",   "drbd_ip1",        "drbd_netmask",
+    "drbd_bond_mode_origin",          "drbd_mtu_origin", "host0",      "host1",
+    "ip0",          "ip1",            "corosync_key", "ha_sn",         "ha_sn_custom",
+    "ha_model",     "ha_unique",      "ha_hostname", "ha_if_main",     "ha_gateway",
+    "begin_time",   "is_hybrid",      "model_group", "model0",         "model1",
+    "lan_num",      "ha_if",          "ha_ip",      "ha_netmask",      "ha_if_enabled",
+    "ha_bond_if",   "ha_bond_ip",     "ha_bond_netmask", "ha_bond_if_enabled", "ha_mac_",
+    "mac0_",        "mac1_",
+};
+
+bool ConfIsCacheable(HA_CONF_TYPE realType) {
+  return realType >= 0 && realType < kConfStoredTypes && realType != HA_CONF_COROSYNC_KEY;
+}
+
+}  // namespace kovaha
+
+namespace {
+
+// Virtual types 36..43: the stored type when this node is host0 (direction 0) and when not.
+struct VirtualType {
+  HA_CONF_TYPE whenHost0;
+  HA_CONF_TYPE otherwise;
+};
+constexpr VirtualType kVirtualTypes[] = {
+    {HA_CONF_DRBD_IP0, HA_CONF_DRBD_IP1},  // HA_CONF_LOCAL_DRBD_IP
+    {HA_CONF_DRBD_IP1, HA_CONF_DRBD_IP0},  // HA_CONF_REMOTE_DRBD_IP
+    {HA_CONF_HOST0, HA_CONF_HOST1},        // HA_CONF_LOCAL_HOST
+    {HA_CONF_HOST1, HA_CONF_HOST0},        // HA_CONF_REMOTE_HOST
+    {HA_CONF_IP0, HA_CONF_IP1},            // HA_CONF_LOCAL_IP
+    {HA_CONF_IP1, HA_CONF_IP0},            // HA_CONF_REMOTE_IP
+    {HA_CONF_MAC0, HA_CONF_MAC1},          // HA_CONF_LOCAL_MAC
+    {HA_CONF_MAC1, HA_CONF_MAC0},          // HA_CONF_REMOTE_MAC
+};
+static_assert(sizeof kVirtualTypes / sizeof kVirtualTypes[0] == HA_CONF_INVALID - HA_CONF_LOCAL_DRBD_IP);
+
+}  // namespace
+
+int ConfKeyNameGet(HA_CONF_TYPE realType, unsigned int idx, char *key) {
+  if (static_cast<unsigned int>(realType) >= static_cast<unsigned int>(kovaha::kConfStoredTypes)) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return 0;
+  }
+  const char *name = kovaha::kConfKeyNames[realType];
+  if (realType >= kovaha::kConfIndexedFirst) {
+    if (idx >= kovaha::kConfSlots) {
+      HA_LOG_ERRNO_TEXT(EINVAL);
+      return 0;
+    }
+    snprintf(key, kovaha::kConfKeySize, "%s%u", name, idx);
+  } else {
+    snprintf(key, kovaha::kConfKeySize, "%s", name);
+  }
+  return 1;
+}
+
+int ConfTypeToRealType(HA_CONF_TYPE type, HA_CONF_TYPE *realType) {
+  if (static_cast<unsigned int>(type) > static_cast<unsigned int>(HA_CONF_REMOTE_MAC)) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return 0;
+  }
+  if (type < kovaha::kConfStoredTypes) {
+    *realType = type;
+    return 1;
+  }
+  int direction = KOVAHAGetHostDirection();
+  if (direction == -1) {
+    HA_LOG_ERR("Failed to get host direction");
+    HA_LOG_ERR("Failed to map virtual conf type %d to real conf type", type);
+    return 0;
+  }
+  const VirtualType &v = kVirtualTypes[type - HA_CONF_LOCAL_DRBD_IP];
+  *realType = direction == 0 ? v.whenHost0 : v.otherwise;
+  return 1;
+}
+
+HA_CONF_TYPE KOVAHANodeTypeToConfType(_tag_NODE_TYPE_ node) {
+  switch (node) {
+    case NODE_TYPE_LOCAL: return HA_CONF_LOCAL_HOST;
+    case NODE_TYPE_REMOTE: return HA_CONF_REMOTE_HOST;
+    case NODE_TYPE_HOST0: return HA_CONF_HOST0;
+    case NODE_TYPE_HOST1: return HA_CONF_HOST1;
+  }
+  return HA_CONF_INVALID;
+}

@@ -1,0 +1,31 @@
+// The key table of ha.conf and the mapping from configuration types to keys, shared by
+// the typed access and the whole-record operations.
+#ifndef KOVAHA_CONF_CONF_KEYS_H
+#define KOVAHA_CONF_CONF_KEYS_H
+
+#include "kovaha_conf.h"
+
+namespace kovaha {
+
+inline constexpr int kConfStoredTypes = 36;   // types 0..35 have a key
+inline constexpr int kConfIndexedFirst = 25;  // types 25..35 take an index
+inline constexpr unsigned int kConfSlots = 12;
+inline constexpr int kConfKeySize = 32;
+inline constexpr int kConfValueSize = 1024;
+
+// Key names indexed by stored type; an indexed type's key is the name and the index.
+extern const char *const kConfKeyNames[kConfStoredTypes];
+
+// Whether a stored type goes through the cache (all but the corosync key).
+bool ConfIsCacheable(HA_CONF_TYPE realType);
+
+}  // namespace kovaha
+
+// The key of a stored type into a 32-byte buffer; 1, or 0 (logged) for a bad type or index.
+int ConfKeyNameGet(HA_CONF_TYPE realType, unsigned int idx, char *key);
+// The value of key in file into a 1024-byte buffer; 1, or 0.
+int ConfFileValueGet(const char *file, const char *key, char *value);
+// The stored type behind a type (virtual types resolved by host direction); 1, or 0.
+int ConfTypeToRealType(HA_CONF_TYPE type, HA_CONF_TYPE *realType);
+
+#endif

@@ -1,0 +1,89 @@
+// This node's own host name and whether it is host0.
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "conf/conf_keys.h"
+#include "frame/fixed_paths.h"
+#include "frame/halog.h"
+#include "frame/priority_bracket.h"
+#include "frame/raii.h"
+
+static constexpr char kLogUnit[] = "conf";
+
+using kovaha::SysPath;
+
+namespace {
+
+constexpr int kHostnameSize = 64;
+// Arguments of the platform's host-name lock: take (with a 5-second wait) and release.
+constexpr int kHostnameLockTake = 0x105;
+constexpr int kHostnameLockWait = 5;
+constexpr int kHostnameLockRelease = 0x100;
+
+}  // namespace
+
+int HAKOVALnxGetHostname(char *buf) {
+  if (buf == nullptr) {
+    HA_ERR_SET(ERR_BAD_PARAMETER);
+    return -1;
+  }
+  if (KVLIBFileLock(kHostnameLockTake, kHostnameLockWait) < 0) {
+    HA_ERR_SET(ERR_LOCK_FAILED);
+    return -1;
+  }
+  kovaha::ScopeGuard unlock([] { KVLIBFileUnlock(kHostnameLockRelease); });
+  char name[kHostnameSize] = {0};
+  errno = 0;
+  if (gethostname(name, sizeof name) != 0 || errno == ENAMETOOLONG) {
+    HA_ERR_SET(ERR_HOSTNAME_FAILED);
+    return -1;
+  }
+  name[sizeof name - 1] = '\0';
+  char *dot = strchr(name, '.');
+  if (dot != nullptr) *dot = '\0';
+  snprintf(buf, kHostnameSize, "%s", name);
+  return name[0] == '\0' ? 0 : 1;
+}
+
+int GetLocalHostname(char *buf) {
+  if (buf == nullptr) {
+    HA_LOG_ERR("Bad parameter.");
+    return -1;
+  }
+  kovaha::UniqueFile f(fopen(SysPath(kovaha::kPathHostnameOriginalTmp), "re"));
+  if (!f) f.reset(fopen(SysPath(kovaha::kPathHostnameOriginalVar), "re"));
+  if (f) {
+    char line[kHostnameSize] = {0};
+    if (fgets(line, sizeof line, f.get()) != nullptr && line[0] != '\0') {
+      snprintf(buf, kHostnameSize, "%s", line);
+      return 1;
+    }
+  }
+  int r = HAKOVALnxGetHostname(buf);
+  if (r == 1) return 1;
+  HA_LOG_ERR("Failed to get hostname." HA_LAST_ERR_FMT, HA_LAST_ERR_ARGS);
+  return r;
+}
+
+std::string GetLocalHostname() {
+  char buf[kHostnameSize] = {0};
+  if (GetLocalHostname(buf) != 1) HA_LOG_ERR("Failed to get hostname.");
+  return std::string(buf);
+}
+
+int KOVAHAGetHostDirection(void) {
+  kovaha::PriorityBracket bracket;
+  char host0[kHostnameSize] = {0};
+  if (KOVAHAGetConf(HA_CONF_HOST0, 0, host0, sizeof host0) != 0) {
+    HA_LOG_ERR("Failed to get conf %s", "host0");
+    return -1;
+  }
+  char own[kHostnameSize] = {0};
+  if (GetLocalHostname(own) < 1) {
+    HA_LOG_ERR("Failed to get host name");
+    return -1;
+  }
+  return strcmp(host0, own) == 0 ? 0 : 1;
+}
