@@ -8,9 +8,9 @@ actual=$(mktemp) expected=$(mktemp)
 trap 'rm -f "$actual" "$expected"' EXIT
 
 nm -D --defined-only "$lib" | awk '{print $NF}' | sort -u | while read -r sym; do
-  demangled=$(c++filt "$sym")
-  case "$demangled" in
-    std::*|__gnu_cxx::*|"typeinfo for std::"*|"typeinfo name for std::"*|"vtable for std::"*) ;;
+  # Instantiations of standard-library templates are emitted weak wherever they are used.
+  case "$sym" in
+    _ZNSt*|_ZNKSt*|_ZSt*|_ZN9__gnu_cxx*|_ZNK9__gnu_cxx*|_ZT[ISV]St*|_ZT[ISV]NSt*|_ZT[ISV]N9__gnu_cxx*) ;;
     *) echo "$sym" ;;
   esac
 done >"$actual"
