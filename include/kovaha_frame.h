@@ -53,6 +53,39 @@ KOVAHA_EXPORT void KOVAHASetPriority(int nice, unsigned int ioPriority, int oomS
 
 // ---- operation locks ----
 
+// Kinds of operation lock; each has its own lock file under /tmp/ha/.
+typedef enum {
+  HA_LOCK_SPACE = 0,
+  HA_LOCK_INFOSET = 1,
+  HA_LOCK_UPGRADE = 2,
+  HA_LOCK_LOG_SEND = 3,
+  HA_LOCK_SPACE_CHECK_TASK = 4,
+  HA_LOCK_LOAD_OVERVIEW = 5,
+  HA_LOCK_LOAD_SPACE = 6,
+  HA_LOCK_CRM_OPERATION = 7,
+  HA_LOCK_DISK_INFO = 8,
+  HA_LOCK_HB_OPERATION = 9,
+} HA_FILE_LOCK_TYPE;
+
+// One row of the lock table: the kind (32 bits), then its lock file.
+typedef struct {
+  HA_FILE_LOCK_TYPE type;
+  const char *path;
+} HA_FILE_LOCK_ENTRY;
+
+// The lock kinds and their files, one row per kind in type order, shared with the
+// package's other programs.
+#define HA_FILE_LOCK_COUNT 10
+KOVAHA_EXPORT extern const HA_FILE_LOCK_ENTRY rgshalckList[HA_FILE_LOCK_COUNT];
+
+// The row of rgshalckList holding type, or -1.
+KOVAHA_EXPORT int HAFindLockType(HA_FILE_LOCK_TYPE type);
+// Takes the exclusive lock of type, trying retries + 1 times one second apart: 0 with the
+// holding stream in *lock, or -1 with *lock null (a stream already there is closed).
+KOVAHA_EXPORT int HAFileLock(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries);
+// Releases and closes the lock held in *lock and sets it null: 0, or -1 when nothing is held.
+KOVAHA_EXPORT int HAFileUnlock(FILE **lock);
+
 // ---- process and interface-name utilities ----
 
 #endif

@@ -1,0 +1,101 @@
+// Operation locks between processes: an exclusive flock on a per-kind file under /tmp/ha/.
+#include <errno.h>
+#include <fcntl.h>
+#include <stddef.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "frame/fixed_paths.h"
+#include "frame/halog.h"
+#include "frame/raii.h"
+
+static constexpr char kLogUnit[] = "ha";
+
+using kovaha::SysPath;
+
+// Other programs of the package read this table directly: the row layout is part of the ABI.
+static_assert(sizeof(HA_FILE_LOCK_TYPE) == 4, "lock type is 32 bits");
+static_assert(offsetof(HA_FILE_LOCK_ENTRY, type) == 0, "lock type comes first");
+static_assert(offsetof(HA_FILE_LOCK_ENTRY, path) == alignof(const char *), "path follows the type");
+static_assert(sizeof(HA_FILE_LOCK_ENTRY) == 2 * sizeof(const char *), "row is type then pointer");
+
+const HA_FILE_LOCK_ENTRY rgshalckList[HA_FILE_LOCK_COUNT] = {
+    {HA_LOCK_SPACE, kovaha::kPathLockSpace},
+    {HA_LOCK_INFOSET, kovaha::kPathLockInfoset},
+    {HA_LOCK_UPGRADE, kovaha::kPathLockUpgrade},
+    {HA_LOCK_LOG_SEND, kovaha::kPathLockLogSend},
+    {HA_LOCK_SPACE_CHECK_TASK, kovaha::kPathLockSpaceCheckTask},
+    {HA_LOCK_LOAD_OVERVIEW, kovaha::kPathLockLoadOverview},
+    {HA_LOCK_LOAD_SPACE, kovaha::kPathLockLoadSpace},
+    {HA_LOCK_CRM_OPERATION, kovaha::kPathLockCrmOperation},
+    {HA_LOCK_DISK_INFO, kovaha::kPathLockDiskInfo},
+    {HA_LOCK_HB_OPERATION, kovaha::kPathLockHbOperation},
+};
+
+namespace {
+
+// Opens a lock file as fopen "w+" would (created, emptied, read-write), but /tmp/ha/ lives
+// in a world-writable place, so a planted symbolic link is refused instead of followed.
+FILE *OpenLockFile(const char *path) {
+  kovaha::UniqueFd fd(open(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd.valid()) return nullptr;
+  FILE *stream = fdopen(fd.get(), "w+e");
+  if (stream != nullptr) fd.release();
+  return stream;
+}
+
+}  // namespace
+
+int HAFindLockType(HA_FILE_LOCK_TYPE type) {
+  for (int row = 0; row < HA_FILE_LOCK_COUNT; ++row)
+    if (rgshalckList[row].type == type) return row;
+  return -1;
+}
+
+int HAFileLock(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
+  if (lock == nullptr) {
+    HA_LOG_ERR("Error parameter");
+    return -1;
+  }
+  // Whatever stream the handle holds when this call fails is closed, so a failed call
+  // always leaves the handle null.
+  kovaha::ScopeGuard dropOnFailure([lock] {
+    if (*lock != nullptr) fclose(*lock);
+    *lock = nullptr;
+  });
+
+  int row = HAFindLockType(type);
+  if (row < 0) {
+    HA_LOG_ERR("Error file lock type : %d", static_cast<int>(type));
+    return -1;
+  }
+  if (mkdir(SysPath(kovaha::kPathLockDir), 0755) != 0 && errno != EEXIST)
+    HA_LOG_ERR("mkdir failed %s", strerror(errno));
+
+  SysPath path(rgshalckList[row].path);
+  *lock = OpenLockFile(path);
+  if (*lock == nullptr) {
+    HA_LOG_ERR("failed to fopen %s, errno=%m", path.c_str());
+    return -1;
+  }
+  // Poll rather than block, so a caller waits at most about `retries` seconds.
+  for (unsigned int attempt = 0;; ++attempt) {
+    if (flock(fileno(*lock), LOCK_EX | LOCK_NB) == 0) {
+      dropOnFailure.dismiss();
+      return 0;
+    }
+    if (attempt == retries) return -1;
+    sleep(1);
+  }
+}
+
+int HAFileUnlock(FILE **lock) {
+  if (lock == nullptr || *lock == nullptr) return -1;
+  // Closing the stream drops the lock anyway, so a failed release is only logged.
+  if (flock(fileno(*lock), LOCK_UN) != 0) HA_LOG_ERR("failed to unlock, errno=%m");
+  fclose(*lock);
+  *lock = nullptr;
+  return 0;
+}
