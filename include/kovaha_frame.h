@@ -88,4 +88,35 @@ KOVAHA_EXPORT int HAFileUnlock(FILE **lock);
 
 // ---- process and interface-name utilities ----
 
+// Kind of a network interface, told by the start of its name.
+typedef enum {
+  HA_IF_TYPE_ETH = 0,       // "eth..."
+  HA_IF_TYPE_BOND = 1,      // "bond..."
+  HA_IF_TYPE_OVS_ETH = 2,   // "ovs_eth..."
+  HA_IF_TYPE_OVS_BOND = 3,  // "ovs_bond..."
+  HA_IF_TYPE_INVALID = 4,   // none of these
+} HA_IF_TYPE;
+
+// Kind and number of an interface, parsed from its name.
+typedef struct {
+  HA_IF_TYPE type;
+  int index;
+} HA_IF_NAME_INFO;
+
+// The kind of the interface called name; HA_IF_TYPE_INVALID for a null or unknown name.
+KOVAHA_EXPORT HA_IF_TYPE HAGetInterfaceType(const char *name);
+// Kind and number (at most two characters, e.g. 12 for eth123) of name into info: 0, or -1.
+KOVAHA_EXPORT int HAGetInterfaceTypeAndIndex(const char *name, HA_IF_NAME_INFO &info);
+// The executable path of process pid into buf (at most size bytes, not terminated: pass a
+// zeroed buffer): 0, or -1.
+KOVAHA_EXPORT int HAProcNameGetByPid(int pid, char *buf, unsigned int size);
+// Moves the first line of the file at path into buf (cut to size - 1, terminated) and
+// rewrites the file without it (mode 0600); 0, or -1 with the file unchanged.
+KOVAHA_EXPORT int FileRemoveFirstLine(const char *path, char *buf, unsigned int size);
+
+extern "C" {
+// 1 when the calling process's parent is the appliance's scheduled-task runner, else 0.
+KOVAHA_EXPORT int KOVAHAIsRunByKovaschedtask(void);
+}
+
 #endif

@@ -2,6 +2,7 @@
 #ifndef KOVAHA_STATE_H
 #define KOVAHA_STATE_H
 
+#include "kovaha_conf.h"
 #include "kovaha_export.h"
 
 // ---- service run state ----
@@ -26,11 +27,99 @@ KOVAHA_EXPORT int PcmkIsRunning(void);
 KOVAHA_EXPORT int HAIsRunningCoroPace(void);
 
 // ---- binding progress ----
+// The step numbers of the binding and unbinding procedures, kept in /tmp/.ha.status. Any
+// integer is stored; the library itself knows only that binding step 7 means done.
+
+enum _tag_BindingProgress : int { BINDING_PROGRESS_DONE = 7 };
+enum _tag_UnbindingProgress : int {};
+
+// The stored binding step into *progress: 0, or -1 (logged) with 0 stored.
+KOVAHA_EXPORT int BindingProgressGet(_tag_BindingProgress *progress);
+// Stores the binding step: 0, or -1 (logged).
+KOVAHA_EXPORT int BindingProgressSet(_tag_BindingProgress progress);
+// The stored unbinding step into *progress: 0, or -1 (logged) with 0 stored.
+KOVAHA_EXPORT int UnbindingProgressGet(_tag_UnbindingProgress *progress);
+// Stores the unbinding step: 0, or -1 (logged).
+KOVAHA_EXPORT int UnbindingProgressSet(_tag_UnbindingProgress progress);
+// 1 when this machine is being bound as the passive node or a binding step other than
+// done is stored, else 0; never fails.
+KOVAHA_EXPORT int HAIsBinding(void);
 
 // ---- node status ----
+// Each question runs the cluster monitor afresh; host names come from ha.conf at each call.
+
+// Status of one node; callers take NODE_STATUS_ONLINE and NODE_STATUS_WARNING_ONLINE as up.
+typedef enum _tag_NODE_STATUS_ {
+  NODE_STATUS_UNKNOWN = 0,
+  NODE_STATUS_STANDALONE = 1,
+  NODE_STATUS_NONE = 2,
+  NODE_STATUS_ONLINE = 3,
+  NODE_STATUS_WARNING_ONLINE = 4,
+  NODE_STATUS_WARNING_OFFLINE = 5,
+  NODE_STATUS_OFFLINE = 6,
+  NODE_STATUS_ERROR = 7,
+} NODE_STATUS;
+
+// Status of the pair, as HAStatusGet answers it.
+enum {
+  HA_STATUS_NORMAL = 1,       // both hosts online
+  HA_STATUS_WARNING = 2,      // any other combination
+  HA_STATUS_ERROR = 3,        // a host is in status error
+  HA_STATUS_STANDALONE = 4,   // HA or the cluster stack is down, or a host is standalone
+  HA_STATUS_SINGLE_NODE = 5,  // one host online, the other has no configured name
+};
+
+// The status of a node as the cluster monitor reports it (STANDALONE or NONE while HA or
+// the cluster stack is down).
+KOVAHA_EXPORT _tag_NODE_STATUS_ HANodeStatusGet(_tag_NODE_TYPE_ node);
+// The fixed text of a status ("online" ...); "unknown" for any value outside the table.
+KOVAHA_EXPORT const char *HANodeStatusStr(_tag_NODE_STATUS_ status);
+// The node's configured host name into buf (size bytes): 1 when it is not empty, else 0.
+KOVAHA_EXPORT int HAGetNodeHostName(_tag_NODE_TYPE_ node, char *buf, int size);
+// The status of the pair (HA_STATUS_*), from the status of host0 and then host1.
+KOVAHA_EXPORT int HAStatusGet(void);
 
 // ---- node role ----
+// Worked out afresh at each call from the placement of the resource chain.
+
+// Role of a node in the resource chain.
+typedef enum _tag_NODE_ROLE_TYPE_ {
+  NODE_ROLE_UNKNOWN = 0,            // no role can be given
+  NODE_ROLE_ACTIVE = 1,             // the chain's last resource runs on the node
+  NODE_ROLE_PASSIVE = 2,            // no dummy runs there, all four replicated sets do
+  NODE_ROLE_PASSIVE_INCOMPLETE = 3, // no dummy runs there, a replicated set does not
+  NODE_ROLE_ACTIVE_INCOMPLETE = 4,  // the chain's first resource runs there, its last does not
+  NODE_ROLE_SAFEMODE = 5,           // this machine is in safe mode
+} NODE_ROLE_TYPE;
+
+// The role of the local or the remote node; NODE_ROLE_UNKNOWN for any other node type.
+KOVAHA_EXPORT _tag_NODE_ROLE_TYPE_ HANodeRoleTypeGet(_tag_NODE_TYPE_ node);
+
+extern "C" {
+// The role of this node. Priority-bracketed.
+KOVAHA_EXPORT _tag_NODE_ROLE_TYPE_ KOVAHANodeRoleGet(void);
+}
 
 // ---- network information ----
+
+// One enabled HA interface or bond as the configuration records it.
+typedef struct {
+  char ifname[16];   // interface or bond name, cut to 15 characters
+  char ip[20];       // its address, dotted
+  char netmask[20];  // its netmask, dotted
+  int reserved;      // belongs to the programs that use the record; left zero here
+} HA_NET_INFO;
+
+#define HA_NET_INFO_COUNT 12
+
+extern "C" {
+// Clears records (count must be HA_NET_INFO_COUNT) and fills one per enabled interface, per
+// index the plain interface before the bond. The number filled, or -1 for a bad argument.
+// Priority-bracketed.
+KOVAHA_EXPORT int KOVAHAGetHANetinfo(HA_NET_INFO *records, int count);
+// 1 when HA is enabled and address is one of the HA addresses recorded for this node or its
+// peer, else 0.
+KOVAHA_EXPORT int KOVAHAIsHAIPConflict(const char *address);
+}
 
 #endif

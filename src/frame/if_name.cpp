@@ -1,0 +1,59 @@
+// Kind and number of a network interface, told from its name.
+#include <stddef.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "frame/halog.h"
+
+static constexpr char kLogUnit[] = "ha";
+
+// Callers of the package pass this record by reference: its layout is part of the ABI.
+static_assert(sizeof(HA_IF_TYPE) == 4, "interface kind is 32 bits");
+static_assert(offsetof(HA_IF_NAME_INFO, type) == 0, "kind comes first");
+static_assert(offsetof(HA_IF_NAME_INFO, index) == 4, "number follows the kind");
+static_assert(sizeof(HA_IF_NAME_INFO) == 8, "two 32-bit fields");
+
+namespace {
+
+struct IfPrefix {
+  const char *prefix;
+  HA_IF_TYPE type;
+};
+
+// Looked at in this order; "ovs_..." never matches an earlier row.
+constexpr IfPrefix kIfPrefixes[] = {
+    {"eth", HA_IF_TYPE_ETH},
+    {"bond", HA_IF_TYPE_BOND},
+    {"ovs_eth", HA_IF_TYPE_OVS_ETH},
+    {"ovs_bond", HA_IF_TYPE_OVS_BOND},
+};
+
+}  // namespace
+
+HA_IF_TYPE HAGetInterfaceType(const char *name) {
+  if (name == nullptr) {
+    HA_ERR_SET(ERR_BAD_PARAMETER);
+    return HA_IF_TYPE_INVALID;
+  }
+  for (const IfPrefix &row : kIfPrefixes)
+    if (strncmp(name, row.prefix, strlen(row.prefix)) == 0) return row.type;
+  return HA_IF_TYPE_INVALID;
+}
+
+int HAGetInterfaceTypeAndIndex(const char *name, HA_IF_NAME_INFO &info) {
+  if (name == nullptr) {
+    HA_ERR_SET(ERR_BAD_PARAMETER);
+    return -1;
+  }
+  info.type = HAGetInterfaceType(name);
+  if (info.type == HA_IF_TYPE_INVALID) {
+    HA_ERR_SET(ERR_NOT_SUPPORTED);
+    return -1;
+  }
+  // The number is at most two characters long (sign included): eth123 is number 12.
+  if (sscanf(name, "%*8[a-z_]%2d", &info.index) != 1) {
+    HA_LOG_ERR("Failed to get index from %s", name);
+    return -1;
+  }
+  return 0;
+}
