@@ -1,0 +1,44 @@
+# demo: service run state, binding progress and operation locks
+rootA=$(node_root nodeA)
+rootB=$(node_root nodeB)
+
+# nodeA holds the active role and runs both cluster daemons (this shell stands in for them);
+# nodeB runs Corosync only, which counts as the cluster stack being down.
+mkdir -p "$rootA/usr/kova/kovaha/var/run" "$rootB/usr/kova/kovaha/var/run"
+: >"$rootA/tmp/ha_role_active"
+echo $$ >"$rootA/usr/kova/kovaha/var/run/corosync.pid"
+echo $$ >"$rootA/usr/kova/kovaha/var/run/pacemaker.pid"
+echo $$ >"$rootB/usr/kova/kovaha/var/run/corosync.pid"
+on nodeA kovahactl state
+on nodeB kovahactl state
+
+# Stopping the service runs the package's service script with "stop".
+mkdir -p "$rootA/usr/kova/kovaha/etc.defaults"
+printf '#!/bin/sh\necho "rc.ha called with: $*" >"%s/rc.ha.log"\n' "$rootA" >"$rootA/usr/kova/kovaha/etc.defaults/rc.ha"
+chmod 755 "$rootA/usr/kova/kovaha/etc.defaults/rc.ha"
+on nodeA kovahactl stop
+sed 's/^/    /' "$rootA/rc.ha.log"
+
+# Binding progress: any step but 7 means a binding is under way.
+on nodeB kovahactl is-binding
+on nodeB kovahactl binding set 3
+on nodeB kovahactl binding get
+on nodeB kovahactl is-binding
+on nodeB kovahactl binding set 7
+on nodeB kovahactl unbinding set 2
+on nodeB kovahactl is-binding
+sed 's/^/    /' "$rootB/tmp/.ha.status"
+
+# An operation lock held by one process keeps another out until it is released.
+echo "nodeA$ kovahactl lock crm_operation --hold 2 &"
+KOVAHA_SANDBOX_ROOT=$rootA "$kovahactl_bin" lock crm_operation --hold 2 >"$demo_root/lock.out" 2>&1 &
+holder=$!
+until grep -q '^held' "$demo_root/lock.out" 2>/dev/null; do sleep 0.1; done
+sed 's/^/    /' "$demo_root/lock.out"
+on nodeA kovahactl lock crm_operation --retries 0
+wait $holder
+on nodeA kovahactl lock crm_operation --retries 0
+
+# Interface names tell their kind and number.
+on nodeA kovahactl iface ovs_bond1
+on nodeA kovahactl iface eth123
