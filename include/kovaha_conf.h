@@ -86,8 +86,117 @@ KOVAHA_EXPORT int HAKOVALnxGetHostname(char *buf);
 
 // ---- configuration record, reset and remote cleanup ----
 
+// The whole configuration as one record, the form in which the package's programs pass it
+// around. Each field holds a terminated string named after its key; the indexed keys are 12
+// slots, slot N for index N. The layout is part of the interface.
+typedef struct {
+  char drbd_if[16];
+  char drbd_if_origin[16];
+  char drbd_ip0[20];
+  char drbd_ip1[20];
+  char drbd_netmask[20];
+  char drbd_bond_mode_origin[2];
+  char drbd_mtu_origin[6];
+  char host0[64];
+  char host1[64];
+  char ip0[20];
+  char ip1[20];
+  char corosync_key[10];
+  char ha_sn[36];
+  char ha_sn_custom[32];
+  char ha_model[16];
+  char ha_unique[64];
+  char ha_hostname[64];
+  char ha_if_main[16];
+  char ha_gateway[20];
+  char ha_if[12][16];
+  char ha_ip[12][20];
+  char ha_netmask[12][20];
+  char ha_if_enabled[12][8];
+  char ha_bond_if[12][16];
+  char ha_bond_ip[12][20];
+  char ha_bond_netmask[12][20];
+  char ha_bond_if_enabled[12][8];
+  char ha_mac_[12][18];
+  char mac0_[12][18];
+  char mac1_[12][18];
+  char begin_time[32];
+  char is_hybrid[8];
+  char model_group[16];
+  char model0[64];
+  char model1[64];
+  char lan_num[8];
+} HA_CONF_STRUCT;
+
+// Reads every key of ha.conf into conf (cut to each field's width); fields whose key is
+// missing keep their content. 0 when at least one key was read, else -1.
+KOVAHA_EXPORT int HAConfStructGet(HA_CONF_STRUCT *conf);
+// Writes every field but the corosync key to ha.conf in one update (empty fields as empty
+// values); 0, or -1 with nothing written.
+KOVAHA_EXPORT int HAConfStructSet(const HA_CONF_STRUCT *conf);
+// Replaces ha.conf by the defaults file, or empties every value when there is none; 0, or -1.
+KOVAHA_EXPORT int KOVAHAResetConf();
+// Forgets the other node: is_hybrid "false", its host name, address and MAC slots emptied;
+// 0, or -1 at the first failed write.
+KOVAHA_EXPORT int KOVAHACleanConfRemote();
+
 // ---- host identity and interface settings ----
 
+// Which setting of an interface's slot KOVAHAGetConfByIF reads: the family's name key
+// (ha_if / ha_bond_if) plus the selector.
+typedef enum {
+  HA_IF_CONF_NAME = 0,
+  HA_IF_CONF_IP = 1,
+  HA_IF_CONF_NETMASK = 2,
+  HA_IF_CONF_ENABLED = 3,
+} HA_IF_CONF_FIELD;
+
+// The heartbeat and replication interface ("drbd_if") into buf; 0, or -1.
+KOVAHA_EXPORT int HAGetHeartbeatIF(char *buf, int size);
+
+extern "C" {
+// HAGetHeartbeatIF, priority-bracketed.
+KOVAHA_EXPORT int KOVAHAGetHeartbeatIF(char *buf, int size);
+// The cluster's common host name ("ha_hostname") into buf; 0, or -1. Priority-bracketed.
+KOVAHA_EXPORT int KOVAHAGetHAHostname(char *buf, int size);
+// Stores the cluster's common host name; 0, or -1. Priority-bracketed.
+KOVAHA_EXPORT int KOVAHASetHAHostname(const char *name);
+// A node's host name as the cluster knows it (this node's when isLocal, else the other's);
+// with HA not enabled the system host name up to its first dot. size at least 64; 0, or -1.
+// Priority-bracketed.
+KOVAHA_EXPORT int KOVAHAGetOriginalHostname(char *buf, unsigned int size, int isLocal);
+// The cluster's main interface ("ha_if_main"); -1 also when HA is not enabled.
+// Priority-bracketed.
+KOVAHA_EXPORT int KOVAHAGetIFMain(char *buf, int size);
+// One setting (HA_IF_CONF_FIELD) of the slot of interface ifname; KOVAHAGetConf's result,
+// or -1.
+KOVAHA_EXPORT int KOVAHAGetConfByIF(unsigned int field, const char *ifname, char *buf, int size);
+// Address, netmask and enabled flag (1 only for "true") stored for ifname; 0, or -1 (also
+// when HA is not enabled). Priority-bracketed.
+KOVAHA_EXPORT int KOVAHAGetIFConfInfo(const char *ifname, char *ip, int ipSize, char *netmask, int netmaskSize,
+                                      int *enabled);
+// Stores the settings of ifname (name, address and netmask only when enabled is 1; the
+// enabled flag always) and restarts the service address. The result is the restart's: 0, or
+// -1. Priority-bracketed.
+KOVAHA_EXPORT int KOVAHASetIFConfInfo(const char *ifname, const char *ip, const char *netmask, int enabled);
+// The MAC address stored for interface number, else the live hardware address of
+// ovs_eth<number>, as lower-case hex pairs; 0, or -1. Priority-bracketed.
+KOVAHA_EXPORT int KOVAHAGetMac(unsigned int number, char *buf, unsigned int size);
+// The live address and/or netmask of the HA alias (<ifname>:HA) of an enabled configured
+// interface; an empty ifname means the main interface. 0, or -1. Priority-bracketed.
+KOVAHA_EXPORT int KOVAHAGetRelatedIFInfo(const char *ifname, char *ip, int ipSize, char *netmask,
+                                         int netmaskSize);
+}
+
 // ---- device identity ----
+
+extern "C" {
+// The cluster's serial number ("ha_sn", or "ha_sn_custom" when custom is non-zero), else
+// the appliance's serial from its kernel file; 0, or -1. Priority-bracketed.
+KOVAHA_EXPORT int KOVAHAGetSN(int custom, char *buf, unsigned int size);
+// The cluster's model ("ha_model"), else the appliance's "upnpmodelname"; 0, or -1.
+// Priority-bracketed.
+KOVAHA_EXPORT int KOVAHAGetModel(char *buf, unsigned int size);
+}
 
 #endif

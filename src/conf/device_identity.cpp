@@ -1,0 +1,77 @@
+// The serial numbers and model the cluster presents, with the appliance's own as fallback.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "conf/conf_keys.h"
+#include "frame/fixed_paths.h"
+#include "frame/halog.h"
+#include "frame/priority_bracket.h"
+#include "frame/raii.h"
+
+static constexpr char kLogUnit[] = "conf";
+
+using kovaha::SysPath;
+
+namespace {
+
+// The kernel publishes serial numbers of at most 35 characters, with a newline.
+constexpr size_t kKernelSerialSize = 36;
+
+// The serial number from the kernel file into buf; 0, or -1.
+int KernelSerialGet(const char *path, char *buf, unsigned int size) {
+  kovaha::UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    HA_LOG_ERR("Failed to get serial number");
+    return -1;
+  }
+  char serial[kKernelSerialSize] = {0};
+  if (read(fd.get(), serial, sizeof serial) < 0) {
+    HA_LOG_ERR("Failed to get serial number");
+    return -1;
+  }
+  serial[sizeof serial - 1] = '\0';
+  size_t len = strlen(serial);
+  if (len > 0 && serial[len - 1] == '\n') serial[--len] = '\0';
+  if (len < size) {
+    snprintf(buf, size, "%s", serial);
+    return 0;
+  }
+  // A cut serial number would name another device: hand back nothing and say so.
+  memset(buf, 0, size);
+  HA_ERR_SET(ERR_BAD_PARAMETER);
+  return -1;
+}
+
+}  // namespace
+
+int KOVAHAGetSN(int custom, char *buf, unsigned int size) {
+  kovaha::PriorityBracket bracket;
+  if (buf == nullptr || size == 0) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return -1;
+  }
+  const HA_CONF_TYPE type = custom == 0 ? HA_CONF_SN : HA_CONF_SN_CUSTOM;
+  if (KOVAHAGetConf(type, 0, buf, static_cast<int>(size)) == 0) return 0;
+  HA_LOG_ERR("Failed to get HA serial number from conf.");
+  return KernelSerialGet(SysPath(custom == 0 ? kovaha::kPathKernelSerial : kovaha::kPathKernelCustomSerial), buf,
+                         size);
+}
+
+int KOVAHAGetModel(char *buf, unsigned int size) {
+  kovaha::PriorityBracket bracket;
+  if (buf == nullptr || size == 0) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return -1;
+  }
+  if (KOVAHAGetConf(HA_CONF_MODEL, 0, buf, static_cast<int>(size)) == 0) return 0;
+  // The appliance may have no model name at all; the answer is then an empty one.
+  buf[0] = '\0';
+  if (KVLIBFileGetKeyValue(SysPath(kovaha::kPathInfoDefaults), "upnpmodelname", buf, static_cast<int>(size), 0) < 0) {
+    HA_LOG_ERR("Failed to get model name from /etc.defaults/kovainfo.conf");
+    return -1;
+  }
+  return 0;
+}

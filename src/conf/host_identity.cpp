@@ -1,0 +1,92 @@
+// Host names and the cluster's heartbeat and main interfaces, as the configuration holds
+// them.
+#include <errno.h>
+#include <string.h>
+
+#include "conf/conf_keys.h"
+#include "frame/halog.h"
+#include "frame/priority_bracket.h"
+
+static constexpr char kLogUnit[] = "conf";
+
+namespace {
+
+constexpr unsigned int kHostnameSize = 64;
+
+}  // namespace
+
+int HAGetHeartbeatIF(char *buf, int size) {
+  if (buf == nullptr || size < 1) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return -1;
+  }
+  if (KOVAHAGetConf(HA_CONF_DRBD_IF, 0, buf, size) != 0) {
+    HA_LOG_ERR("Failed to get heartbeat interface.");
+    return -1;
+  }
+  return 0;
+}
+
+int KOVAHAGetHeartbeatIF(char *buf, int size) {
+  kovaha::PriorityBracket bracket;
+  return HAGetHeartbeatIF(buf, size);
+}
+
+int KOVAHAGetHAHostname(char *buf, int size) {
+  kovaha::PriorityBracket bracket;
+  if (buf == nullptr || size == 0) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return -1;
+  }
+  if (KOVAHAGetConf(HA_CONF_HOSTNAME, 0, buf, size) != 0) {
+    HA_LOG_ERR("Failed to get host from conf.");
+    return -1;
+  }
+  return 0;
+}
+
+int KOVAHASetHAHostname(const char *name) {
+  kovaha::PriorityBracket bracket;
+  if (name == nullptr) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return -1;
+  }
+  if (KOVAHASetConf(HA_CONF_HOSTNAME, 0, name) != 0) {
+    HA_LOG_ERR("Failed to set host to conf");
+    return -1;
+  }
+  return 0;
+}
+
+int KOVAHAGetOriginalHostname(char *buf, unsigned int size, int isLocal) {
+  kovaha::PriorityBracket bracket;
+  if (size < kHostnameSize) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return -1;
+  }
+  if (KOVAHAIsRunning() != 0) {
+    const HA_CONF_TYPE type = isLocal != 0 ? HA_CONF_LOCAL_HOST : HA_CONF_REMOTE_HOST;
+    if (KOVAHAGetConf(type, 0, buf, static_cast<int>(size)) != 0) {
+      HA_LOG_ERR("Failed to get host from conf.");
+      return -1;
+    }
+    return 0;
+  }
+  // Not clustered: the node is known by its system host name; an empty one is an answer too.
+  if (HAKOVALnxGetHostname(buf) < 0) {
+    HA_LOG_ERR("Failed to get hostname." HA_LAST_ERR_FMT, HA_LAST_ERR_ARGS);
+    return -1;
+  }
+  return 0;
+}
+
+int KOVAHAGetIFMain(char *buf, int size) {
+  kovaha::PriorityBracket bracket;
+  if (buf == nullptr || size < 1) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return -1;
+  }
+  if (KOVAHAIsRunning() == 0) return -1;
+  memset(buf, 0, static_cast<size_t>(size));
+  return KOVAHAGetConf(HA_CONF_IF_MAIN, 0, buf, size);
+}

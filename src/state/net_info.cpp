@@ -1,0 +1,116 @@
+// The enabled HA interfaces with their configured addresses, and whether an address is
+// already one of the recorded HA addresses.
+#include <errno.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "conf/conf_keys.h"
+#include "frame/fixed_paths.h"
+#include "frame/halog.h"
+#include "frame/priority_bracket.h"
+#include "frame/raii.h"
+#include "kovaha_state.h"
+
+static constexpr char kLogUnit[] = "ha";
+
+using kovaha::SysPath;
+
+// The record is filled for the package's other programs: its layout must not move.
+static_assert(offsetof(HA_NET_INFO, ifname) == 0);
+static_assert(offsetof(HA_NET_INFO, ip) == 16);
+static_assert(offsetof(HA_NET_INFO, netmask) == 36);
+static_assert(offsetof(HA_NET_INFO, reserved) == 56);
+static_assert(sizeof(HA_NET_INFO) == 60);
+
+namespace {
+
+// The keys of one kind of HA interface.
+struct InterfaceFamily {
+  bool bond;
+  HA_CONF_TYPE enabled;
+  HA_CONF_TYPE name;
+  HA_CONF_TYPE ip;
+  HA_CONF_TYPE netmask;
+};
+
+// Per index the plain interface comes before the bond.
+constexpr InterfaceFamily kFamilies[] = {
+    {false, HA_CONF_IF_ENABLED, HA_CONF_IF, HA_CONF_IP, HA_CONF_NETMASK},
+    {true, HA_CONF_BOND_IF_ENABLED, HA_CONF_BOND_IF, HA_CONF_BOND_IP, HA_CONF_BOND_NETMASK},
+};
+
+// Reads one value of slot idx into field, cut to width; false (field untouched) when it
+// cannot be read.
+bool ReadField(HA_CONF_TYPE type, int idx, char *field, size_t width) {
+  char value[kovaha::kConfValueSize] = {0};
+  if (KOVAHAGetConf(type, idx, value, sizeof value) != 0) return false;
+  snprintf(field, width, "%s", value);
+  return true;
+}
+
+bool IsEnabled(const InterfaceFamily &family, int idx) {
+  char enabled[kovaha::kConfValueSize] = {0};
+  if (KOVAHAGetConf(family.enabled, idx, enabled, sizeof enabled) != 0) {
+    if (family.bond)
+      HA_LOG_ERR("Failed to get bond if from conf. %d.", idx);
+    else
+      HA_LOG_ERR("Failed to get if from conf. %d.", idx);
+  }
+  return strcmp(enabled, "true") == 0;
+}
+
+// A value that cannot be read leaves its field empty; the record still counts.
+void FillRecord(const InterfaceFamily &family, int idx, HA_NET_INFO *r) {
+  if (!ReadField(family.name, idx, r->ifname, sizeof r->ifname)) HA_LOG_ERR("Failed to get if from conf. %d.", idx);
+  if (!ReadField(family.ip, idx, r->ip, sizeof r->ip)) HA_LOG_ERR("Failed to get ip from conf. %d.", idx);
+  if (!ReadField(family.netmask, idx, r->netmask, sizeof r->netmask))
+    HA_LOG_ERR("Failed to get if from conf. %d.", idx);
+}
+
+// 1 when the file holds address as a whole line (surrounding white space aside), else 0.
+int HAIPFileHasLine(const char *path, const char *address) {
+  if (path == nullptr || address == nullptr) return 0;
+  kovaha::UniqueFile f(fopen(path, "re"));
+  if (!f) return 0;
+  char piece[kovaha::kConfValueSize];
+  while (fgets(piece, sizeof piece, f.get()) != nullptr) {
+    char trimmed[kovaha::kConfValueSize] = {0};
+    if (KVLIBStrTrim(piece, trimmed, 0) < 1) continue;
+    if (strcmp(trimmed, address) == 0) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int KOVAHAGetHANetinfo(HA_NET_INFO *records, int count) {
+  kovaha::PriorityBracket bracket;
+  if (records == nullptr || count != HA_NET_INFO_COUNT) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return -1;
+  }
+  memset(records, 0, sizeof(HA_NET_INFO) * HA_NET_INFO_COUNT);
+  int n = 0;
+  for (int idx = 0; idx < static_cast<int>(kovaha::kConfSlots); ++idx) {
+    for (const InterfaceFamily &family : kFamilies) {
+      if (!IsEnabled(family, idx)) continue;
+      // Twelve plain interfaces and twelve bonds can be enabled, but callers hold twelve
+      // records: the first twelve in order are listed and the others named in the log.
+      if (n == HA_NET_INFO_COUNT) {
+        HA_LOG_WARN("More than %d HA interfaces enabled, %s%d is not listed", HA_NET_INFO_COUNT,
+                    kovaha::kConfKeyNames[family.name], idx);
+        continue;
+      }
+      FillRecord(family, idx, &records[n++]);
+    }
+  }
+  return n;
+}
+
+int KOVAHAIsHAIPConflict(const char *address) {
+  if (address == nullptr) return 0;
+  if (KOVAHAIsRunning() == 0) return 0;
+  if (HAIPFileHasLine(SysPath(kovaha::kPathIpLocal), address) == 1) return 1;
+  return HAIPFileHasLine(SysPath(kovaha::kPathIpRemote), address);
+}
