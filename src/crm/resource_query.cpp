@@ -1,0 +1,150 @@
+// Where a resource runs and whether it is configured, read from the resource tool at each
+// call; the service-IP resource's management switch and restart; the CIB's admin epoch.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+
+#include <new>
+
+#include "crm/crm_internal.h"
+#include "frame/fixed_paths.h"
+#include "frame/halog.h"
+#include "kovaha_state.h"
+
+static constexpr char kLogUnit[] = "libcrm";
+
+namespace kovaha {
+namespace {
+
+// crm_resource's exit status when there is nothing to report (no such resource running,
+// no resource configured): an empty answer, not a failure.
+constexpr int kCrmResourceNothing = 234;
+
+constexpr char kAdminEpochIncrement[] = "<cib admin_epoch=\"admin_epoch++\"/>";
+
+// Takes the name a trimmed, non-empty output line carries, if any, into names.
+using LineReader = void (*)(const char *line, std::set<std::string> *names);
+
+// --locate: "resource R is running on: NODE [Master]"; the node name starts past the
+// colon and its one blank and ends before the next blank.
+void ReadLocationLine(const char *line, std::set<std::string> *names) {
+  const char *colon = strchr(line, ':');
+  if (colon == nullptr) return;
+  // A colon at the very end or followed by one character leaves no room for a name.
+  if (strlen(colon) < 3) return;
+  const char *start = colon + 2;
+  size_t length = strcspn(start, " \t");
+  if (length > 0) names->emplace(start, length);
+}
+
+// --list-raw: one resource per line; instances carry ":<n>" after the primitive's name.
+void ReadResourceLine(const char *line, std::set<std::string> *names) {
+  const char *colon = strrchr(line, ':');
+  size_t length = colon != nullptr ? static_cast<size_t>(colon - line) : strlen(line);
+  if (length > 0) names->emplace(line, length);
+}
+
+// Reads the tool's whole output and reaps it: the number of distinct names, 0 for exit
+// status 234, -1 for a read error, an abnormal end or any other exit status. *out is
+// replaced unless the result is -1.
+int ReadNames(FILE *pipe, LineReader reader, std::set<std::string> *out) {
+  std::set<std::string> names;
+  char *line = nullptr;
+  size_t capacity = 0;
+  bool failed = false;
+  try {
+    while (getline(&line, &capacity, pipe) != -1) {
+      KVLIBStrTrimSpace(line, 0);
+      if (line[0] != '\0') reader(line, &names);
+    }
+  } catch (const std::bad_alloc &) {
+    failed = true;
+  }
+  free(line);
+  failed = failed || ferror(pipe) != 0;
+  int status = KVLIBPclose(pipe);
+  if (failed || status == -1 || !WIFEXITED(status)) return -1;
+  if (WEXITSTATUS(status) == kCrmResourceNothing) {
+    names.clear();
+  } else if (WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  out->swap(names);
+  return static_cast<int>(out->size());
+}
+
+}  // namespace
+
+int CrmGetResourceLocations(const char *resource, std::set<std::string> *locations) {
+  if (resource == nullptr || locations == nullptr) return -1;
+  FILE *pipe = KVLIBPopen(SysPath(kPathCrmResource), "r", "--resource", resource, "--locate", nullptr);
+  if (pipe == nullptr) return -1;
+  return ReadNames(pipe, ReadLocationLine, locations);
+}
+
+int CrmGetResourceList(std::set<std::string> *resources) {
+  if (resources == nullptr) return -1;
+  FILE *pipe = KVLIBPopen(SysPath(kPathCrmResource), "r", "--list-raw", nullptr);
+  if (pipe == nullptr) return -1;
+  return ReadNames(pipe, ReadResourceLine, resources);
+}
+
+}  // namespace kovaha
+
+using namespace kovaha;
+
+int HACrmIsResourceRunningAt(const char *host, const char *resource) {
+  if (resource == nullptr) {
+    HA_ERR_SET(ERR_BAD_PARAMETER);
+    return 0;
+  }
+  if (HAIsRunningCoroPace() == 0) return 0;
+  std::set<std::string> locations;
+  if (CrmGetResourceLocations(resource, &locations) == -1) {
+    HA_LOG_ERR("Failed to get resource location of %s", resource);
+    return 0;
+  }
+  if (host == nullptr) return locations.empty() ? 0 : 1;
+  return locations.count(host) != 0 ? 1 : 0;
+}
+
+int HACrmIsResourceConfigured(const char *resource) {
+  if (resource == nullptr) return 0;
+  std::set<std::string> resources;
+  if (CrmGetResourceList(&resources) < 1) return 0;
+  return resources.count(resource) != 0 ? 1 : 0;
+}
+
+int HACrmIsIPUnmanaged(void) { return 1 - CrmIsResourceManaged(kCrmResIp); }
+
+int HACrmUnmanageIP(void) {
+  HA_LOG_NOTICE("HA crm unmanage IP");
+  return CrmSetIPManaged(FALSE);
+}
+
+int HACrmManageIP(void) {
+  HA_LOG_NOTICE("HA crm manage IP");
+  CrmSetIPManaged(TRUE);
+  return 0;
+}
+
+int HACrmRestartIP(void) {
+  // The agent is run past the resource manager, which must not fight the restart.
+  HACrmUnmanageIP();
+  if (CrmRunIPAgent(TRUE) == 0) {
+    HA_LOG_ERR("Failed to stop ip");
+    return -1;
+  }
+  if (CrmRunIPAgent(FALSE) == 0) {
+    HA_LOG_ERR("Failed to start ip");
+    return -1;
+  }
+  HACrmManageIP();
+  return 0;
+}
+
+int HACrmIncreaseAdminEpoch(void) {
+  const CrmArgv argv = {kPathCibadmin, "--modify", "--xml-text", kAdminEpochIncrement};
+  return CrmRunArgv(argv);
+}
