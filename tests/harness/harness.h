@@ -1,0 +1,35 @@
+// The shared test harness: include this one header in every test file.
+//
+// Everything lives in namespace kovaha::test and comes in these pieces:
+//
+//   sandbox.h        SandboxTest, the fixture base: a fresh root directory per test case that
+//                    the testing build puts under every fixed path; file helpers that take
+//                    fixed paths; the fake cluster tools and the real Pacemaker binding.
+//   log_capture.h    every syslog line the code under test writes, with its priority and the
+//                    parts of the "[HA-<level>] <unit>:<line>: " prefix; Logged()/NotLogged().
+//   sleep_capture.h  every sleep(3) the code under test asks for; returns at once unless a
+//                    test asks for real sleeping.
+//   process.h        RunCommand(), ChildProcess, KOVAHA_REQUIRE_ROOT().
+//
+// The harness also supplies main() (so test files have none) and, for a failed test, prints
+// the log lines it captured.
+//
+// Typical test:
+//
+//   class NodeStatusTest : public kovaha::test::SandboxTest {};
+//   TEST_F(NodeStatusTest, ReportsMissingHostname) {
+//     EnableHa();
+//     WriteHaConf({{"host0", "nodeA"}, {"host1", "nodeB"}});
+//     InstallFakeTool("/usr/bin/crm_mon").Reply("nodeA: ONLINE\n", 0);
+//     EXPECT_EQ(-1, SomeCall());
+//     EXPECT_TRUE(Logged(LOG_ERR, "Failed to get host name"));
+//   }
+#ifndef KOVAHA_TESTS_HARNESS_HARNESS_H
+#define KOVAHA_TESTS_HARNESS_HARNESS_H
+
+#include "harness/log_capture.h"
+#include "harness/process.h"
+#include "harness/sandbox.h"
+#include "harness/sleep_capture.h"
+
+#endif

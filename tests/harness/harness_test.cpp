@@ -1,0 +1,169 @@
+// One example of each harness feature, and the proof that it works on the library's paths.
+#include "harness/harness.h"
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "frame/fixed_paths.h"
+#include "kovaha_frame.h"
+
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+namespace kovaha::test {
+namespace {
+
+class HarnessTest : public SandboxTest {};
+
+TEST_F(HarnessTest, SandboxMapsFixedPathsUnderItsOwnRoot) {
+  EXPECT_EQ(Root(), getenv(kSandboxRootVariable));
+  EXPECT_EQ(Root() + "/tmp/.ha.running", Path(kPathHaRunning));
+  EXPECT_EQ(01777, FileMode("/tmp"));
+
+  WriteFile("/var/lib/ha/ha.upg", "x\n", 0600);
+  EXPECT_EQ("x\n", ReadFile("/var/lib/ha/ha.upg"));
+  EXPECT_EQ(0600, FileMode("/var/lib/ha/ha.upg"));
+  Symlink("/tmp/.ha.status", "/etc/passwd");
+  EXPECT_TRUE(Exists("/tmp/.ha.status"));
+  EXPECT_THAT(ListDir("/tmp"), ElementsAre(".ha.status"));
+  Remove("/tmp/.ha.status");
+  EXPECT_FALSE(Exists("/tmp/.ha.status"));
+  EXPECT_EQ(-1, FileMode("/tmp/.ha.status"));
+}
+
+TEST_F(HarnessTest, HaShortcutsWriteTheSystemFiles) {
+  EnableHa();
+  SetOwnHostname("nodeA");
+  WriteHaConf({{"host0", "nodeA"}, {"host1", "nodeB"}});
+  EXPECT_TRUE(Exists(kPathHaRunning));
+  EXPECT_EQ("nodeA", ReadFile(kPathHostnameOriginalTmp));
+  EXPECT_EQ("host0=\"nodeA\"\nhost1=\"nodeB\"\n", ReadFile(kPathHaConf));
+  EXPECT_EQ(1, KOVAHAIsRunning());
+}
+
+// Two cases that would see each other's file if the root were shared or cached.
+TEST_F(HarnessTest, CasesDoNotShareFilesFirst) {
+  EXPECT_FALSE(Exists("/tmp/shared"));
+  WriteFile("/tmp/shared", "1");
+}
+TEST_F(HarnessTest, CasesDoNotShareFilesSecond) {
+  EXPECT_FALSE(Exists("/tmp/shared"));
+  WriteFile("/tmp/shared", "2");
+}
+
+TEST_F(HarnessTest, TearDownRemovesTheWholeTree) {
+  const std::string root = Root();
+  WriteFile("/usr/kova/kovaha/etc/ha.conf", "");
+  MakeDir("/var/lib/ha/locked", 0);  // even a directory without rights
+  TearDown();
+  struct stat st;
+  EXPECT_NE(0, lstat(root.c_str(), &st));
+  SetUp();  // gtest's own TearDown comes next
+}
+
+// The library's own __halog, a shared-library call of openlog/vsyslog, lands in the capture.
+TEST(LogCaptureTest, CapturesTheLibrarysLinesWithTheirParts) {
+  errno = ENOENT;
+  __halog(LOG_ERR, "[HA-%s] %s:%d: Failed to open %s: %m", "ERROR", "ha", 42, "/x");
+  __halog(LOG_NOTICE, "[HA-%s] %s:%d: 100%% done", "NOTICE", "ha_conf", 7);
+
+  const std::vector<LogLine> logs = Logs();
+  ASSERT_EQ(2u, logs.size());
+  const LogLine &l = logs[0];
+  EXPECT_EQ(LOG_ERR, l.priority);
+  EXPECT_EQ("[HA-ERROR] ha:42: Failed to open /x: No such file or directory", l.text);
+  EXPECT_EQ("ERROR", l.level);
+  EXPECT_EQ("ha", l.unit);
+  EXPECT_EQ(42, l.line);
+  EXPECT_THAT(LogMessages(), ElementsAre("Failed to open /x: No such file or directory", "100% done"));
+
+  EXPECT_TRUE(Logged(LOG_NOTICE, "100% done"));
+  EXPECT_FALSE(Logged(LOG_ERR, "100% done"));  // right text, wrong priority
+  EXPECT_TRUE(LoggedLike(LOG_ERR, StartsWith("Failed to open /x")));
+  EXPECT_TRUE(NotLogged("Failed to get host name"));
+  EXPECT_FALSE(NotLogged("100% done"));
+  EXPECT_EQ(1, LogCount(LOG_NOTICE, "100% done"));
+
+  const std::vector<OpenlogCall> opens = OpenlogCalls();
+  ASSERT_EQ(2u, opens.size());
+  EXPECT_FALSE(opens[0].has_ident);
+  EXPECT_EQ(LOG_PID | LOG_CONS, opens[0].option);
+  EXPECT_EQ(LOG_USER, opens[0].facility);
+  EXPECT_EQ(0, CloselogCount());
+
+  ClearLogs();
+  EXPECT_TRUE(Logs().empty());
+}
+
+TEST(LogCaptureTest, RefusesALineWhoseLevelWordDoesNotFitItsPriority) {
+  __halog(LOG_ERR, "[HA-%s] %s:%d: mixed up", "WARN", "ha", 1);
+  EXPECT_FALSE(Logged(LOG_ERR, "mixed up"));
+}
+
+// Shared libraries bind sleep and syslog through the global scope, where the executable's
+// exported definitions come first.
+TEST(SleepCaptureTest, TheExecutablesDefinitionsAreTheOnesLibrariesSee) {
+  EXPECT_EQ(reinterpret_cast<void *>(&sleep), dlsym(RTLD_DEFAULT, "sleep"));
+  EXPECT_EQ(reinterpret_cast<void *>(&syslog), dlsym(RTLD_DEFAULT, "syslog"));
+  EXPECT_NE(dlsym(RTLD_NEXT, "sleep"), dlsym(RTLD_DEFAULT, "sleep"));
+}
+
+TEST(SleepCaptureTest, RecordsAndReturnsAtOnceUnlessRealSleepIsAsked) {
+  EXPECT_EQ(0u, sleep(600));
+  EXPECT_EQ(0u, sleep(3));
+  EXPECT_THAT(Sleeps(), ElementsAre(600u, 3u));
+  ClearSleeps();
+
+  UseRealSleep(true);
+  struct timespec before, after;
+  clock_gettime(CLOCK_MONOTONIC, &before);
+  EXPECT_EQ(0u, sleep(1));
+  clock_gettime(CLOCK_MONOTONIC, &after);
+  EXPECT_GE(after.tv_sec - before.tv_sec + (after.tv_nsec - before.tv_nsec) / 1e9, 0.9);
+  EXPECT_THAT(Sleeps(), ElementsAre(1u));
+}
+
+TEST(ChildProcessTest, StepsAChildThroughReadyAndGo) {
+  ChildProcess child([](ChildProcess::Control &c) {
+    c.Ready();
+    return c.WaitGo() ? 7 : 1;
+  });
+  ASSERT_TRUE(child.WaitReady());
+  child.Go();
+  EXPECT_EQ(7, child.Wait());
+
+  ChildProcess quitter([](ChildProcess::Control &) { return 3; });
+  EXPECT_FALSE(quitter.WaitReady());
+  EXPECT_EQ(3, quitter.Wait());
+}
+
+TEST(ChildProcessTest, DestructorKillsAChildStillWaiting) {
+  pid_t pid;
+  {
+    ChildProcess child([](ChildProcess::Control &c) {
+      c.WaitGo();
+      return 0;
+    });
+    pid = child.pid();
+  }
+  EXPECT_NE(0, kill(pid, 0));  // gone and reaped
+}
+
+TEST(ProcessTest, RunCommandGivesExitStatusAndOutput) {
+  CommandResult r = RunCommand({"/bin/sh", "-c", "echo hi; exit 4"});
+  EXPECT_EQ(4, r.exit_code);
+  EXPECT_EQ("hi\n", r.output);
+  r = RunCommand({"/bin/sh", "-c", "kill -TERM $$"});
+  EXPECT_EQ(-1, r.exit_code);
+  EXPECT_EQ(SIGTERM, r.term_signal);
+}
+
+TEST(ProcessTest, RequireRootSkipsOnlyForOthers) {
+  KOVAHA_REQUIRE_ROOT();
+  EXPECT_EQ(0u, geteuid());
+}
+
+}  // namespace
+}  // namespace kovaha::test

@@ -1,0 +1,220 @@
+// The interposed syslog entry points and the store behind log_capture.h.
+//
+// Fortification would turn our own syslog definitions into inline wrappers; this file
+// defines the real entry points, so it is built without it.
+#undef _FORTIFY_SOURCE
+#include "harness/log_capture.h"
+
+#include <errno.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <mutex>
+#include <regex>
+
+namespace kovaha::test {
+namespace {
+
+struct Store {
+  std::mutex mu;
+  std::vector<LogLine> lines;
+  std::vector<OpenlogCall> opens;
+  int closes = 0;
+};
+
+Store &TheStore() {
+  static Store *store = new Store;  // never destroyed: libraries may log from exit handlers
+  return *store;
+}
+
+// Replaces each "%m" with the saved error text, as the system's formatter does; "%%" stays.
+std::string ExpandErrno(const char *format, int saved_errno) {
+  std::string out;
+  for (const char *p = format; *p != '\0'; ++p) {
+    if (p[0] == '%' && p[1] == 'm') {
+      out += strerror(saved_errno);
+      ++p;
+    } else if (p[0] == '%' && p[1] == '%') {
+      out += "%%";
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+LogLine Parse(int priority, std::string text) {
+  static const std::regex prefix(R"(^\[HA-([^\]]*)\] ([^:]*):([0-9]+): )");
+  LogLine line;
+  line.priority = priority;
+  std::smatch m;
+  if (std::regex_search(text, m, prefix)) {
+    line.prefixed = true;
+    line.level = m[1];
+    line.unit = m[2];
+    line.line = std::stoi(m[3]);
+    line.message = m.suffix();
+  } else {
+    line.message = text;
+  }
+  line.text = std::move(text);
+  return line;
+}
+
+void Record(int priority, const char *format, va_list ap, int saved_errno) {
+  std::string text;
+  if (format != nullptr) {
+    const std::string expanded = ExpandErrno(format, saved_errno);
+    va_list copy;
+    va_copy(copy, ap);
+    int n = vsnprintf(nullptr, 0, expanded.c_str(), copy);
+    va_end(copy);
+    if (n > 0) {
+      text.resize(n + 1);
+      vsnprintf(text.data(), text.size(), expanded.c_str(), ap);
+      text.resize(n);
+    }
+  }
+  Store &s = TheStore();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.lines.push_back(Parse(priority, std::move(text)));
+}
+
+const char *LevelWordOf(int priority) {
+  switch (priority) {
+    case LOG_ERR: return "ERROR";
+    case LOG_WARNING: return "WARN";
+    case LOG_NOTICE: return "NOTICE";
+    case LOG_INFO: return "INFO";
+    case LOG_DEBUG: return "DEBUG";
+    default: return "";
+  }
+}
+
+// A line carries a proper message when it has the prefix with the priority's own level word.
+bool WellFormed(const LogLine &l) { return l.prefixed && l.level == LevelWordOf(l.priority); }
+
+}  // namespace
+
+std::vector<LogLine> Logs() {
+  Store &s = TheStore();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.lines;
+}
+
+std::vector<std::string> LogMessages() {
+  std::vector<std::string> messages;
+  for (const LogLine &l : Logs()) messages.push_back(l.message);
+  return messages;
+}
+
+std::vector<OpenlogCall> OpenlogCalls() {
+  Store &s = TheStore();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.opens;
+}
+
+int CloselogCount() {
+  Store &s = TheStore();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.closes;
+}
+
+void ClearLogs() {
+  Store &s = TheStore();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.lines.clear();
+  s.opens.clear();
+  s.closes = 0;
+}
+
+int LogCount(int priority, const std::string &message) {
+  int n = 0;
+  for (const LogLine &l : Logs()) n += (l.priority == priority && l.message == message);
+  return n;
+}
+
+std::string FormatLogs() {
+  std::string out;
+  for (const LogLine &l : Logs()) out += "  <" + std::to_string(l.priority) + "> " + l.text + "\n";
+  return out.empty() ? "  (no log lines)\n" : out;
+}
+
+::testing::AssertionResult LoggedLike(int priority, const ::testing::Matcher<std::string> &message) {
+  for (const LogLine &l : Logs()) {
+    if (l.priority != priority || !message.Matches(l.message)) continue;
+    if (WellFormed(l)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "line at priority " << priority << " lacks the prefix \"[HA-" << LevelWordOf(priority)
+           << "] <unit>:<line>: \": " << l.text;
+  }
+  std::ostringstream want;
+  message.DescribeTo(&want);
+  return ::testing::AssertionFailure() << "no line at priority " << priority << " whose message "
+                                       << want.str() << "; captured:\n" << FormatLogs();
+}
+
+::testing::AssertionResult Logged(int priority, const std::string &message) {
+  return LoggedLike(priority, ::testing::Eq(message));
+}
+
+::testing::AssertionResult NotLogged(const std::string &message) {
+  for (const LogLine &l : Logs()) {
+    if (l.message == message) {
+      return ::testing::AssertionFailure() << "logged at priority " << l.priority << ": " << l.text;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace kovaha::test
+
+// ---- The interposed entry points ---------------------------------------------------------
+
+extern "C" {
+
+__attribute__((visibility("default"))) void openlog(const char *ident, int option, int facility) {
+  kovaha::test::OpenlogCall call;
+  call.has_ident = ident != nullptr;
+  if (ident != nullptr) call.ident = ident;
+  call.option = option;
+  call.facility = facility;
+  kovaha::test::Store &s = kovaha::test::TheStore();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.opens.push_back(call);
+}
+
+__attribute__((visibility("default"))) void closelog(void) {
+  kovaha::test::Store &s = kovaha::test::TheStore();
+  std::lock_guard<std::mutex> lock(s.mu);
+  ++s.closes;
+}
+
+__attribute__((visibility("default"))) void vsyslog(int priority, const char *format, va_list ap) {
+  kovaha::test::Record(priority, format, ap, errno);
+}
+
+__attribute__((visibility("default"))) void syslog(int priority, const char *format, ...) {
+  int saved_errno = errno;
+  va_list ap;
+  va_start(ap, format);
+  kovaha::test::Record(priority, format, ap, saved_errno);
+  va_end(ap);
+}
+
+__attribute__((visibility("default"))) void __vsyslog_chk(int priority, int, const char *format,
+                                                          va_list ap) {
+  kovaha::test::Record(priority, format, ap, errno);
+}
+
+__attribute__((visibility("default"))) void __syslog_chk(int priority, int, const char *format, ...) {
+  int saved_errno = errno;
+  va_list ap;
+  va_start(ap, format);
+  kovaha::test::Record(priority, format, ap, saved_errno);
+  va_end(ap);
+}
+
+}  // extern "C"

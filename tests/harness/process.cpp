@@ -1,0 +1,159 @@
+#include "harness/process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "frame/raii.h"
+
+extern char **environ;
+
+namespace kovaha::test {
+namespace {
+
+int WaitResult(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+pid_t WaitNoEintr(pid_t pid, int *status) {
+  pid_t r;
+  while ((r = waitpid(pid, status, 0)) < 0 && errno == EINTR) {
+  }
+  return r;
+}
+
+}  // namespace
+
+bool InCi() {
+  const char *ci = getenv("CI");
+  return ci != nullptr && strcmp(ci, "true") == 0;
+}
+
+CommandResult RunCommand(const std::vector<std::string> &argv) {
+  CommandResult result;
+  if (argv.empty()) {
+    ADD_FAILURE() << "RunCommand without a program";
+    return result;
+  }
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << strerror(errno);
+    return result;
+  }
+  kovaha::UniqueFd read_end(pipe_fds[0]);
+  kovaha::UniqueFd write_end(pipe_fds[1]);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
+  std::vector<char *> args;
+  for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  write_end.reset();
+  if (rc != 0) {
+    ADD_FAILURE() << "spawn " << argv[0] << ": " << strerror(rc);
+    return result;
+  }
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(read_end.get(), buf, sizeof buf)) != 0) {
+    if (n > 0) result.output.append(buf, n);
+    else if (errno != EINTR) break;
+  }
+  int status = 0;
+  WaitNoEintr(pid, &status);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
+  return result;
+}
+
+void ChildProcess::Control::Ready() {
+  char c = 'r';
+  if (write(ready_fd_, &c, 1) != 1) _exit(124);  // the parent is gone
+}
+
+bool ChildProcess::Control::WaitGo() {
+  char c;
+  ssize_t n;
+  while ((n = read(go_fd_, &c, 1)) < 0 && errno == EINTR) {
+  }
+  return n == 1;
+}
+
+ChildProcess::ChildProcess(const std::function<int(Control &)> &body) {
+  int ready[2], go[2];
+  if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(go, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << strerror(errno);
+    return;
+  }
+  fflush(nullptr);  // so buffered output is not written twice
+  pid_ = fork();
+  if (pid_ < 0) {
+    ADD_FAILURE() << "fork: " << strerror(errno);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+    return;
+  }
+  if (pid_ == 0) {
+    close(ready[0]);
+    close(go[1]);
+    Control control;
+    control.ready_fd_ = ready[1];
+    control.go_fd_ = go[0];
+    int rc = 125;
+    try {
+      rc = body(control);
+    } catch (...) {
+    }
+    fflush(nullptr);
+    _exit(rc);  // no exit handlers: they belong to the test process
+  }
+  close(ready[1]);
+  close(go[0]);
+  ready_fd_ = ready[0];
+  go_fd_ = go[1];
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    int status;
+    WaitNoEintr(pid_, &status);
+  }
+  if (ready_fd_ >= 0) close(ready_fd_);
+  if (go_fd_ >= 0) close(go_fd_);
+}
+
+bool ChildProcess::WaitReady() {
+  char c;
+  ssize_t n;
+  while ((n = read(ready_fd_, &c, 1)) < 0 && errno == EINTR) {
+  }
+  return n == 1;
+}
+
+void ChildProcess::Go() {
+  char c = 'g';
+  if (write(go_fd_, &c, 1) != 1) ADD_FAILURE() << "child " << pid_ << " is gone";
+}
+
+int ChildProcess::Wait() {
+  if (!reaped_ && pid_ > 0) {
+    int status = 0;
+    if (WaitNoEintr(pid_, &status) == pid_) result_ = WaitResult(status);
+    reaped_ = true;
+  }
+  return result_;
+}
+
+}  // namespace kovaha::test

@@ -1,0 +1,88 @@
+// Processes for tests: running a program to check a result, a forked helper child that a
+// test steps through, and the root requirement.
+#ifndef KOVAHA_TESTS_HARNESS_PROCESS_H
+#define KOVAHA_TESTS_HARNESS_PROCESS_H
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kovaha::test {
+
+// Result of RunCommand.
+struct CommandResult {
+  int exit_code = -1;    // exit status, or -1 when it did not exit normally
+  int term_signal = 0;   // signal that ended it, or 0
+  std::string output;    // all of its standard output (standard error passes through)
+};
+
+// Runs argv[0] (an absolute path) with argv, the test's environment and /dev/null as input,
+// and waits. For the test's own checks, e.g. RunCommand({"/usr/sbin/cibadmin", "--query"}).
+CommandResult RunCommand(const std::vector<std::string> &argv);
+
+// A forked child running body; what body returns is its exit status (an escaping exception
+// gives 125). Gtest assertions in the child do not reach the parent: return a status instead.
+// The destructor kills (SIGKILL) and reaps a child that is still there.
+//
+//   ChildProcess child([](ChildProcess::Control &c) {
+//     HAFileLock(...);        // something that must happen in another process
+//     c.Ready();              // the parent's WaitReady() returns true
+//     c.WaitGo();             // until the parent calls Go()
+//     return 0;
+//   });
+//   ASSERT_TRUE(child.WaitReady());
+//   ... the parent checks what it sees while the child holds its state ...
+//   child.Go();
+//   EXPECT_EQ(0, child.Wait());
+class ChildProcess {
+ public:
+  // The child's end of the two pipes.
+  class Control {
+   public:
+    void Ready();   // tells the parent the child is ready
+    bool WaitGo();  // blocks until the parent calls Go() (true) or is gone (false)
+
+   private:
+    friend class ChildProcess;
+    int ready_fd_ = -1;
+    int go_fd_ = -1;
+  };
+
+  explicit ChildProcess(const std::function<int(Control &)> &body);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess &) = delete;
+  ChildProcess &operator=(const ChildProcess &) = delete;
+
+  pid_t pid() const { return pid_; }
+  // True once the child called Ready(); false when it ended (or closed the pipe) before.
+  bool WaitReady();
+  // Lets the child's WaitGo() return true.
+  void Go();
+  // Waits for the end: its exit status, or 128 + signal when a signal ended it.
+  int Wait();
+
+ private:
+  pid_t pid_ = -1;
+  int ready_fd_ = -1;  // parent reads
+  int go_fd_ = -1;     // parent writes
+  bool reaped_ = false;
+  int result_ = -1;
+};
+
+// True when the environment says we run in CI (CI=true): missing real components then fail.
+bool InCi();
+
+}  // namespace kovaha::test
+
+// Skips the test (with the reason) unless it runs as root. CI runs as root, so this is never
+// a failure.
+#define KOVAHA_REQUIRE_ROOT()                                         \
+  do {                                                                \
+    if (geteuid() != 0) GTEST_SKIP() << "needs to run as root";       \
+  } while (0)
+
+#endif

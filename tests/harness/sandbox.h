@@ -1,0 +1,64 @@
+// SandboxTest: the fixture base of every test that touches a fixed path.
+//
+// SetUp makes a fresh root directory (mkdtemp under $TMPDIR or /tmp) and sets
+// KOVAHA_SANDBOX_ROOT to it, so the testing build puts every fixed path under it; TearDown
+// removes the whole tree (set KOVAHA_KEEP_SANDBOX=1 to keep it; its place is printed).
+// The root starts with the directories every system has: /tmp (mode 1777), /etc, /usr/bin,
+// /var/lib and /var/run. A fixture that overrides SetUp/TearDown calls the base's first/last.
+//
+// Every helper takes a FIXED path, as the library names it ("/tmp/.ha.running"), and works
+// on its place under the root. Helpers that cannot do their job record a test failure.
+#ifndef KOVAHA_TESTS_HARNESS_SANDBOX_H
+#define KOVAHA_TESTS_HARNESS_SANDBOX_H
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kovaha::test {
+
+class SandboxTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // ---- Files -------------------------------------------------------------------------
+  // The sandbox root, e.g. "/tmp/kovaha-sandbox-Ab12Cd".
+  const std::string &Root() const { return root_; }
+  // Where a fixed path lies in this sandbox: Root() + fixed.
+  std::string Path(const std::string &fixed) const;
+  // Writes content (creating missing parent directories), then sets mode exactly.
+  void WriteFile(const std::string &fixed, const std::string &content, mode_t mode = 0644);
+  // The file's whole content; a missing file is a test failure and reads as "".
+  std::string ReadFile(const std::string &fixed) const;
+  // True if anything is there, a dangling symbolic link included.
+  bool Exists(const std::string &fixed) const;
+  // Permission bits (e.g. 0644) of the file a path names, or -1 when there is none.
+  int FileMode(const std::string &fixed) const;
+  // Names in a directory, sorted, without "." and ".."; empty when it is missing.
+  std::vector<std::string> ListDir(const std::string &fixed) const;
+  // Creates a directory and its missing parents; mode applies to the last one.
+  void MakeDir(const std::string &fixed, mode_t mode = 0755);
+  // Plants a symbolic link at a fixed path (target is used as given).
+  void Symlink(const std::string &fixed, const std::string &target);
+  // Removes a file, link or whole directory tree; nothing there is fine.
+  void Remove(const std::string &fixed);
+
+  // ---- HA domain shortcuts -----------------------------------------------------------
+  // Creates "/tmp/.ha.running": HA counts as enabled.
+  void EnableHa();
+  // Writes this node's own host name to "/tmp/.ha.hostname.original" (the bare name).
+  void SetOwnHostname(const std::string &name);
+  // Writes "/usr/kova/kovaha/etc/ha.conf" as key="value" lines in the order given.
+  void WriteHaConf(const std::vector<std::pair<std::string, std::string>> &pairs);
+
+ private:
+  std::string root_;
+};
+
+}  // namespace kovaha::test
+
+#endif
