@@ -1,0 +1,123 @@
+// The peer message transport: a text handed to the node tool for the other node, either the
+// message itself or a reference to a local file that the message heads.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "crm/crm_internal.h"
+#include "frame/halog.h"
+#include "frame/raii.h"
+#include "kovaha_conf.h"
+#include "kovaha_peer.h"
+
+static constexpr char kLogUnit[] = "ais_msg";
+
+namespace {
+
+constexpr size_t kTextSize = 1024;  // a peer message text and its terminating NUL
+constexpr char kFileReferenceFormat[] = "-fIlE-:%s";
+
+// Copies at most min(len, size - 1) bytes of msg, stopping at a NUL; out is pre-zeroed.
+void CopyMessage(char *out, size_t size, const void *msg, unsigned int len) {
+  size_t limit = len < size - 1 ? len : size - 1;
+  memcpy(out, msg, strnlen(static_cast<const char *>(msg), limit));
+}
+
+// Rewrites file with header as its new first line, through a temporary file beside it that
+// replaces it by rename, so a failure at any point leaves file as it was. 0, or -1 with the
+// cause recorded in the last-error record.
+int PrependHeader(const char *file, FILE *in, const char *header) {
+  char tmpPath[4096] = {0};
+  if (HASnprintf(tmpPath, sizeof tmpPath, "%s.XXXXXX", file) < 0) {
+    HA_ERR_SET(ERR_OPEN_FAILED);
+    return -1;
+  }
+  kovaha::UniqueFd fd(mkostemp(tmpPath, O_CLOEXEC));
+  if (!fd.valid()) {
+    HA_ERR_SET(ERR_OPEN_FAILED);
+    return -1;
+  }
+  kovaha::ScopeGuard removeTmp([&tmpPath] { unlink(tmpPath); });
+  kovaha::UniqueFile out(fdopen(fd.get(), "we"));
+  if (!out) {
+    HA_ERR_SET(ERR_OPEN_FAILED);
+    return -1;
+  }
+  fd.release();
+
+  if (fputs(header, out.get()) == EOF) {
+    HA_ERR_SET(ERR_WRITE_FAILED);
+    return -1;
+  }
+  // A lost newline would surface when the stream is flushed, which is checked below.
+  fputc('\n', out.get());
+
+  char *line = nullptr;
+  size_t capacity = 0;
+  kovaha::ScopeGuard freeLine([&line] { free(line); });
+  ssize_t length;
+  while ((length = getline(&line, &capacity, in)) > 0) {
+    if (fwrite(line, 1, static_cast<size_t>(length), out.get()) != static_cast<size_t>(length)) {
+      HA_ERR_SET(ERR_WRITE_FAILED);
+      return -1;
+    }
+  }
+  // Stopping short of the end (a read error, no memory for a long line) would lose the rest.
+  if (!feof(in)) {
+    HA_ERR_SET(ERR_WRITE_FAILED);
+    return -1;
+  }
+  if (out.close() != 0) {
+    HA_ERR_SET(ERR_WRITE_FAILED);
+    return -1;
+  }
+  if (rename(tmpPath, file) != 0) {
+    HA_ERR_SET(ERR_RENAME_FAILED);
+    return -1;
+  }
+  removeTmp.dismiss();
+  return 0;
+}
+
+}  // namespace
+
+int SendAisMsg(void *msg, unsigned int len, const char *file) {
+  char host[kTextSize] = {0};
+  char text[kTextSize] = {0};
+  kovaha::CrmArgv argv = kovaha::kCrmArgvNodeMesg;
+
+  if (msg == nullptr || len == 0) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return -1;
+  }
+  if (KOVAHAGetConf(HA_CONF_REMOTE_HOST, 0, host, sizeof host) < 0) {
+    HA_LOG_ERR("Failed to get remote host");
+    return -1;
+  }
+
+  if (file == nullptr) {
+    CopyMessage(text, sizeof text, msg, len);
+  } else {
+    // The file is the caller's to name; only its rewrite is this call's job.
+    kovaha::UniqueFile in(fopen(file, "re"));
+    if (!in) return -1;
+    char header[kTextSize] = {0};
+    CopyMessage(header, sizeof header, msg, len);
+    if (PrependHeader(file, in.get(), header) != 0) return -1;
+    in.reset();
+    // A longer path is cut: the receiver gets at most a full text.
+    snprintf(text, sizeof text, kFileReferenceFormat, file);
+  }
+
+  argv[kovaha::kCrmNodeMesgHostSlot] = host;
+  argv[kovaha::kCrmNodeMesgTextSlot] = text;
+  // Only a tool that could not be run counts: the receiver's outcome is not reported back.
+  if (kovaha::CrmRunArgv(argv) < 0) {
+    HA_LOG_ERR("Failed to send AIS message");
+    return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,135 @@
+// The log relay: a log entry written to a request file, sent to the other node as a file
+// reference, and an answer file awaited on this node, all under the log-send lock.
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "frame/fixed_paths.h"
+#include "frame/halog.h"
+#include "frame/raii.h"
+#include "kovaha_conf.h"
+#include "kovaha_frame.h"
+#include "kovaha_peer.h"
+#include "kovaha_state.h"
+
+static constexpr char kLogUnit[] = "log_message";
+
+using kovaha::SysPath;
+
+namespace {
+
+constexpr char kLogRequestTag[] = "LOGREQ  ";
+constexpr char kFailAnswer[] = "FAIL    ";
+constexpr size_t kTagSize = 8;
+constexpr unsigned int kLockRetries = 10;
+constexpr int kAnswerLooks = 12;
+
+// Removes what an earlier relay left at path; false (logged) only when a file is there and stays.
+bool RemoveLeftover(const char *path) {
+  if (unlink(path) == 0 || errno == ENOENT) return true;
+  HA_LOG_ERR("Failed to remove %s: %s", path, strerror(errno));
+  return false;
+}
+
+// Writes the entry's keys in their fixed order; false after logging the first that fails.
+bool WriteRequest(const char *request, const char *host, int logClass, int logType, const char *event,
+                  const char *user) {
+  char type[16] = {0};
+  char klass[16] = {0};
+  snprintf(type, sizeof type, "%d", logType);
+  snprintf(klass, sizeof klass, "%d", logClass);
+  const char *const pairs[][2] = {
+      {"HostName", host}, {"LogType", type}, {"LogClass", klass}, {"User", user}, {"Event", event},
+  };
+  for (const auto &pair : pairs) {
+    if (KVLIBFileSetKeyValue(request, pair[0], pair[1], nullptr) < 0) {
+      HA_LOG_ERR("Failed to set %s=%s to %s", pair[0], pair[1], request);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Looks for the answer file once a second; true as soon as it is there.
+bool WaitForAnswer(const char *answer) {
+  for (int look = 1;; ++look) {
+    if (KVLIBFileExist(answer) == 1) return true;
+    if (look == kAnswerLooks) return false;
+    sleep(1);
+  }
+}
+
+// Sends the request and reads the answer; the relay's result. Runs with the lock held.
+int Relay(const char *request, const char *answer, const char *host, int logClass, int logType,
+          const char *event, const char *user) {
+  // Both files belong to one relay. What an earlier one left behind (a request of a crashed
+  // caller, an answer that came after its caller gave up) must not be taken for this one's.
+  if (!RemoveLeftover(request) || !RemoveLeftover(answer)) return -1;
+  if (!WriteRequest(request, host, logClass, logType, event, user)) return -1;
+  if (HASendLogMessage(request) == 0) {
+    HA_LOG_ERR("Failed to send log message information.");
+    return -1;
+  }
+  if (!WaitForAnswer(answer)) {
+    HA_LOG_ERR("Wait for syslog response from remote node timeout");
+    return -1;
+  }
+  kovaha::UniqueFile in(fopen(answer, "re"));
+  if (!in) {
+    HA_LOG_ERR("Failed to open %s: %s", answer, strerror(errno));
+    return -1;
+  }
+  char line[16] = {0};
+  // Only the peer's word counts; an empty answer is no failure, and a failure answer is
+  // reported in the log only.
+  if (fgets(line, sizeof line, in.get()) != nullptr && strncmp(line, kFailAnswer, kTagSize) == 0)
+    HA_LOG_ERR("Failed to send syslog to active node.");
+  return 0;
+}
+
+}  // namespace
+
+int HASendLogMessage(const char *file) {
+  if (file == nullptr) {
+    HA_LOG_ERR("Fail to send log message.");
+    return 0;
+  }
+  char message[kTagSize];
+  memset(message, ' ', sizeof message);
+  memcpy(message, kLogRequestTag, kTagSize);
+  if (SendAisMsg(message, sizeof message, file) != 0) {
+    HA_LOG_ERR("Failed to send ais msg");
+    return 0;
+  }
+  return 1;
+}
+
+int KOVAHALogMessageSend(int logClass, int logType, const char *event, const char *user) {
+  if (event == nullptr || user == nullptr) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return -1;
+  }
+  _tag_NODE_STATUS_ peer = HANodeStatusGet(NODE_TYPE_REMOTE);
+  if (peer != NODE_STATUS_ONLINE && peer != NODE_STATUS_WARNING_ONLINE) return -1;
+
+  char host[64] = {0};
+  if (GetLocalHostname(host) != 1) {
+    HA_LOG_ERR("Failed to handle HA kovalog.");
+    return -1;
+  }
+  FILE *lock = nullptr;
+  if (HAFileLock(&lock, HA_LOCK_LOG_SEND, kLockRetries) < 0) {
+    HA_LOG_ERR("Failed to lock");
+    return -1;
+  }
+  SysPath request(kovaha::kPathLogRequest);
+  SysPath answer(kovaha::kPathLogResponse);
+  // Nothing of this relay outlives it, whatever the outcome; the lock goes last.
+  kovaha::ScopeGuard cleanUp([&] {
+    unlink(request);
+    unlink(answer);
+    HAFileUnlock(&lock);
+  });
+  return Relay(request, answer, host, logClass, logType, event, user);
+}

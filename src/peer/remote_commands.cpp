@@ -1,0 +1,81 @@
+// Storage commands for the other node: each is one peer message, sent directly; nothing is
+// answered, so a command counts as done once the node tool has run.
+#include <errno.h>
+#include <string.h>
+
+#include "frame/halog.h"
+#include "kovaha_frame.h"
+#include "kovaha_peer.h"
+
+namespace {
+
+constexpr size_t kTagSize = 8;
+constexpr unsigned int kArgumentLimit = 1024;  // an argument must be shorter than this
+
+// Fills buf with spaces and puts the 8-character tag at its start.
+void PutTag(char *buf, size_t size, const char *tag) {
+  memset(buf, ' ', size);
+  memcpy(buf, tag, kTagSize);
+}
+
+enum class Outcome { kSent, kTooLong, kNotSent };
+
+// Sends tag directly followed by arg. The text is cut to 1023 bytes on the way, so at most
+// 1015 characters of arg reach the peer.
+Outcome SendTagged(const char *tag, const char *arg) {
+  char message[kTagSize + kArgumentLimit];
+  PutTag(message, sizeof message, tag);
+  if (HASnprintf(message + kTagSize, kArgumentLimit, "%s", arg) < 0) return Outcome::kTooLong;
+  return SendAisMsg(message, sizeof message, nullptr) == 0 ? Outcome::kSent : Outcome::kNotSent;
+}
+
+}  // namespace
+
+int KOVAHASmartRemoteRun(const char *arg) {
+  static constexpr char kLogUnit[] = "disk";
+  if (arg == nullptr) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return -1;
+  }
+  switch (SendTagged("SMARTEST", arg)) {
+    case Outcome::kSent:
+      return 0;
+    case Outcome::kTooLong:
+      HA_LOG_ERR("Failed to do remote disk S.M.A.R.T test");
+      return -1;
+    case Outcome::kNotSent:
+      break;
+  }
+  HA_LOG_ERR("Failed to send ais");
+  return -1;
+}
+
+int KOVAHASSDRemoteTrim(const char *spacePath) {
+  static constexpr char kLogUnit[] = "space";
+  if (spacePath == nullptr) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return -1;
+  }
+  switch (SendTagged("SSD_TRIM", spacePath)) {
+    case Outcome::kSent:
+      return 0;
+    case Outcome::kTooLong:
+      HA_LOG_ERR("Failed to set space path for remote sshd trim");
+      return -1;
+    case Outcome::kNotSent:
+      break;
+  }
+  HA_LOG_ERR("Failed to send ais");
+  return -1;
+}
+
+int KOVAHASetRemoteSysPart(void) {
+  static constexpr char kLogUnit[] = "ha_set_remote_sys_part";
+  char message[kTagSize];
+  PutTag(message, sizeof message, "SYNCMD01");
+  if (SendAisMsg(message, sizeof message, nullptr) != 0) {
+    HA_LOG_ERR("SendAisMsg failed");
+    return -1;
+  }
+  return 0;
+}
