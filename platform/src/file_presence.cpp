@@ -1,0 +1,37 @@
+// Existence tests and empty marker files.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "frame/raii.h"
+#include "kovacore.h"
+
+extern "C" {
+
+KVLIB_EXPORT int KVLIBFileExist(const char *path) {
+  struct stat st;
+  return path != nullptr && stat(path, &st) == 0 ? 1 : 0;
+}
+
+KVLIB_EXPORT int KVLIBFileTouch(const char *path) {
+  if (path == nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
+  // Exclusive creation never follows a symbolic link: markers live in world-writable
+  // /tmp, where a planted link must not make us create a file elsewhere. An existing
+  // file is left as it is, without opening it (it may not be writable for us).
+  kovaha::UniqueFd fd(open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (fd.valid()) return 0;
+  if (errno != EEXIST) return -1;
+  struct stat st;
+  if (lstat(path, &st) != 0) return -1;
+  if (S_ISLNK(st.st_mode)) {
+    errno = ELOOP;
+    return -1;
+  }
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,121 @@
+#include "file_rewrite.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "frame/raii.h"
+
+namespace kovacore {
+
+using kovaha::ScopeGuard;
+using kovaha::UniqueFd;
+
+namespace {
+
+bool ReadAll(int fd, std::string *text) {
+  char buf[8192];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      text->append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      return true;
+    } else if (errno != EINTR) {
+      return false;
+    }
+  }
+}
+
+bool WriteAll(int fd, const std::string &text) {
+  const char *p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The directory part of path and its last component.
+void SplitPath(const std::string &path, std::string *dir, std::string *base) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    *dir = ".";
+    *base = path;
+  } else {
+    *dir = slash == 0 ? "/" : path.substr(0, slash);
+    *base = path.substr(slash + 1);
+  }
+}
+
+UniqueFd LockDirectory(const std::string &dir) {
+  UniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return fd;
+  while (flock(fd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return UniqueFd();
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool ReadFileText(const char *path, std::string *text) {
+  UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
+  return fd.valid() && ReadAll(fd.get(), text);
+}
+
+int RewriteFile(const char *path, const std::function<bool(std::string &content)> &edit) {
+  std::string dir;
+  std::string base;
+  SplitPath(path, &dir, &base);
+  if (base.empty()) {
+    errno = EISDIR;
+    return -1;
+  }
+  UniqueFd dirLock = LockDirectory(dir);
+  if (!dirLock.valid()) return -1;
+
+  std::string content;
+  struct stat old {};
+  bool existed = false;
+  {
+    UniqueFd in(open(path, O_RDONLY | O_CLOEXEC));
+    if (in.valid()) {
+      if (fstat(in.get(), &old) != 0 || !ReadAll(in.get(), &content)) return -1;
+      existed = true;
+    } else if (errno != ENOENT) {
+      return -1;
+    }
+  }
+  if (!edit(content)) return -1;
+
+  std::string temp = dir + "/." + base + ".XXXXXX";
+  UniqueFd out(mkostemp(&temp[0], O_CLOEXEC));
+  if (!out.valid()) return -1;
+  ScopeGuard removeTemp([&] {
+    int saved = errno;
+    unlink(temp.c_str());
+    errno = saved;
+  });
+  if (existed && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+    // Only root can hand the file back to its owner; anyone else writes it as their own.
+    if (fchown(out.get(), old.st_uid, old.st_gid) != 0 && errno != EPERM) return -1;
+  }
+  if (fchmod(out.get(), existed ? old.st_mode & 07777 : 0644) != 0) return -1;
+  if (!WriteAll(out.get(), content)) return -1;
+  if (close(out.release()) != 0) return -1;
+  if (rename(temp.c_str(), path) != 0) return -1;
+  removeTemp.dismiss();
+  return 0;
+}
+
+}  // namespace kovacore

@@ -1,0 +1,28 @@
+// Whole-file reads and atomic, serialised rewrites of small text files.
+//
+// A rewrite holds an exclusive flock on the file's directory from before it reads the
+// file until the new content is renamed into place, so writers in other processes
+// (and threads) never lose each other's changes. The directory is locked rather than
+// the file because rename replaces the file's inode, and rather than a lock file
+// beside it so that nothing is left next to the caller's files. Readers take no lock:
+// rename makes them see the old or the new file whole.
+#ifndef KOVACORE_FILE_REWRITE_H
+#define KOVACORE_FILE_REWRITE_H
+
+#include <functional>
+#include <string>
+
+namespace kovacore {
+
+// Reads the whole file into *text; false, errno set, when it cannot be read.
+bool ReadFileText(const char *path, std::string *text);
+
+// Rewrites path: edit gets the current content (empty for a missing file) and changes
+// it in place, or returns false to leave the file untouched. The new content goes
+// through a temporary file in the same directory (removed on failure) and rename; an
+// existing file keeps its mode and owner, a new one gets mode 0644. 0, or -1 with errno.
+int RewriteFile(const char *path, const std::function<bool(std::string &content)> &edit);
+
+}  // namespace kovacore
+
+#endif
