@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "crm/crm_internal.h"
-#include "crm/xml_safe.h"
 #include "frame/fixed_paths.h"
 #include "frame/halog.h"
 

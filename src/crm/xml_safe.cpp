@@ -1,4 +1,4 @@
-#include "crm/xml_safe.h"
+#include "crm/crm_internal.h"
 
 #include <cstring>
 
