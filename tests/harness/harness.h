@@ -9,6 +9,8 @@
 //                    parts of the "[HA-<level>] <unit>:<line>: " prefix; Logged()/NotLogged().
 //   sleep_capture.h  every sleep(3) the code under test asks for; returns at once unless a
 //                    test asks for real sleeping.
+//   fake_tool.h      FakeTool and ToolCall: the scripted stand-in for every cluster tool.
+//   real_pacemaker.h KOVAHA_REQUIRE_REAL_PACEMAKER() and the real tools' paths.
 //   process.h        RunCommand(), ChildProcess, KOVAHA_REQUIRE_ROOT().
 //
 // The harness also supplies main() (so test files have none) and, for a failed test, prints
@@ -29,6 +31,7 @@
 
 #include "harness/log_capture.h"
 #include "harness/process.h"
+#include "harness/real_pacemaker.h"
 #include "harness/sandbox.h"
 #include "harness/sleep_capture.h"
 

@@ -4,12 +4,15 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "frame/fixed_paths.h"
 #include "kovaha_frame.h"
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 namespace kovaha::test {
@@ -123,6 +126,110 @@ TEST(SleepCaptureTest, RecordsAndReturnsAtOnceUnlessRealSleepIsAsked) {
   clock_gettime(CLOCK_MONOTONIC, &after);
   EXPECT_GE(after.tv_sec - before.tv_sec + (after.tv_nsec - before.tv_nsec) / 1e9, 0.9);
   EXPECT_THAT(Sleeps(), ElementsAre(1u));
+}
+
+class FakeToolTest : public SandboxTest {
+ protected:
+  // Runs a sandboxed tool the way the library does: the sandboxed program, argv[0] the
+  // unprefixed fixed path, here with nothing but OCF_ROOT in the environment.
+  CommandResult RunTool(const std::vector<std::string> &argv) {
+    return RunCommand(argv, Path(argv[0]), std::vector<std::string>{"OCF_ROOT=/lib/ocf"});
+  }
+};
+
+TEST_F(FakeToolTest, AnswersInOrderAndLogsEachRunExactly) {
+  InstallFakeTool(kPathCrmMon).Reply("", 1, /*times=*/3).Reply("nodeA: ONLINE\n", 0);
+  std::vector<int> exits;
+  for (int i = 0; i < 5; ++i) exits.push_back(RunTool({kPathCrmMon, "-1", "-S"}).exit_code);
+  EXPECT_THAT(exits, ElementsAre(1, 1, 1, 0, 0));  // the last response repeats
+  EXPECT_EQ("nodeA: ONLINE\n", RunTool({kPathCrmMon, "-1", "-S"}).output);
+
+  const std::vector<ToolCall> calls = ToolCalls(kPathCrmMon);
+  ASSERT_EQ(6u, calls.size());
+  EXPECT_EQ(kPathCrmMon, calls[0].tool);
+  EXPECT_THAT(calls[0].argv, ElementsAre("/usr/bin/crm_mon", "-1", "-S"));
+  EXPECT_THAT(calls[0].env, ElementsAre("OCF_ROOT=/lib/ocf"));
+}
+
+TEST_F(FakeToolTest, KeepsOneLogInCallOrderAcrossTools) {
+  InstallFakeTool(kPathCibadmin);  // no response: prints nothing, exits 0
+  InstallFakeTool(kPathCrmNode).Reply("", 0).Reply("", 2);
+  EXPECT_EQ(0, RunTool({kPathCibadmin, "-Ql", "--xpath", "//nodes"}).exit_code);
+  EXPECT_EQ(0, RunTool({kPathCrmNode, "--list"}).exit_code);
+  EXPECT_EQ(0, RunCommand({kPathCibadmin, "--erase", "--force"}, Path(kPathCibadmin)).exit_code);
+
+  const std::vector<ToolCall> calls = ToolCalls();
+  ASSERT_EQ(3u, calls.size());
+  EXPECT_THAT(calls[1].argv, ElementsAre(kPathCrmNode, "--list"));
+  EXPECT_EQ(kPathCibadmin, calls[2].tool);
+  EXPECT_THAT(calls[2].env, Contains(std::string(kSandboxRootVariable) + "=" + Root()));
+
+  ClearToolCalls();  // the log restarts; the crm_node script goes on where it was
+  EXPECT_THAT(ToolCalls(), IsEmpty());
+  EXPECT_EQ(2, RunTool({kPathCrmNode, "--list"}).exit_code);
+  InstallFakeTool(kPathCrmNode).Reset();
+  EXPECT_EQ(0, RunTool({kPathCrmNode, "--list"}).exit_code);
+  EXPECT_EQ(2u, ToolCalls().size());
+}
+
+TEST_F(FakeToolTest, DiesByASignal) {
+  InstallFakeTool(kPathIpAgent).Die(SIGKILL).Die(SIGSEGV);
+  EXPECT_EQ(SIGKILL, RunTool({kPathIpAgent, "monitor"}).term_signal);
+  EXPECT_EQ(SIGSEGV, RunTool({kPathIpAgent, "monitor"}).term_signal);
+  EXPECT_EQ(2u, ToolCalls(kPathIpAgent).size());
+}
+
+TEST_F(FakeToolTest, WritesAndRemovesFilesAndKeepsFilesNamedInItsArguments) {
+  WriteFile("/tmp/ha/ha_kovalog_req", "old");
+  WriteFile("/tmp/crm_conf.xml", "configure\n");
+  InstallFakeTool(kPathCrmNode)
+      .Reply("sent\n", 0)
+      .AlsoWrite("/tmp/ha/ha_kovalog_resp", "ok\n", 0600)
+      .AlsoRemove("/tmp/ha/ha_kovalog_req")
+      .WithStderr("warning\n");
+  InstallFakeTool(kPathCrm).CaptureArgFile(2);
+
+  EXPECT_EQ("sent\n", RunTool({kPathCrmNode, "--node", "nodeB", "--mesg", "x"}).output);
+  EXPECT_EQ("ok\n", ReadFile("/tmp/ha/ha_kovalog_resp"));
+  EXPECT_EQ(0600, FileMode("/tmp/ha/ha_kovalog_resp"));
+  EXPECT_FALSE(Exists("/tmp/ha/ha_kovalog_req"));
+
+  RunTool({kPathCrm, "-f", Path("/tmp/crm_conf.xml")});
+  RunTool({kPathCrm, "-f", Path("/tmp/none")});
+  const std::vector<ToolCall> calls = ToolCalls(kPathCrm);
+  ASSERT_EQ(2u, calls.size());
+  EXPECT_EQ("configure\n", calls[0].files.at(Path("/tmp/crm_conf.xml")));
+  EXPECT_THAT(calls[1].files, IsEmpty());
+}
+
+// The service script or the IP agent as a shell script of the test's, still logged.
+TEST_F(FakeToolTest, RunsAShellScriptWithTheCallsArguments) {
+  InstallFakeTool(kPathServiceScript).RunShell("echo \"$0 $*\"; exit 3");
+  const CommandResult r = RunTool({kPathServiceScript, "stop", "now"});
+  EXPECT_EQ(3, r.exit_code);
+  EXPECT_EQ("/usr/kova/kovaha/etc.defaults/rc.ha stop now\n", r.output);
+  EXPECT_EQ(1u, ToolCalls(kPathServiceScript).size());
+}
+
+class RealPacemakerTest : public FakeToolTest {};
+
+TEST_F(RealPacemakerTest, BoundSlotQueriesThePerTestFileCib) {
+  KOVAHA_REQUIRE_REAL_PACEMAKER();
+  UseFileCib();
+  EXPECT_EQ(CibPath(), getenv("CIB_file"));
+  BindRealTool(kPathCibadmin, kRealCibadmin);
+
+  // Run as the library would, with a bare environment: the slot still finds the file CIB.
+  EXPECT_EQ(0, RunTool({kPathCibadmin, "--query", "--xpath", "//nodes"}).exit_code);
+  EXPECT_EQ(105, RunTool({kPathCibadmin, "--query", "--xpath", "//node[@uname='nodeA']"}).exit_code);
+  EXPECT_EQ(0, RunTool({kPathCibadmin, "--create", "-o", "nodes", "-X",
+                        "<node id=\"1\" uname=\"nodeA\"/>"}).exit_code);
+  EXPECT_EQ(0, RunTool({kPathCibadmin, "--query", "--xpath", "//node[@uname='nodeA']"}).exit_code);
+  EXPECT_THAT(ReadFile("/cib.xml"), ::testing::HasSubstr("uname=\"nodeA\""));
+
+  const std::vector<ToolCall> calls = ToolCalls(kPathCibadmin);
+  ASSERT_EQ(4u, calls.size());
+  EXPECT_THAT(calls[0].argv, ElementsAre(kPathCibadmin, "--query", "--xpath", "//nodes"));
 }
 
 TEST(ChildProcessTest, StepsAChildThroughReadyAndGo) {

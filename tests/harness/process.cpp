@@ -36,7 +36,8 @@ bool InCi() {
   return ci != nullptr && strcmp(ci, "true") == 0;
 }
 
-CommandResult RunCommand(const std::vector<std::string> &argv) {
+CommandResult RunCommand(const std::vector<std::string> &argv, const std::string &program,
+                         const std::optional<std::vector<std::string>> &env) {
   CommandResult result;
   if (argv.empty()) {
     ADD_FAILURE() << "RunCommand without a program";
@@ -54,15 +55,20 @@ CommandResult RunCommand(const std::vector<std::string> &argv) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
-  std::vector<char *> args;
+  std::vector<char *> args, envs;
   for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
   args.push_back(nullptr);
+  if (env) {
+    for (const std::string &e : *env) envs.push_back(const_cast<char *>(e.c_str()));
+    envs.push_back(nullptr);
+  }
+  const std::string &path = program.empty() ? argv[0] : program;
   pid_t pid;
-  int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+  int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, args.data(), env ? envs.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   write_end.reset();
   if (rc != 0) {
-    ADD_FAILURE() << "spawn " << argv[0] << ": " << strerror(rc);
+    ADD_FAILURE() << "spawn " << path << ": " << strerror(rc);
     return result;
   }
   char buf[4096];

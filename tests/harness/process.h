@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,12 @@ struct CommandResult {
   std::string output;    // all of its standard output (standard error passes through)
 };
 
-// Runs argv[0] (an absolute path) with argv, the test's environment and /dev/null as input,
-// and waits. For the test's own checks, e.g. RunCommand({"/usr/sbin/cibadmin", "--query"}).
-CommandResult RunCommand(const std::vector<std::string> &argv);
+// Runs program (default: argv[0]; an absolute path) with argv, /dev/null as input and the
+// test's environment (or exactly env when given), and waits. For the test's own checks,
+// e.g. RunCommand({"/usr/sbin/cibadmin", "--query"}), or to run a sandboxed tool as the
+// library does: RunCommand({"/usr/bin/crm_mon", "-1"}, Path("/usr/bin/crm_mon")).
+CommandResult RunCommand(const std::vector<std::string> &argv, const std::string &program = "",
+                         const std::optional<std::vector<std::string>> &env = std::nullopt);
 
 // A forked child running body; what body returns is its exit status (an escaping exception
 // gives 125). Gtest assertions in the child do not reach the parent: return a status instead.

@@ -60,12 +60,16 @@ void SandboxTest::SetUp() {
   root_ = pattern;
   chmod(root_.c_str(), 0755);  // children that drop privileges must still reach their files
   setenv(kovaha::kSandboxRootVariable, root_.c_str(), 1);
+  unsetenv("CIB_file");  // real tools must never reach a CIB outside the sandbox
+  MakeDirs(root_ + fake::kStateDir, 0755);
   for (const char *dir : {"/etc", "/usr/bin", "/var/lib", "/var/run"}) MakeDir(dir);
   MakeDir("/tmp", 01777);
 }
 
 void SandboxTest::TearDown() {
   unsetenv(kovaha::kSandboxRootVariable);
+  unsetenv("CIB_file");
+  tools_.clear();
   if (root_.empty()) return;
   const char *keep = getenv("KOVAHA_KEEP_SANDBOX");
   if (keep != nullptr && strcmp(keep, "1") == 0) {
@@ -161,5 +165,28 @@ void SandboxTest::WriteHaConf(const std::vector<std::pair<std::string, std::stri
   for (const auto &[key, value] : pairs) text += key + "=\"" + value + "\"\n";
   WriteFile(kovaha::kPathHaConf, text);
 }
+
+FakeTool &SandboxTest::InstallFakeTool(const std::string &fixed) {
+  std::unique_ptr<FakeTool> &tool = tools_[fixed];
+  if (tool == nullptr) {
+    if (Exists(fixed)) ADD_FAILURE() << "a file is in the way of fake tool " << fixed;
+    Symlink(fixed, KOVAHA_FAKE_TOOL_PATH);
+    tool = std::make_unique<FakeTool>(root_, fixed);
+    tool->Reset();
+  }
+  return *tool;
+}
+
+std::vector<ToolCall> SandboxTest::ToolCalls() const { return fake::ReadCallLog(root_); }
+
+std::vector<ToolCall> SandboxTest::ToolCalls(const std::string &fixed) const {
+  std::vector<ToolCall> calls;
+  for (ToolCall &c : ToolCalls()) {
+    if (c.tool == fixed) calls.push_back(std::move(c));
+  }
+  return calls;
+}
+
+void SandboxTest::ClearToolCalls() { fake::ClearCallLog(root_); }
 
 }  // namespace kovaha::test

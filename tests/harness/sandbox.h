@@ -8,15 +8,20 @@
 //
 // Every helper takes a FIXED path, as the library names it ("/tmp/.ha.running"), and works
 // on its place under the root. Helpers that cannot do their job record a test failure.
+// The harness keeps its own files in "<root>/.kovaha-harness"; the fixed tree never sees them.
 #ifndef KOVAHA_TESTS_HARNESS_SANDBOX_H
 #define KOVAHA_TESTS_HARNESS_SANDBOX_H
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "harness/fake_tool.h"
 
 namespace kovaha::test {
 
@@ -55,8 +60,30 @@ class SandboxTest : public ::testing::Test {
   // Writes "/usr/kova/kovaha/etc/ha.conf" as key="value" lines in the order given.
   void WriteHaConf(const std::vector<std::pair<std::string, std::string>> &pairs);
 
+  // ---- Fake tools (fake_tool.h) ------------------------------------------------------
+  // Puts the fake tool at a fixed path, e.g. "/usr/bin/crm_mon"; installing it again gives
+  // the same FakeTool. It lives as long as the test case.
+  FakeTool &InstallFakeTool(const std::string &fixed);
+  // Every run of any fake tool (or of one), in order.
+  std::vector<ToolCall> ToolCalls() const;
+  std::vector<ToolCall> ToolCalls(const std::string &fixed) const;
+  // Forgets the runs so far; scripts and their call counts stay.
+  void ClearToolCalls();
+
+  // ---- Real Pacemaker (real_pacemaker.h) -----------------------------------------------
+  // Puts a tool slot at a fixed path that runs the real tool, e.g.
+  // BindRealTool("/usr/bin/cibadmin", "/usr/sbin/cibadmin"). The runs are logged like any
+  // fake's, and always get CIB_file=CibPath(), whatever environment the library gives them.
+  FakeTool &BindRealTool(const std::string &fixed, const std::string &real);
+  // Creates the per-test file CIB (an empty configuration from "cibadmin --empty") at
+  // CibPath() and sets CIB_file to it for this process and its children.
+  void UseFileCib();
+  // Root() + "/cib.xml".
+  std::string CibPath() const;
+
  private:
   std::string root_;
+  std::map<std::string, std::unique_ptr<FakeTool>> tools_;
 };
 
 }  // namespace kovaha::test

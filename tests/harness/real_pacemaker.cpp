@@ -1,0 +1,34 @@
+#include "harness/real_pacemaker.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "harness/sandbox.h"
+
+namespace kovaha::test {
+
+std::string MissingRealPacemaker() {
+  std::string missing;
+  for (const char *tool : {kRealCibadmin, kRealCrmResource, kRealCrmMon, kRealCrmNode, kRealCrm}) {
+    if (access(tool, X_OK) != 0) missing += std::string(missing.empty() ? "" : " ") + tool;
+  }
+  return missing.empty() ? "" : "real Pacemaker tools missing (pacemaker-cli-utils, crmsh): " + missing;
+}
+
+FakeTool &SandboxTest::BindRealTool(const std::string &fixed, const std::string &real) {
+  return InstallFakeTool(fixed).Reset().RunProgram(real, {"CIB_file=" + CibPath()});
+}
+
+void SandboxTest::UseFileCib() {
+  const CommandResult empty = RunCommand({kRealCibadmin, "--empty"});
+  if (empty.exit_code != 0 || empty.output.empty()) {
+    ADD_FAILURE() << kRealCibadmin << " --empty failed (exit " << empty.exit_code << ")";
+    return;
+  }
+  WriteFile(CibPath().substr(Root().size()), empty.output);
+  setenv("CIB_file", CibPath().c_str(), 1);
+}
+
+std::string SandboxTest::CibPath() const { return Root() + "/cib.xml"; }
+
+}  // namespace kovaha::test
