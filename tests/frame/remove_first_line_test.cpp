@@ -1,0 +1,126 @@
+// Taking the first line out of a file: the resulting file, buffer and mode, and a failure
+// that leaves the file as it was with nothing left behind.
+#include <dirent.h>
+#include <errno.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/resource.h>
+
+#include <string>
+
+#include "harness/harness.h"
+#include "kovacore.h"
+#include "kovaha_frame.h"
+
+namespace kovaha::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr char kFile[] = "/var/lib/queue";
+
+int OpenDescriptorCount() {
+  int count = 0;
+  if (DIR *dir = opendir("/proc/self/fd")) {
+    while (readdir(dir) != nullptr) ++count;
+    closedir(dir);
+  }
+  return count;
+}
+
+struct FirstLineCase {
+  const char *label;
+  const char *content;
+  unsigned int size;  // of the caller's buffer
+  const char *line;   // what the buffer holds afterwards
+  const char *rest;   // what the file holds afterwards
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FirstLineCase &c, std::ostream *os) { *os << c.label; }
+
+class RemoveFirstLineTest : public SandboxTest, public ::testing::WithParamInterface<FirstLineCase> {};
+
+TEST_P(RemoveFirstLineTest, MovesTheFirstLineIntoTheBuffer) {
+  const FirstLineCase &c = GetParam();
+  WriteFile(kFile, c.content, 0644);
+  char buf[64];
+  snprintf(buf, sizeof buf, "untouched");
+  ASSERT_LE(c.size, sizeof buf);
+  EXPECT_EQ(0, FileRemoveFirstLine(Path(kFile).c_str(), buf, c.size));
+  EXPECT_STREQ(c.line, buf);
+  EXPECT_EQ(c.rest, ReadFile(kFile));
+  EXPECT_EQ(0600, FileMode(kFile));
+  EXPECT_THAT(ListDir("/var/lib"), ElementsAre("queue")) << "no temporary file left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RemoveFirstLineTest,
+    ::testing::Values(FirstLineCase{"Empty", "", 64, "untouched", ""},
+                      FirstLineCase{"OneLine", "a\n", 64, "a\n", ""},
+                      FirstLineCase{"Lines", "one\ntwo\nthree\n", 64, "one\n", "two\nthree\n"},
+                      FirstLineCase{"FirstLongerThanBuffer", "0123456789ABCDEF\nsecond\n", 8, "0123456", "second\n"},
+                      FirstLineCase{"LastWithoutNewline", "first\nlast", 64, "first\n", "last"},
+                      FirstLineCase{"OnlyLineWithoutNewline", "only", 64, "only", ""}),
+    [](const ::testing::TestParamInfo<FirstLineCase> &info) { return std::string(info.param.label); });
+
+class RemoveFirstLineFailureTest : public SandboxTest {
+ protected:
+  // Asserts the call failed with code, left the file as it was and nothing beside it.
+  void ExpectFailureLeavesFileAlone(const std::string &file, const std::string &content, int code) {
+    int descriptors = OpenDescriptorCount();
+    KVLIBErrSetEx(0, "test", 0);
+    char buf[64] = {0};
+    EXPECT_EQ(-1, FileRemoveFirstLine(Path(file).c_str(), buf, sizeof buf));
+    EXPECT_EQ(code, KVLIBErrGet());
+    EXPECT_EQ(content, ReadFile(file));
+    EXPECT_EQ(0644, FileMode(file));
+    EXPECT_EQ(1u, ListDir("/var/lib").size()) << "no temporary file left";
+    EXPECT_EQ(descriptors, OpenDescriptorCount());
+    EXPECT_THAT(LogMessages(), IsEmpty());
+  }
+};
+
+TEST_F(RemoveFirstLineFailureTest, WriteFailureLeavesTheFileUnchanged) {
+  std::string content = "first\n" + std::string(64 * 1024, 'x') + "\n";
+  WriteFile(kFile, content, 0644);
+  // Files may not grow past 4 KiB for this process, so copying the rest fails part-way.
+  struct rlimit saved;
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  ExpectFailureLeavesFileAlone(kFile, content, ERR_WRITE_FAILED);
+  setrlimit(RLIMIT_FSIZE, &saved);
+}
+
+TEST_F(RemoveFirstLineFailureTest, NoRoomForTheTemporaryNameLeavesTheFileUnchanged) {
+  // A name the file system takes, but not with the temporary suffix added.
+  std::string file = "/var/lib/" + std::string(250, 'q');
+  WriteFile(file, "first\nsecond\n", 0644);
+  ExpectFailureLeavesFileAlone(file, "first\nsecond\n", ERR_OPEN_FAILED);
+}
+
+TEST_F(RemoveFirstLineFailureTest, MissingFileFailsQuietly) {
+  KVLIBErrSetEx(0, "test", 0);
+  char buf[64] = {0};
+  EXPECT_EQ(-1, FileRemoveFirstLine(Path(kFile).c_str(), buf, sizeof buf));
+  EXPECT_EQ(0, KVLIBErrGet());
+  EXPECT_THAT(LogMessages(), IsEmpty());
+  EXPECT_FALSE(Exists(kFile));
+}
+
+TEST_F(RemoveFirstLineFailureTest, BadArgumentsLogTheParameterText) {
+  WriteFile(kFile, "first\n", 0644);
+  char buf[64] = {0};
+  EXPECT_EQ(-1, FileRemoveFirstLine(nullptr, buf, sizeof buf));
+  EXPECT_EQ(-1, FileRemoveFirstLine(Path(kFile).c_str(), nullptr, sizeof buf));
+  EXPECT_EQ(-1, FileRemoveFirstLine(Path(kFile).c_str(), buf, 0));
+  EXPECT_EQ(3, LogCount(LOG_ERR, strerror(EINVAL)));
+  EXPECT_EQ("first\n", ReadFile(kFile));
+}
+
+}  // namespace
+}  // namespace kovaha::test
