@@ -45,7 +45,8 @@ KVLIB_EXPORT int KVLIBFileGetKeyValue(const char *file, const char *key, char *b
   return NoThrow(-1, [&] {
     std::string text;
     if (!ReadFileText(file, &text)) return -1;
-    auto value = KvDocument(text).Get(key);
+    KvDocument doc(text);
+    auto value = doc.Get(key);
     if (!value) return 0;
     size_t len = value->size() < static_cast<size_t>(size) ? value->size() : static_cast<size_t>(size) - 1;
     memcpy(buf, value->data(), len);
@@ -130,7 +131,8 @@ KVLIB_EXPORT int KVLIBFileCheckKeyValue(const char *file, const char *key, const
   return NoThrow(-1, [&] {
     std::string text;
     if (!ReadFileText(file, &text)) return -1;
-    auto stored = KvDocument(text).Get(key);
+    KvDocument doc(text);
+    auto stored = doc.Get(key);
     return stored && *stored == value ? 1 : 0;
   });
 }

@@ -1,0 +1,267 @@
+// Key/value files: reading, rewriting in place, refusals, atomic and serialised writes,
+// sections, marker files.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frame/raii.h"
+#include "harness/harness.h"
+#include "kovacore.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using kovaha::SzHash;
+using kovaha::SzList;
+using kovaha::test::ChildProcess;
+
+class KvFileTest : public kovaha::test::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    MakeDir("/tmp/kv");
+  }
+  // The real place of the test file "/tmp/kv/<name>".
+  std::string File(const std::string &name = "test.conf") const { return Path("/tmp/kv/" + name); }
+  std::string Get(const std::string &key, int *rc = nullptr) const {
+    char buf[64] = "untouched";
+    int result = KVLIBFileGetKeyValue(File().c_str(), key.c_str(), buf, sizeof buf, 0);
+    if (rc != nullptr) *rc = result;
+    return buf;
+  }
+};
+
+TEST_F(KvFileTest, ReadsPlainAndQuotedValues) {
+  WriteFile("/tmp/kv/test.conf",
+            "# comment=no\n"
+            "plain=value one\n"
+            "quoted=\"two words\"\n"
+            "  padded \t=x\n"
+            "empty=\n"
+            "lonequote=\"\n"
+            "inner=a\"b\"\n"
+            "[section=no]\n"
+            "crlf=dos\r\n"
+            "first=1\n"
+            "first=2\n"
+            "last=no newline");
+  struct Case {
+    const char *key;
+    int rc;
+    const char *value;
+  };
+  for (const Case &c : std::vector<Case>{{"plain", 1, "value one"},
+                                         {"quoted", 1, "two words"},
+                                         {"padded", 1, "x"},
+                                         {"empty", 1, ""},
+                                         {"lonequote", 1, "\""},
+                                         {"inner", 1, "a\"b\""},
+                                         {"crlf", 1, "dos"},
+                                         {"first", 1, "1"},
+                                         {"last", 1, "no newline"},
+                                         {"# comment", 0, "untouched"},
+                                         {"[section", 0, "untouched"},
+                                         {"missing", 0, "untouched"}}) {
+    int rc;
+    EXPECT_EQ(c.value, Get(c.key, &rc)) << c.key;
+    EXPECT_EQ(c.rc, rc) << c.key;
+  }
+
+  char small[4];
+  EXPECT_EQ(1, KVLIBFileGetKeyValue(File().c_str(), "plain", small, sizeof small, 0));
+  EXPECT_STREQ("val", small);
+  EXPECT_EQ(-1, KVLIBFileGetKeyValue(File("missing.conf").c_str(), "plain", small, sizeof small, 0));
+  EXPECT_EQ(-1, KVLIBFileGetKeyValue(File().c_str(), "plain", small, 0, 0));
+
+  EXPECT_EQ(1, KVLIBFileCheckKeyValue(File().c_str(), "quoted", "two words", 0));
+  EXPECT_EQ(0, KVLIBFileCheckKeyValue(File().c_str(), "quoted", "two", 0));
+  EXPECT_EQ(0, KVLIBFileCheckKeyValue(File().c_str(), "missing", "", 0));
+  EXPECT_EQ(-1, KVLIBFileCheckKeyValue(File("missing.conf").c_str(), "quoted", "two words", 0));
+}
+
+TEST_F(KvFileTest, SetRoundTripsThroughEitherFormat) {
+  EXPECT_EQ(1, KVLIBFileSetKeyValue(File().c_str(), "host0", "node A", "%s=\"%s\"\n"));
+  EXPECT_EQ(1, KVLIBFileSetKeyValue(File().c_str(), "runha", "yes", nullptr));
+  EXPECT_EQ("host0=\"node A\"\nrunha=yes\n", ReadFile("/tmp/kv/test.conf"));
+  EXPECT_EQ(0644, FileMode("/tmp/kv/test.conf"));
+  EXPECT_EQ("node A", Get("host0"));
+  EXPECT_EQ("yes", Get("runha"));
+}
+
+TEST_F(KvFileTest, ReplacesInPlaceKeepingOtherLinesAndMode) {
+  WriteFile("/tmp/kv/test.conf", "# settings\na=1\n\nb=\"2\"\n[x]\n\tc=3", 0600);
+  EXPECT_EQ(1, KVLIBFileSetKeyValue(File().c_str(), "b", "20", "%s=\"%s\"\n"));
+  EXPECT_EQ(1, KVLIBFileSetKeyValue(File().c_str(), "c", "30", "\t%s=%s\n"));
+  EXPECT_EQ(1, KVLIBFileSetKeyValue(File().c_str(), "d", "4", nullptr));
+  EXPECT_EQ("# settings\na=1\n\nb=\"20\"\n[x]\n\tc=30\nd=4\n", ReadFile("/tmp/kv/test.conf"));
+  EXPECT_EQ(0600, FileMode("/tmp/kv/test.conf"));
+}
+
+TEST_F(KvFileTest, RefusesWhatCannotBeReadBackAndLeavesFileAsItWas) {
+  const std::string before = "a=1\n";
+  WriteFile("/tmp/kv/test.conf", before);
+  for (auto [key, value] : std::vector<std::pair<const char *, const char *>>{
+           {"a", "x\ny"}, {"a", "x\ry"}, {"b", "\n"}, {"", "v"}, {"k=v", "v"}, {"k\n", "v"}}) {
+    EXPECT_EQ(-1, KVLIBFileSetKeyValue(File().c_str(), key, value, nullptr)) << key;
+
+    SzHash hash(16);
+    ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "good", "1"));
+    ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), key, value));
+    EXPECT_GT(1, KVLIBFileSetKeys(File().c_str(), hash.get(), 0, nullptr)) << key;
+    EXPECT_EQ(-1, KVLIBFileAddSection(File().c_str(), "Information", hash.get(), nullptr)) << key;
+  }
+  EXPECT_EQ(before, ReadFile("/tmp/kv/test.conf"));
+  EXPECT_THAT(ListDir("/tmp/kv"), ElementsAre("test.conf"));
+}
+
+TEST_F(KvFileTest, FailedWriteLeavesFileUnchangedAndNoTemporary) {
+  const std::string before = "keep=me\n";
+  WriteFile("/tmp/kv/test.conf", before);
+  const std::string file = File();
+  ChildProcess child([&](ChildProcess::Control &) {
+    // A file-size limit makes the temporary file's write fail part way.
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {64, 64};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+    std::string big(4096, 'x');
+    return KVLIBFileSetKeyValue(file.c_str(), "big", big.c_str(), nullptr) == -1 ? 0 : 1;
+  });
+  EXPECT_EQ(0, child.Wait());
+  EXPECT_EQ(before, ReadFile("/tmp/kv/test.conf"));
+  EXPECT_THAT(ListDir("/tmp/kv"), ElementsAre("test.conf"));
+}
+
+TEST_F(KvFileTest, ConcurrentWritersLoseNoKey) {
+  constexpr int kWriters = 16;
+  constexpr int kKeysEach = 50;
+  const std::string file = File("shared.conf");
+  int barrier[2];
+  ASSERT_EQ(0, pipe(barrier));
+  std::vector<std::unique_ptr<ChildProcess>> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.push_back(std::make_unique<ChildProcess>([&, w](ChildProcess::Control &) {
+      close(barrier[1]);
+      char byte;
+      if (read(barrier[0], &byte, 1) != 0) return 100;  // EOF once every writer is in place
+      for (int k = 0; k < kKeysEach; ++k) {
+        char key[32], value[32];
+        snprintf(key, sizeof key, "w%02d-k%02d", w, k);
+        snprintf(value, sizeof value, "v%02d%02d", w, k);
+        if (KVLIBFileSetKeyValue(file.c_str(), key, value, nullptr) != 1) return 1;
+      }
+      return 0;
+    }));
+  }
+  close(barrier[0]);
+  close(barrier[1]);  // all start at once
+  for (auto &writer : writers) EXPECT_EQ(0, writer->Wait());
+
+  std::string text = ReadFile("/tmp/kv/shared.conf");
+  ASSERT_FALSE(text.empty());
+  ASSERT_EQ('\n', text.back());
+  std::set<std::string> keys;
+  const std::regex line("w(\\d\\d)-k(\\d\\d)=v(\\d\\d)(\\d\\d)");
+  size_t lines = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = text.find('\n', pos);
+    std::string one = text.substr(pos, end - pos);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(one, m, line)) << one;
+    EXPECT_EQ(m[1], m[3]) << one;
+    EXPECT_EQ(m[2], m[4]) << one;
+    EXPECT_TRUE(keys.insert(one.substr(0, one.find('='))).second) << "twice: " << one;
+    ++lines;
+    pos = end + 1;
+  }
+  EXPECT_EQ(size_t{kWriters * kKeysEach}, lines);
+  EXPECT_EQ(size_t{kWriters * kKeysEach}, keys.size());
+  EXPECT_THAT(ListDir("/tmp/kv"), ElementsAre("shared.conf"));
+}
+
+TEST_F(KvFileTest, SetKeysWritesEveryPairInOneUpdate) {
+  WriteFile("/tmp/kv/test.conf", "b=old\n# note\n");
+  SzHash hash(1024);
+  ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "a", "1"));
+  ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "b", "new"));
+  ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "c", "3 3"));
+  EXPECT_EQ(3, KVLIBFileSetKeys(File().c_str(), hash.get(), 0, "%s=\"%s\"\n"));
+  EXPECT_EQ("b=\"new\"\n# note\na=\"1\"\nc=\"3 3\"\n", ReadFile("/tmp/kv/test.conf"));
+
+  SzHash empty(16);
+  EXPECT_GT(1, KVLIBFileSetKeys(File("none.conf").c_str(), empty.get(), 0, nullptr));
+  EXPECT_FALSE(Exists("/tmp/kv/none.conf"));
+}
+
+TEST_F(KvFileTest, GetKeysAndGetPairFillTheHash) {
+  WriteFile("/tmp/kv/test.conf", "a=1\nb=\"two\"\n#c=no\na=dup\n\td=4\n");
+  SzList wanted(16);
+  for (const char *key : {"b", "missing", "a"}) ASSERT_EQ(0, KVLIBSzListPush(wanted.addr(), key));
+  SzHash found(16);
+  EXPECT_EQ(1, KVLIBFileGetKeys(File().c_str(), wanted.get(), found.addr(), "="));
+  EXPECT_STREQ("two", KVLIBSzHashGetValue(found.get(), "b"));
+  EXPECT_STREQ("1", KVLIBSzHashGetValue(found.get(), "a"));
+  EXPECT_EQ(nullptr, KVLIBSzHashGetValue(found.get(), "missing"));
+
+  SzList none(4);
+  ASSERT_EQ(0, KVLIBSzListPush(none.addr(), "missing"));
+  EXPECT_EQ(0, KVLIBFileGetKeys(File().c_str(), none.get(), found.addr(), "="));
+  EXPECT_EQ(-1, KVLIBFileGetKeys(File("missing.conf").c_str(), wanted.get(), found.addr(), "="));
+
+  SzHash all(16);
+  EXPECT_EQ(3, KVLIBFileGetPair(File().c_str(), all.addr()));
+  SzList keys(16);
+  EXPECT_EQ(3, KVLIBSzHashEnumKey(all.get(), keys.addr()));
+  EXPECT_STREQ("a", KVLIBSzListGet(keys.get(), 0));
+  EXPECT_STREQ("b", KVLIBSzListGet(keys.get(), 1));
+  EXPECT_STREQ("d", KVLIBSzListGet(keys.get(), 2));
+  EXPECT_STREQ("1", KVLIBSzHashGetValue(all.get(), "a"));  // the first line of a key wins
+  EXPECT_EQ(-1, KVLIBFileGetPair(File("missing.conf").c_str(), all.addr()));
+}
+
+TEST_F(KvFileTest, AddSectionAppendsOrReplacesWhereItStands) {
+  ASSERT_EQ(0, KVLIBFileTouch(File().c_str()));
+  SzHash hash(1024);
+  ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "expandSpace", "/volume1"));
+  EXPECT_EQ(0, KVLIBFileAddSection(File().c_str(), "Information", hash.get(), "\t%s=%s\n"));
+  EXPECT_EQ("[Information]\n\texpandSpace=/volume1\n\n", ReadFile("/tmp/kv/test.conf"));
+  EXPECT_EQ("/volume1", Get("expandSpace"));
+
+  WriteFile("/tmp/kv/test.conf", "top=1\n[Information]\n\told=x\n\nafter=2\n[Other]\n\tk=v\n");
+  KVLIBHashRemoveAll(hash.get());
+  ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "a", "1"));
+  ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "b", "2"));
+  EXPECT_EQ(0, KVLIBFileAddSection(File().c_str(), "Information", hash.get(), "\t%s=%s\n"));
+  EXPECT_EQ(0, KVLIBFileAddSection(File().c_str(), "Other", hash.get(), nullptr));
+  EXPECT_EQ("top=1\n[Information]\n\ta=1\n\tb=2\n\nafter=2\n[Other]\na=1\nb=2\n\n", ReadFile("/tmp/kv/test.conf"));
+
+  SzHash empty(16);
+  EXPECT_EQ(0, KVLIBFileAddSection(File("new.conf").c_str(), "Information", empty.get(), "\t%s=%s\n"));
+  EXPECT_EQ("[Information]\n\n", ReadFile("/tmp/kv/new.conf"));
+  EXPECT_EQ(-1, KVLIBFileAddSection(File().c_str(), "Bad\nName", hash.get(), nullptr));
+}
+
+TEST_F(KvFileTest, TouchCreatesMarkersAndRefusesPlantedLinks) {
+  EXPECT_EQ(0, KVLIBFileExist(File("marker").c_str()));
+  EXPECT_EQ(0, KVLIBFileTouch(File("marker").c_str()));
+  EXPECT_EQ(1, KVLIBFileExist(File("marker").c_str()));
+  EXPECT_EQ("", ReadFile("/tmp/kv/marker"));
+
+  WriteFile("/tmp/kv/full", "content\n", 0444);
+  EXPECT_EQ(0, KVLIBFileTouch(File("full").c_str()));
+  EXPECT_EQ("content\n", ReadFile("/tmp/kv/full"));
+
+  Symlink("/tmp/kv/link", Path("/tmp/kv/elsewhere"));
+  EXPECT_EQ(-1, KVLIBFileTouch(File("link").c_str()));
+  EXPECT_FALSE(Exists("/tmp/kv/elsewhere"));
+  EXPECT_EQ(-1, KVLIBFileTouch(Path("/no/such/dir/marker").c_str()));
+}
+
+}  // namespace
