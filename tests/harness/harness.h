@@ -25,7 +25,11 @@
 //     InstallFakeTool("/usr/bin/crm_mon").Reply("nodeA: ONLINE\n", 0);
 //     EXPECT_EQ(-1, SomeCall());
 //     EXPECT_TRUE(Logged(LOG_ERR, "Failed to get host name"));
+//     ASSERT_EQ(1u, ToolCalls("/usr/bin/crm_mon").size());
+//     EXPECT_THAT(ToolCalls()[0].argv, ElementsAre("/usr/bin/crm_mon", "-1", "-S"));
 //   }
+//
+// tests/harness/harness_test.cpp shows each feature once.
 #ifndef KOVAHA_TESTS_HARNESS_HARNESS_H
 #define KOVAHA_TESTS_HARNESS_HARNESS_H
 

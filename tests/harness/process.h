@@ -30,7 +30,8 @@ CommandResult RunCommand(const std::vector<std::string> &argv, const std::string
 
 // A forked child running body; what body returns is its exit status (an escaping exception
 // gives 125). Gtest assertions in the child do not reach the parent: return a status instead.
-// The destructor kills (SIGKILL) and reaps a child that is still there.
+// The destructor kills (SIGKILL) and reaps a child that is still there. What the child logs
+// or sleeps is captured in the child's own copy of the records, not in the test's.
 //
 //   ChildProcess child([](ChildProcess::Control &c) {
 //     HAFileLock(...);        // something that must happen in another process
