@@ -6,16 +6,23 @@
  * C linkage. Unless a call says otherwise, results below 0 are failures.
  *
  * Key/value file syntax: one pair per line, `key=value` or `key="value"` (the quotes
- * are not part of the value); blank lines, comments and any other lines are kept as
- * they are when the file is rewritten. Writes replace a key's line where it stands or
+ * are not part of the value; blanks around the key are not part of it); a line whose
+ * first non-blank character is `#` or `[` holds no pair. Blank lines, comments and any
+ * other lines are kept as they are when the file is rewritten. Writes replace a key's line where it stands or
  * append it, go through a temporary file in the same directory and rename(2), and are
- * serialised between processes by an advisory lock held across the read-modify-write.
- * A value holding a newline or carriage return is refused.
+ * serialised between processes by an exclusive flock(2) on the file's directory, held
+ * across the read-modify-write (readers take no lock: they see the old or the new file
+ * whole). A rewritten file keeps its mode (and, for root, its owner); a new one gets
+ * mode 0644. A value holding a newline or carriage return is refused, and so is an
+ * empty key or one holding "=" or a line break.
  *
  * Section form of KVLIBFileAddSection: a line `[Section]`, then the pairs of the hash,
  * each formatted with the caller's format (key, value), then an empty line; an
  * existing section of that name is replaced where it stands, else the section is
- * appended.
+ * appended. A section runs from its header to its first empty line, the next `[...]`
+ * line or the end of the file.
+ *
+ * Calls that take PKVSZHASH * or PKVSZLIST * allocate the hash or list when it is NULL.
  */
 #ifndef KOVACORE_H
 #define KOVACORE_H
@@ -39,29 +46,37 @@ typedef struct _KVSZLIST {
 typedef struct _KVSZHASH KVSZHASH, *PKVSZHASH;
 
 /* ---- key/value files ---- */
-/* Value of `key` into buf (terminated, cut to size-1): >0 found, 0 no such key, <0 error. */
+/* Value of `key` (its first line) into buf (terminated, cut to size-1): 1 found, 0 no
+ * such key, -1 error (missing file included). flags is not examined. */
 KVLIB_EXPORT int KVLIBFileGetKeyValue(const char *file, const char *key, char *buf, int size, int flags);
 /* Sets or adds key, creating the file; format "%s=\"%s\"\n" style or NULL for key=value.
  * 1 written, -1 failure. */
 KVLIB_EXPORT int KVLIBFileSetKeyValue(const char *file, const char *key, const char *value, const char *format);
-/* Writes every pair of hash in one update; number of pairs (>=1) or <1 on failure. */
+/* Writes every pair of hash in one update; number of pairs (>=1), 0 for an empty hash
+ * (nothing written), -1 on failure (no pair written). */
 KVLIB_EXPORT int KVLIBFileSetKeys(const char *file, PKVSZHASH hash, int flags, const char *format);
-/* Values of the keys in list into *hash (separator sep); 1 when at least one was found,
- * 0 none found, -1 error (missing file included). */
+/* Values of the keys in list into *hash; a key ends at the first character of sep (NULL:
+ * "="). 1 when at least one was found, 0 none found, -1 error (missing file included). */
 KVLIB_EXPORT int KVLIBFileGetKeys(const char *file, PKVSZLIST list, PKVSZHASH *hash, const char *sep);
-/* All pairs of the file into *hash; number of pairs, -1 on failure. */
+/* All pairs of the file into *hash (the first line of a key wins); number of pairs, -1
+ * on failure. */
 KVLIB_EXPORT int KVLIBFileGetPair(const char *file, PKVSZHASH *hash);
 /* 1 if key holds exactly value, 0 if not, -1 on error. */
 KVLIB_EXPORT int KVLIBFileCheckKeyValue(const char *file, const char *key, const char *value, int flags);
 /* 1 if path exists, 0 if not. */
 KVLIB_EXPORT int KVLIBFileExist(const char *path);
-/* Creates an empty file if missing (existing content is kept); 0, or -1 on failure. */
+/* Creates an empty file (mode 0644 less umask) if missing; existing content is kept and a
+ * symbolic link at path is refused. 0, or -1 on failure. */
 KVLIB_EXPORT int KVLIBFileTouch(const char *path);
 /* Writes hash as section `name` (see above); 0, or -1 on failure. */
 KVLIB_EXPORT int KVLIBFileAddSection(const char *file, const char *name, PKVSZHASH hash, const char *format);
 
-/* ---- the system's host-name lock ---- */
-/* Takes the lock, waiting up to timeout seconds; 0, or -1 when not taken. */
+/* ---- the system's host-name lock ----
+ * An exclusive flock on one lock file, held by the process from KVLIBFileLock until
+ * KVLIBFileUnlock. lockId: callers pass 0x105 to take and 0x100 to release; it is the only
+ * system lock here, so the id is not examined. */
+/* Takes the lock, polling up to timeout seconds (one try for 0 or less); 0, or -1 when not
+ * taken. Not recursive: a second take by the same process waits like anyone else's. */
 KVLIB_EXPORT int KVLIBFileLock(int lockId, int timeout);
 /* Releases it; 0, or -1 when it was not held. */
 KVLIB_EXPORT int KVLIBFileUnlock(int lockId);
@@ -71,8 +86,8 @@ KVLIB_EXPORT PKVSZHASH KVLIBSzHashAlloc(int capacity);
 KVLIB_EXPORT PKVSZLIST KVLIBSzListAlloc(int capacity);
 KVLIB_EXPORT void KVLIBSzHashFree(PKVSZHASH hash);
 KVLIB_EXPORT void KVLIBSzListFree(PKVSZLIST list);
-/* Stores copies of key and value (an existing key gets the new value); may move *hash.
- * 0, or -1 on failure. */
+/* Stores copies of key and value (an existing key gets the new value and keeps its
+ * place); may move *hash. 0, or -1 on failure. */
 KVLIB_EXPORT int KVLIBSzHashSetValue(PKVSZHASH *hash, const char *key, const char *value);
 /* The value of key, or NULL. Valid until the hash changes. */
 KVLIB_EXPORT const char *KVLIBSzHashGetValue(PKVSZHASH hash, const char *key);
@@ -94,26 +109,33 @@ KVLIB_EXPORT int KVLIBStrTrimSpace(char *s, int flags);
 KVLIB_EXPORT int KVLIBStrTrim(const char *src, char *dst, int flags);
 
 /* ---- program execution ----
- * No shell. Children get /dev/null as standard input and output and inherit standard
- * error and the environment. The run results: the exit status when the program exited,
- * 128 + the signal number when a signal ended it, -1 when it could not be run or waited. */
-/* path with up to four arguments; a NULL ends them. */
+ * No shell (posix_spawn). Children get /dev/null as standard input and output, inherit
+ * standard error and the environment, start with an empty signal mask and default signal
+ * actions, and get no descriptor of this library. The run results: the exit status when
+ * the program exited, 128 + the signal number when a signal ended it, -1 when it could
+ * not be run or waited. */
+/* path with up to four arguments; a NULL ends them. argv[0] is path. */
 KVLIB_EXPORT int KVLIBExec(const char *path, const char *a1, const char *a2, const char *a3, const char *a4);
-/* argv is NULL-ended, argv[0] is what the program sees as its name. */
+/* argv is NULL-ended, argv[0] is what the program sees as its name. flags is not examined. */
 KVLIB_EXPORT int KVLIBExecv(const char *path, const char *const argv[], int flags);
-/* Arguments after flags, ended by NULL; argv[0] is path. */
+/* Arguments after flags, ended by NULL; argv[0] is path. flags is not examined. */
 KVLIB_EXPORT int KVLIBExecl(const char *path, int flags, const char *arg, ...);
 /* Runs path with the arguments after mode (ended by NULL; argv[0] is path) and gives
- * its standard output as a stream (mode "r"), or NULL. */
+ * its standard output as a stream (mode "r" or "re"; the stream is close-on-exec), or
+ * NULL with errno. */
 KVLIB_EXPORT FILE *KVLIBPopen(const char *path, const char *mode, ...);
-/* Closes the stream, waits for the program and returns its raw wait status, or -1. */
+/* Closes the stream, waits for exactly its program and returns its raw wait status, or -1
+ * (also for a stream not from KVLIBPopen, which is left open). */
 KVLIB_EXPORT int KVLIBPclose(FILE *stream);
 
 /* ---- processes ---- */
-/* 1 if the pid file names a live process (kill(pid, 0) succeeds or fails with EPERM), else 0. */
+/* 1 if the pid file's first line is a positive decimal pid (blanks around it allowed) of a
+ * live process (kill(pid, 0) succeeds or fails with EPERM), else 0. */
 KVLIB_EXPORT int KVLIBProcAliveByPidFile(const char *pidfile);
 
-/* ---- last error, per thread ---- */
+/* ---- last error, per thread ----
+ * The unit is copied (up to 255 characters); before any record the code and line are 0
+ * and the unit "". */
 KVLIB_EXPORT void KVLIBErrSetEx(int code, const char *unit, int line);
 KVLIB_EXPORT int KVLIBErrGet(void);
 KVLIB_EXPORT const char *KVLIBErrorGetFile(void);
