@@ -53,8 +53,9 @@ KOVAHA_EXPORT void KOVAHASetPriority(int nice, unsigned int ioPriority, int oomS
 
 // ---- operation locks ----
 
-// Kinds of operation lock; each has its own lock file under /tmp/ha/.
-typedef enum {
+// Kinds of operation lock; each has its own lock file under /tmp/ha/. Any 32-bit value
+// may come in from a caller, hence the fixed underlying type.
+typedef enum : int {
   HA_LOCK_SPACE = 0,
   HA_LOCK_INFOSET = 1,
   HA_LOCK_UPGRADE = 2,
@@ -88,8 +89,8 @@ KOVAHA_EXPORT int HAFileUnlock(FILE **lock);
 
 // ---- process and interface-name utilities ----
 
-// Kind of a network interface, told by the start of its name.
-typedef enum {
+// Kind of a network interface, told by the start of its name (32 bits).
+typedef enum : int {
   HA_IF_TYPE_ETH = 0,       // "eth..."
   HA_IF_TYPE_BOND = 1,      // "bond..."
   HA_IF_TYPE_OVS_ETH = 2,   // "ovs_eth..."
