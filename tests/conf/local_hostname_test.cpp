@@ -1,0 +1,100 @@
+// This node's own host name: the host-name files first, then the system name up to its dot.
+#include <sched.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "harness/harness.h"
+#include "kovacore.h"
+#include "kovaha_conf.h"
+#include "kovaha_frame.h"
+
+namespace kovaha::test {
+namespace {
+
+class LocalHostnameTest : public SandboxTest {
+ protected:
+  // Runs body in a child with a UTS namespace of its own whose host name is name.
+  int WithSystemHostname(const std::string &name, const std::function<int()> &body) {
+    ChildProcess child([&](ChildProcess::Control &) {
+      if (unshare(CLONE_NEWUTS) != 0 || sethostname(name.data(), name.size()) != 0) return 99;
+      return body();
+    });
+    return child.Wait();
+  }
+};
+
+TEST_F(LocalHostnameTest, TheTmpFileComesFirstThenTheVarFile) {
+  WriteFile("/var/lib/ha/ha.hostname.original", "fromvar");
+  char buf[64] = {0};
+  EXPECT_EQ(1, GetLocalHostname(buf));
+  EXPECT_STREQ("fromvar", buf);
+  WriteFile("/tmp/.ha.hostname.original", "fromtmp");
+  EXPECT_EQ(1, GetLocalHostname(buf));
+  EXPECT_STREQ("fromtmp", buf);
+  EXPECT_EQ("fromtmp", GetLocalHostname());
+}
+
+TEST_F(LocalHostnameTest, ANullBufferIsABadParameter) {
+  EXPECT_EQ(-1, GetLocalHostname(nullptr));
+  EXPECT_TRUE(Logged(LOG_ERR, "Bad parameter."));
+  EXPECT_EQ(-1, HAKOVALnxGetHostname(nullptr));
+  EXPECT_EQ(ERR_BAD_PARAMETER, KVLIBErrGet());
+}
+
+TEST_F(LocalHostnameTest, SystemNamesAreCutAtTheFirstDot) {
+  KOVAHA_REQUIRE_ROOT();
+  struct Case {
+    std::string system;
+    std::string expected;
+  } cases[] = {
+      {"nodeA.example.com", "nodeA"},
+      {std::string(63, 'h'), std::string(63, 'h')},  // the longest name is read whole
+      {"plain", "plain"},
+  };
+  for (const Case &c : cases) {
+    int status = WithSystemHostname(c.system, [&] {
+      char buf[64] = {0};
+      if (HAKOVALnxGetHostname(buf) != 1 || c.expected != buf) return 1;
+      memset(buf, 0, sizeof buf);
+      // No host-name file in this sandbox: the system name is used.
+      if (GetLocalHostname(buf) != 1 || c.expected != buf) return 2;
+      return GetLocalHostname() == c.expected ? 0 : 3;
+    });
+    EXPECT_EQ(0, status) << c.system;
+  }
+}
+
+TEST_F(LocalHostnameTest, AnEmptyFileFallsBackToTheSystemName) {
+  KOVAHA_REQUIRE_ROOT();
+  WriteFile("/tmp/.ha.hostname.original", "");
+  EXPECT_EQ(0, WithSystemHostname("sysname.local", [] {
+              char buf[64] = {0};
+              return GetLocalHostname(buf) == 1 && strcmp(buf, "sysname") == 0 ? 0 : 1;
+            }));
+}
+
+TEST_F(LocalHostnameTest, AnEmptySystemNameIsReportedAsZero) {
+  KOVAHA_REQUIRE_ROOT();
+  // A name that is only a domain part is empty before its first dot.
+  EXPECT_EQ(0, WithSystemHostname(".example", [] {
+              char buf[64] = {'x'};
+              if (HAKOVALnxGetHostname(buf) != 0 || buf[0] != '\0') return 1;
+              if (GetLocalHostname(buf) != 0) return 2;
+              return GetLocalHostname().empty() ? 0 : 3;
+            }));
+}
+
+TEST_F(LocalHostnameTest, DirectionComparesWithHost0) {
+  WriteHaConf({{"host0", "nodeA"}, {"host1", "nodeB"}});
+  SetOwnHostname("nodeA");
+  EXPECT_EQ(0, KOVAHAGetHostDirection());
+  SetOwnHostname("nodeB");
+  EXPECT_EQ(1, KOVAHAGetHostDirection());
+  SetOwnHostname("nodeA.example");  // compared byte for byte
+  EXPECT_EQ(1, KOVAHAGetHostDirection());
+}
+
+}  // namespace
+}  // namespace kovaha::test

@@ -1,0 +1,164 @@
+// The priority bracket of web-API callers: who gets it, what is raised, what comes back.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "harness/harness.h"
+#include "kovaha_conf.h"
+#include "kovacore.h"
+#include "kovaha_frame.h"
+
+namespace kovaha::test {
+namespace {
+
+int IoPriorityOf(pid_t pid) { return static_cast<int>(syscall(SYS_ioprio_get, 1, pid)); }
+
+int OomScoreAdjOf(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/oom_score_adj";
+  FILE *f = fopen(path.c_str(), "re");
+  int value = 0;
+  if (f != nullptr) {
+    if (fscanf(f, "%d", &value) != 1) value = 0;
+    fclose(f);
+  }
+  return value;
+}
+
+// Whether this process may lower its out-of-memory score (CAP_SYS_RESOURCE; containers
+// often lack it, and then the bracket cannot raise that protection).
+bool CanLowerOomScore() {
+  ChildProcess probe([](ChildProcess::Control &) {
+    FILE *f = fopen("/proc/self/oom_score_adj", "we");
+    if (f == nullptr) return 1;
+    fprintf(f, "-900\n");
+    return fclose(f) == 0 ? 0 : 1;
+  });
+  return probe.Wait() == 0;
+}
+
+// Makes this (child) process's command line begin with prefix, as a web-API process's does.
+bool PretendToBe(const char *prefix) {
+  size_t room = strlen(program_invocation_name);
+  if (room < strlen(prefix)) return false;
+  memcpy(program_invocation_name, prefix, strlen(prefix));
+  return true;
+}
+
+class PriorityTest : public SandboxTest {};
+
+TEST_F(PriorityTest, OnlyWebApiProcessesWithHaEnabledGetTheBracket) {
+  struct Case {
+    const char *commandLine;
+    bool haEnabled;
+    int expected;
+  } cases[] = {
+      {"kovascgi_KOVA.Core.Storage.", true, 1},
+      {"kovascgi_KOVA.Storage.CGI.", true, 1},
+      {"kovascgi_KOVA.Core.Storage.", false, 0},
+      {"kovascgi_KOVA.Storage.CGX.", true, 0},
+      {"/usr/bin/kovascgi_KOVA.Core.Storage.", true, 0},  // only the start of the program name
+  };
+  for (const Case &c : cases) {
+    Remove("/tmp/.ha.running");
+    Remove("/tmp/.ha.not.running");
+    if (c.haEnabled) EnableHa();
+    ChildProcess child([&](ChildProcess::Control &) {
+      if (!PretendToBe(c.commandLine)) return 99;
+      return KOVAHAChkIfChangePriority();
+    });
+    EXPECT_EQ(c.expected, child.Wait()) << c.commandLine << " ha=" << c.haEnabled;
+  }
+}
+
+TEST_F(PriorityTest, GetPriorityRejectsANullPointer) {
+  int a, b, c;
+  EXPECT_EQ(0, KOVAHAGetPriority(&a, &b, &c, nullptr));
+  EXPECT_EQ(ERR_BAD_PARAMETER, KVLIBErrGet());
+}
+
+TEST_F(PriorityTest, GetPriorityReadsTheScoreAdjustmentAndLeavesTheOldOneUnset) {
+  int nice = 99, io = 99, score = 99, adj = PRIORITY_UNSET;
+  ASSERT_EQ(1, KOVAHAGetPriority(&nice, &io, &score, &adj));
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), nice);
+  EXPECT_EQ(IoPriorityOf(getpid()), io);
+  EXPECT_EQ(OomScoreAdjOf(getpid()), score);
+  EXPECT_EQ(PRIORITY_UNSET, adj);
+}
+
+TEST_F(PriorityTest, SetPriorityGivesAnIoPriorityWithoutClassTheBestEffortClass) {
+  ChildProcess child([](ChildProcess::Control &) {
+    KOVAHASetPriority(getpriority(PRIO_PROCESS, 0), 0, PRIORITY_UNSET, PRIORITY_UNSET);
+    int first = IoPriorityOf(getpid());
+    KOVAHASetPriority(getpriority(PRIO_PROCESS, 0), 0x4007, PRIORITY_UNSET, PRIORITY_UNSET);
+    int second = IoPriorityOf(getpid());
+    bool unsetRecorded = KVLIBErrGet() == ERR_WRITE_FAILED;  // neither OOM field to write
+    return (first == 0x4000 ? 0 : 1) | (second == 0x4007 ? 0 : 2) | (unsetRecorded ? 0 : 4);
+  });
+  EXPECT_EQ(0, child.Wait());
+}
+
+// A bracketed call is held inside the library (its host-name file is a FIFO that nobody
+// writes yet) while the parent looks at the child's priorities.
+TEST_F(PriorityTest, ABracketedCallRaisesAndThenRestoresTheCallersPriorities) {
+  KOVAHA_REQUIRE_ROOT();
+  EnableHa();
+  WriteHaConf({{"host0", "nodeA"}});
+  ASSERT_EQ(0, mkfifo(Path("/tmp/.ha.hostname.original").c_str(), 0600));
+
+  ChildProcess child([](ChildProcess::Control &c) {
+    if (!PretendToBe("kovascgi_KOVA.Core.Storage.")) return 99;
+    setpriority(PRIO_PROCESS, 0, 5);
+    syscall(SYS_ioprio_set, 1, getpid(), 0x4006);
+    FILE *f = fopen("/proc/self/oom_score_adj", "we");
+    if (f == nullptr) return 98;
+    fprintf(f, "100\n");
+    fclose(f);
+    c.Ready();
+    int direction = KOVAHAGetHostDirection();
+    bool restored = getpriority(PRIO_PROCESS, 0) == 5 && IoPriorityOf(getpid()) == 0x4006 &&
+                    OomScoreAdjOf(getpid()) == 100;
+    return direction == 0 && restored ? 0 : 1;
+  });
+  ASSERT_TRUE(child.WaitReady());
+  // Open the FIFO's writing end: this waits until the child has entered the call and
+  // opened the reading end, inside the bracket.
+  int fd = open(Path("/tmp/.ha.hostname.original").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  errno = 0;
+  EXPECT_EQ(-15, getpriority(PRIO_PROCESS, child.pid()));
+  EXPECT_EQ(errno, 0);
+  EXPECT_EQ(8192, IoPriorityOf(child.pid()));  // real-time class, level 0
+  EXPECT_EQ(CanLowerOomScore() ? -900 : 100, OomScoreAdjOf(child.pid()));
+  ASSERT_EQ(5, write(fd, "nodeA", 5));
+  close(fd);
+  EXPECT_EQ(0, child.Wait());
+}
+
+TEST_F(PriorityTest, OtherCallersRunAtTheirOwnPriority) {
+  EnableHa();
+  WriteHaConf({{"host0", "nodeA"}});
+  ASSERT_EQ(0, mkfifo(Path("/tmp/.ha.hostname.original").c_str(), 0600));
+  ChildProcess child([](ChildProcess::Control &c) {
+    c.Ready();
+    return KOVAHAGetHostDirection() == 0 ? 0 : 1;
+  });
+  ASSERT_TRUE(child.WaitReady());
+  int before = getpriority(PRIO_PROCESS, child.pid());
+  int fd = open(Path("/tmp/.ha.hostname.original").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(before, getpriority(PRIO_PROCESS, child.pid()));
+  EXPECT_EQ(OomScoreAdjOf(getpid()), OomScoreAdjOf(child.pid()));
+  ASSERT_EQ(5, write(fd, "nodeA", 5));
+  close(fd);
+  EXPECT_EQ(0, child.Wait());
+}
+
+}  // namespace
+}  // namespace kovaha::test
