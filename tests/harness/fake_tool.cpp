@@ -10,6 +10,7 @@
 
 #include <utility>
 
+#include "frame/fixed_paths.h"
 #include "frame/raii.h"
 
 namespace kovaha::test {
@@ -99,6 +100,12 @@ FakeTool &FakeTool::AlsoWrite(const std::string &fixed, const std::string &conte
 
 FakeTool &FakeTool::AlsoRemove(const std::string &fixed) {
   LastStep().insert(LastStep().begin(), {"remove", {root_ + fixed}});
+  Save();
+  return *this;
+}
+
+FakeTool &FakeTool::AlsoAnswerLogRequest(const std::string &content) {
+  LastStep().insert(LastStep().begin(), {"logreq", {root_ + kPathLogResponse, content}});
   Save();
   return *this;
 }

@@ -34,8 +34,8 @@ struct ToolCall {
   std::string tool;               // the fixed path it was installed at, e.g. "/usr/bin/crm_mon"
   std::vector<std::string> argv;  // exactly as it was started, argv[0] included
   std::vector<std::string> env;   // its whole environment, "NAME=value", in order
-  // Content of each file a CaptureArgFile index named, by the path as it was passed; a
-  // path that could not be read is absent.
+  // Content of each file a CaptureArgFile index named, by the path as it was passed (without
+  // a "-fIlE-:" in front); a path that could not be read is absent.
   std::map<std::string, std::string> files;
 };
 
@@ -60,10 +60,17 @@ class FakeTool {
   FakeTool &AlsoWrite(const std::string &fixed, const std::string &content, mode_t mode = 0644);
   // Also removes the file at a fixed path (nothing there is fine).
   FakeTool &AlsoRemove(const std::string &fixed);
+  // Also answers a log request as the peer's receiver does: argv[4] must be "-fIlE-:" and the
+  // path of a file whose first line is "LOGREQ  " and which holds the keys HostName, LogType,
+  // LogClass, User and Event; then the answer file "/tmp/ha/ha_kovalog_resp" gets content
+  // ("", "FAIL    reason", ...). A request that does not check out gets no answer: the run
+  // prints why on standard error and exits 3.
+  FakeTool &AlsoAnswerLogRequest(const std::string &content);
 
   // ---- For every call ----
-  // Keeps the content of the file named by argv[index] in ToolCall::files, read as the tool
-  // runs (the library may remove the file afterwards).
+  // Keeps the content of the file named by argv[index] (or by the file reference
+  // "-fIlE-:PATH" there) in ToolCall::files, read as the tool runs (the library may remove
+  // the file afterwards).
   FakeTool &CaptureArgFile(int index);
   // Forgets every response and capture and counts calls from zero again.
   FakeTool &Reset();

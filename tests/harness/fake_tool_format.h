@@ -10,11 +10,12 @@
 //
 // Script records: "capture" INDEX (every call: keep the file named by argv[INDEX]), then per
 // response "step" TIMES followed by its parts: "out" TEXT, "err" TEXT, "write" PATH CONTENT
-// MODE(octal), "remove" PATH, "setenv" NAME=VALUE, "exec" PROGRAM [ARGV0 ARGS...] (when the
+// MODE(octal), "remove" PATH, "logreq" ANSWER-PATH CONTENT, "setenv" NAME=VALUE, "exec" PROGRAM [ARGV0 ARGS...] (when the
 // argument prefix is empty the call's own argv is used, else the prefix followed by the
 // call's argv[1..]), "signal" N, "exit" N. Paths in scripts are real (sandboxed) paths.
 // Call log records: "call" FIXED-PATH, "argv" ARGS..., "env" ENTRIES..., then "file" PATH
-// CONTENT or "nofile" PATH per capture, then "end".
+// CONTENT or "nofile" PATH per capture, then "end". A captured argument that is a peer
+// message's file reference ("-fIlE-:" PATH) captures PATH.
 #ifndef KOVAHA_TESTS_HARNESS_FAKE_TOOL_FORMAT_H
 #define KOVAHA_TESTS_HARNESS_FAKE_TOOL_FORMAT_H
 
@@ -27,6 +28,9 @@ namespace kovaha::test::fake {
 
 // The fake's own folder, directly under the sandbox root.
 inline constexpr char kStateDir[] = "/.kovaha-harness";
+
+// How a peer message refers to a file instead of carrying its text.
+inline constexpr char kFileReference[] = "-fIlE-:";
 
 struct Record {
   std::string key;

@@ -31,6 +31,7 @@ namespace {
 using kovaha::UniqueFd;
 using kovaha::test::fake::Decode;
 using kovaha::test::fake::Encode;
+using kovaha::test::fake::kFileReference;
 using kovaha::test::fake::Record;
 
 [[noreturn]] void Fail(const std::string &what) {
@@ -134,13 +135,32 @@ std::vector<Record> LogCall(const std::string &state, const std::string &fixed, 
     if (r.key != "capture" || r.fields.empty()) continue;
     const long index = atol(r.fields[0].c_str());
     if (index < 0 || index >= argc) continue;
+    const char *path = argv[index];
+    if (strncmp(path, kFileReference, strlen(kFileReference)) == 0) path += strlen(kFileReference);
     std::string content;
-    entry += ReadAll(argv[index], &content) ? Encode("file", {argv[index], content})
-                                            : Encode("nofile", {argv[index]});
+    entry += ReadAll(path, &content) ? Encode("file", {path, content}) : Encode("nofile", {path});
   }
   entry += Encode("end", {});
   WriteFile(state + "/calls", entry, O_APPEND, 0644);
   return PickStep(script, call_index);
+}
+
+// The peer's receiver for a log request: argv[4] refers to the request file, which must begin
+// with the "LOGREQ  " line and hold every key of a log entry; then the answer file gets
+// content. A request that does not check out is not answered.
+void AnswerLogRequest(int argc, char **argv, const std::string &answer, const std::string &content) {
+  const auto reject = [](const std::string &why) {
+    fprintf(stderr, "kovaha_fake_tool: bad log request: %s\n", why.c_str());
+    _exit(3);
+  };
+  if (argc < 5 || strncmp(argv[4], kFileReference, strlen(kFileReference)) != 0) reject("no file reference");
+  std::string request;
+  if (!ReadAll(argv[4] + strlen(kFileReference), &request)) reject(std::string("cannot read ") + argv[4]);
+  if (request.compare(0, 9, "LOGREQ  \n") != 0) reject("no \"LOGREQ  \" first line");
+  for (const char *key : {"HostName", "LogType", "LogClass", "User", "Event"}) {
+    if (request.find(std::string("\n") + key + "=") == std::string::npos) reject(std::string("no key ") + key);
+  }
+  WriteFile(answer, content, O_TRUNC, 0644);
 }
 
 [[noreturn]] void Exec(const Record &r, const std::vector<Record> &step, int argc, char **argv) {
@@ -197,6 +217,8 @@ int main(int argc, char **argv) {
       if (chmod(first.c_str(), strtol(r.fields[2].c_str(), nullptr, 8)) != 0) Fail("chmod " + first);
     } else if (r.key == "remove") {
       if (unlink(first.c_str()) != 0 && errno != ENOENT) Fail("remove " + first);
+    } else if (r.key == "logreq" && r.fields.size() == 2) {
+      AnswerLogRequest(argc, argv, first, r.fields[1]);
     } else if (r.key == "out") {
       WriteAll(1, first);
     } else if (r.key == "err") {
