@@ -1,0 +1,88 @@
+// Cost of running a short program through the platform, from a small and from a large
+// caller. Children are started with posix_spawn, whose cost should not grow with the
+// caller's memory; the fork+execve baseline shows what it would cost otherwise (fork
+// copies the caller's page tables).
+//
+//   platform_exec_bench                      # both, from a caller of 0 and 2048 MiB
+//   platform_exec_bench --benchmark_filter=KVLIBExec
+#include <benchmark/benchmark.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+
+#include "kovacore.h"
+
+namespace {
+
+// Makes the calling process large: maps and touches `mib` MiB for the benchmark's life.
+class Ballast {
+ public:
+  explicit Ballast(size_t mib) : size_(mib << 20) {
+    if (size_ == 0) return;
+    void *p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+      size_ = 0;
+      return;
+    }
+    base_ = static_cast<char *>(p);
+    for (size_t off = 0; off < size_; off += 4096) base_[off] = 1;
+  }
+  ~Ballast() {
+    if (base_ != nullptr) munmap(base_, size_);
+  }
+  Ballast(const Ballast &) = delete;
+  Ballast &operator=(const Ballast &) = delete;
+  bool ok(size_t mib) const { return size_ == (mib << 20); }
+
+ private:
+  char *base_ = nullptr;
+  size_t size_;
+};
+
+void BM_KVLIBExec(benchmark::State &state) {
+  const auto mib = static_cast<size_t>(state.range(0));
+  Ballast ballast(mib);
+  if (!ballast.ok(mib)) {
+    state.SkipWithError("could not map the ballast");
+    return;
+  }
+  for (auto _ : state) {
+    if (KVLIBExec("/bin/true", nullptr, nullptr, nullptr, nullptr) != 0) {
+      state.SkipWithError("/bin/true did not run");
+      break;
+    }
+  }
+  state.counters["caller_MiB"] = static_cast<double>(mib);
+}
+
+void BM_ForkExecveBaseline(benchmark::State &state) {
+  const auto mib = static_cast<size_t>(state.range(0));
+  Ballast ballast(mib);
+  if (!ballast.ok(mib)) {
+    state.SkipWithError("could not map the ballast");
+    return;
+  }
+  for (auto _ : state) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      char *const argv[] = {const_cast<char *>("true"), nullptr};
+      execv("/bin/true", argv);
+      _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || status != 0) {
+      state.SkipWithError("fork+execve of /bin/true failed");
+      break;
+    }
+  }
+  state.counters["caller_MiB"] = static_cast<double>(mib);
+}
+
+BENCHMARK(BM_KVLIBExec)->Arg(0)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ForkExecveBaseline)->Arg(0)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
