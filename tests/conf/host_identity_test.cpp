@@ -1,4 +1,5 @@
 // Host names and the heartbeat and main interfaces.
+#include <sched.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -88,6 +89,19 @@ TEST_F(HostIdentityTest, OriginalHostnameWhenNotClusteredIsTheSystemName) {
     EXPECT_EQ(0, KOVAHAGetOriginalHostname(buf, sizeof buf, isLocal));
     EXPECT_EQ(expected, std::string(buf));
   }
+}
+
+TEST_F(HostIdentityTest, OriginalHostnameWhenNotClusteredEndsAtTheFirstDot) {
+  KOVAHA_REQUIRE_ROOT();
+  ChildProcess child([](ChildProcess::Control &) {
+    const std::string system = "nodeX.example.com";
+    if (unshare(CLONE_NEWUTS) != 0 || sethostname(system.data(), system.size()) != 0) return 99;
+    char buf[64];
+    memset(buf, 'x', sizeof buf);
+    if (KOVAHAGetOriginalHostname(buf, sizeof buf, 0) != 0) return 1;
+    return std::string(buf) == "nodeX" ? 0 : 2;
+  });
+  EXPECT_EQ(0, child.Wait());
 }
 
 TEST_F(HostIdentityTest, OriginalHostnameNeedsA64ByteBuffer) {
