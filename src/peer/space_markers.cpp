@@ -1,6 +1,8 @@
 // Marker files that storage programs leave for one another under /tmp/ha/: the
 // space-expansion marker and the fake DRBD role.
+#include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "frame/fixed_paths.h"
@@ -15,10 +17,14 @@ using kovaha::SysPath;
 namespace {
 
 // Creates an empty marker if it is missing, keeping one that is there. /tmp/ha/ lies in a
-// world-writable place, so a planted symbolic link is refused rather than followed. 0, or -1.
+// world-writable place, so a planted symbolic link (dangling or not) is refused rather than
+// followed: exclusive creation never follows one, and what was already there must be a plain
+// file. 0, or -1.
 int TouchMarker(const char *path) {
-  kovaha::UniqueFd fd(open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
-  return fd.valid() ? 0 : -1;
+  kovaha::UniqueFd fd(open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (fd.valid()) return 0;
+  struct stat st;
+  return errno == EEXIST && lstat(path, &st) == 0 && S_ISREG(st.st_mode) ? 0 : -1;
 }
 
 }  // namespace

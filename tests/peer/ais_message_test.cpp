@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "kovacore.h"
 #include "kovaha_frame.h"
 #include "kovaha_peer.h"
-#include "kovacore.h"
 #include "peer/peer_fixture.h"
 
 using ::testing::ElementsAre;

@@ -2,12 +2,11 @@
 #include <unistd.h>
 
 #include <functional>
-
 #include <string>
 
+#include "kovacore.h"
 #include "kovaha_frame.h"
 #include "kovaha_peer.h"
-#include "kovacore.h"
 #include "peer/peer_fixture.h"
 
 using ::testing::ElementsAre;
@@ -143,8 +142,12 @@ TEST_F(LogRelayTest, PeerNotUpFailsWithoutALine) {
     std::function<void()> arrange;
   } cases[] = {
       {"offline", [this] { PeerState("OFFLINE"); }},
-      {"no peer configured", [this] { WriteHaConf({{"host0", "nodeA"}, {"host1", ""}}); }},
-      {"cluster stack down", [this] {
+      {"no peer configured",
+       [this] {
+         WriteHaConf({{"host0", "nodeA"}, {"host1", ""}});
+       }},
+      {"cluster stack down",
+       [this] {
          Remove(kPathCorosyncPid);
          Remove(kPathPacemakerPid);
        }},
