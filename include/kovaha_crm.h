@@ -7,8 +7,9 @@
 // ---- constraint kinds ----
 
 // Kinds of location constraint that bar the resource chain from a node; each has its own
-// constraint id ("RULE_SYNC_DONE" ..., "RULE_SB_<host>" for CRM_CONSTRAINT_SB).
-typedef enum {
+// constraint id ("RULE_SYNC_DONE" ..., "RULE_SB_<host>" for CRM_CONSTRAINT_SB). 32 bits; any
+// value may be passed, those outside the table are refused.
+typedef enum : int {
   CRM_CONSTRAINT_SYNC_DONE = 0,
   CRM_CONSTRAINT_SPACE_SYNC = 1,
   CRM_CONSTRAINT_SERV_FAIL = 2,

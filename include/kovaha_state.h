@@ -48,8 +48,9 @@ KOVAHA_EXPORT int HAIsBinding(void);
 // ---- node status ----
 // Each question runs the cluster monitor afresh; host names come from ha.conf at each call.
 
-// Status of one node; callers take NODE_STATUS_ONLINE and NODE_STATUS_WARNING_ONLINE as up.
-typedef enum _tag_NODE_STATUS_ {
+// Status of one node (32 bits; any value may be passed); callers take NODE_STATUS_ONLINE and
+// NODE_STATUS_WARNING_ONLINE as up.
+typedef enum _tag_NODE_STATUS_ : int {
   NODE_STATUS_UNKNOWN = 0,
   NODE_STATUS_STANDALONE = 1,
   NODE_STATUS_NONE = 2,
@@ -82,8 +83,8 @@ KOVAHA_EXPORT int HAStatusGet(void);
 // ---- node role ----
 // Worked out afresh at each call from the placement of the resource chain.
 
-// Role of a node in the resource chain.
-typedef enum _tag_NODE_ROLE_TYPE_ {
+// Role of a node in the resource chain (32 bits).
+typedef enum _tag_NODE_ROLE_TYPE_ : int {
   NODE_ROLE_UNKNOWN = 0,            // no role can be given
   NODE_ROLE_ACTIVE = 1,             // the chain's last resource runs on the node
   NODE_ROLE_PASSIVE = 2,            // no dummy runs there, all four replicated sets do

@@ -1,0 +1,250 @@
+// Where a resource runs, whether it is configured, and the service-IP resource's switch,
+// restart and the admin epoch, against fake tools.
+#include <signal.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "crm/crm_internal.h"
+#include "harness/harness.h"
+#include "kovaha_crm.h"
+#include "kovacore.h"
+
+namespace kovaha::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr int kNothing = 234;  // crm_resource: nothing to report
+constexpr int kNoMatch = 105;  // cibadmin: the XPath selects nothing
+
+// The cluster stack runs (this process stands in for both daemons).
+class ResourceQueryTest : public SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    WriteFile(kPathCorosyncPid, std::to_string(getpid()) + "\n");
+    WriteFile(kPathPacemakerPid, std::to_string(getpid()) + "\n");
+  }
+  FakeTool &CrmResource(const std::string &out, int exit_code = 0) {
+    return InstallFakeTool(kPathCrmResource).Reset().Reply(out, exit_code);
+  }
+  std::vector<std::string> RunOrder() const {
+    std::vector<std::string> order;
+    for (const ToolCall &call : ToolCalls()) order.push_back(call.tool + (call.argv.size() > 1 ? " " + call.argv.back() : ""));
+    return order;
+  }
+};
+
+// ---- the two readers ----
+
+struct ReaderCase {
+  const char *label;
+  std::string out;
+  int exit_code;
+  int result;
+  std::set<std::string> names;  // the caller's set afterwards (it starts as {"before"})
+};
+
+void PrintTo(const ReaderCase &c, std::ostream *os) { *os << c.label; }
+
+const std::set<std::string> kBefore = {"before"};
+
+class LocationReaderTest : public ResourceQueryTest, public ::testing::WithParamInterface<ReaderCase> {};
+
+TEST_P(LocationReaderTest, ReadsTheNodeAfterTheColon) {
+  const ReaderCase &c = GetParam();
+  CrmResource(c.out, c.exit_code);
+  std::set<std::string> names = kBefore;
+  EXPECT_EQ(c.result, CrmGetResourceLocations("DRBD", &names));
+  EXPECT_EQ(c.names, names);
+  std::vector<ToolCall> calls = ToolCalls(kPathCrmResource);
+  ASSERT_EQ(1u, calls.size());
+  EXPECT_THAT(calls[0].argv, ElementsAre(Path(kPathCrmResource), "--resource", "DRBD", "--locate"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, LocationReaderTest,
+    ::testing::Values(
+        ReaderCase{"OneNode", "resource DRBD is running on: nodeA\n", 0, 1, {"nodeA"}},
+        ReaderCase{"RoleWordAfterTheName", "resource DRBD is running on: nodeA Master\nresource DRBD is running on: nodeB\n",
+                   0, 2, {"nodeA", "nodeB"}},
+        ReaderCase{"InstancesOnOneNodeCountOnce",
+                   "resource DRBD is running on: nodeA\nresource DRBD is running on: nodeA Promoted\n", 0, 1, {"nodeA"}},
+        ReaderCase{"TrimmedAndBlankLinesSkipped", "\n   \n \t resource DRBD is running on: nodeA \t\n", 0, 1, {"nodeA"}},
+        ReaderCase{"LinesWithoutAColonOrANameAreSkipped", "resource DRBD is NOT running\nx:\nx:y\nx:  y\nlast: nodeB", 0, 1,
+                   {"nodeB"}},
+        ReaderCase{"NotRunningAnywhere", "", 0, 0, {}},
+        ReaderCase{"NothingToReport", "resource DRBD is running on: nodeA\n", kNothing, 0, {}},
+        ReaderCase{"ExitStatusOne", "resource DRBD is running on: nodeA\n", 1, -1, kBefore},
+        ReaderCase{"ExitStatus105", "", kNoMatch, -1, kBefore}),
+    [](const ::testing::TestParamInfo<ReaderCase> &info) { return std::string(info.param.label); });
+
+class ResourceListReaderTest : public ResourceQueryTest, public ::testing::WithParamInterface<ReaderCase> {};
+
+TEST_P(ResourceListReaderTest, CutsTheInstanceSuffix) {
+  const ReaderCase &c = GetParam();
+  CrmResource(c.out, c.exit_code);
+  std::set<std::string> names = kBefore;
+  EXPECT_EQ(c.result, CrmGetResourceList(&names));
+  EXPECT_EQ(c.names, names);
+  std::vector<ToolCall> calls = ToolCalls(kPathCrmResource);
+  ASSERT_EQ(1u, calls.size());
+  EXPECT_THAT(calls[0].argv, ElementsAre(Path(kPathCrmResource), "--list-raw"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, ResourceListReaderTest,
+    ::testing::Values(ReaderCase{"Primitives", "DUMMY_START\nDUMMY_END\n", 0, 2, {"DUMMY_START", "DUMMY_END"}},
+                      ReaderCase{"InstancesCountOnce", "DRBD_:0\nDRBD_:1\n  IP  \n\n", 0, 2, {"DRBD_", "IP"}},
+                      ReaderCase{"CutAtTheLastColon", "a:b:1\n:0\n", 0, 1, {"a:b"}},
+                      ReaderCase{"NoneConfigured", "", kNothing, 0, {}},
+                      ReaderCase{"Failure", "DRBD_:0\n", 2, -1, kBefore}),
+    [](const ::testing::TestParamInfo<ReaderCase> &info) { return std::string(info.param.label); });
+
+TEST_F(ResourceQueryTest, AReaderWhoseToolDiesOrIsMissingFails) {
+  InstallFakeTool(kPathCrmResource).Die(SIGKILL);
+  std::set<std::string> names = kBefore;
+  EXPECT_EQ(-1, CrmGetResourceLocations("IP", &names));
+  EXPECT_EQ(-1, CrmGetResourceList(&names));
+  Remove(kPathCrmResource);
+  EXPECT_EQ(-1, CrmGetResourceLocations("IP", &names));
+  EXPECT_EQ(-1, CrmGetResourceList(&names));
+  EXPECT_EQ(kBefore, names);
+}
+
+// ---- is a resource running there, is it configured ----
+
+TEST_F(ResourceQueryTest, RunningAtComparesTheHostExactly) {
+  CrmResource("resource DUMMY_END is running on: nodeA\n");
+  EXPECT_EQ(1, HACrmIsResourceRunningAt("nodeA", "DUMMY_END"));
+  EXPECT_EQ(0, HACrmIsResourceRunningAt("nodeB", "DUMMY_END"));
+  EXPECT_EQ(0, HACrmIsResourceRunningAt("nodea", "DUMMY_END"));
+  EXPECT_EQ(0, HACrmIsResourceRunningAt("node", "DUMMY_END"));
+  EXPECT_EQ(1, HACrmIsResourceRunningAt(nullptr, "DUMMY_END")) << "a NULL host means any node";
+  EXPECT_EQ(5u, ToolCalls(kPathCrmResource).size()) << "one run per question";
+  EXPECT_THAT(LogMessages(), IsEmpty());
+}
+
+TEST_F(ResourceQueryTest, RunningNowhereAnswersZero) {
+  CrmResource("", 0);
+  EXPECT_EQ(0, HACrmIsResourceRunningAt(nullptr, "DUMMY_END"));
+  CrmResource("", kNothing);
+  EXPECT_EQ(0, HACrmIsResourceRunningAt(nullptr, "DUMMY_END"));
+  EXPECT_EQ(0, HACrmIsResourceRunningAt("nodeA", "DUMMY_END"));
+  EXPECT_THAT(LogMessages(), IsEmpty()) << "exit status 234 is no error";
+}
+
+TEST_F(ResourceQueryTest, AFailedLocationQueryIsLoggedAndAnswersZero) {
+  CrmResource("resource DUMMY_END is running on: nodeA\n", 1);
+  EXPECT_EQ(0, HACrmIsResourceRunningAt("nodeA", "DUMMY_END"));
+  EXPECT_THAT(LogMessages(), ElementsAre("Failed to get resource location of DUMMY_END"));
+  EXPECT_TRUE(Logged(LOG_ERR, "Failed to get resource location of DUMMY_END"));
+}
+
+TEST_F(ResourceQueryTest, RunningAtWithoutAResourceOrWithTheStackDownRunsNoTool) {
+  CrmResource("resource DUMMY_END is running on: nodeA\n");
+  KVLIBErrSetEx(0, "", 0);
+  EXPECT_EQ(0, HACrmIsResourceRunningAt("nodeA", nullptr));
+  EXPECT_EQ(ERR_BAD_PARAMETER, KVLIBErrGet());
+  Remove(kPathCorosyncPid);
+  Remove(kPathPacemakerPid);
+  EXPECT_EQ(0, HACrmIsResourceRunningAt("nodeA", "DUMMY_END"));
+  EXPECT_THAT(ToolCalls(), IsEmpty());
+  EXPECT_THAT(LogMessages(), IsEmpty());
+}
+
+TEST_F(ResourceQueryTest, ConfiguredComparesNamesExactly) {
+  CrmResource("DUMMY_START\nCONF_SYNC_:0\nCONF_SYNC_:1\n");
+  EXPECT_EQ(1, HACrmIsResourceConfigured("DUMMY_START"));
+  EXPECT_EQ(1, HACrmIsResourceConfigured("CONF_SYNC_"));
+  EXPECT_EQ(0, HACrmIsResourceConfigured("CONF_SYNC"));
+  EXPECT_EQ(0, HACrmIsResourceConfigured("DUMMY"));
+  EXPECT_EQ(4u, ToolCalls(kPathCrmResource).size());
+
+  CrmResource("", kNothing);
+  EXPECT_EQ(0, HACrmIsResourceConfigured("DUMMY_START"));
+  CrmResource("DUMMY_START\n", 1);
+  EXPECT_EQ(0, HACrmIsResourceConfigured("DUMMY_START"));
+  EXPECT_THAT(LogMessages(), IsEmpty());
+  ClearToolCalls();
+  EXPECT_EQ(0, HACrmIsResourceConfigured(nullptr));
+  EXPECT_THAT(ToolCalls(), IsEmpty());
+}
+
+// ---- the service-IP resource ----
+
+TEST_F(ResourceQueryTest, IpIsUnmanagedExactlyWhenTheCibShowsIsManagedFalse) {
+  InstallFakeTool(kPathCibadmin).Reply("", 0).Reply("", kNoMatch).Die(SIGKILL);
+  EXPECT_EQ(1, HACrmIsIPUnmanaged());
+  EXPECT_EQ(0, HACrmIsIPUnmanaged());
+  EXPECT_EQ(0, HACrmIsIPUnmanaged()) << "a failed query reads as managed";
+  EXPECT_THAT(ToolCalls(kPathCibadmin)[0].argv,
+              ElementsAre("/usr/bin/cibadmin", "-Ql", "--xpath",
+                          "//nvpair[@id=\"IP-meta_attributes-is-managed\" and @name=\"is-managed\" and "
+                          "@value=\"false\"]"));
+}
+
+TEST_F(ResourceQueryTest, UnmanageAndManageLogTheirNoticeAndReturnZero) {
+  InstallFakeTool(kPathCrmResource);
+  InstallFakeTool(kPathCibadmin).Reply("", kNoMatch);  // is-managed=false never shows
+  EXPECT_EQ(0, HACrmUnmanageIP());
+  EXPECT_EQ(0, HACrmManageIP());
+  EXPECT_THAT(LogMessages(), ElementsAre("HA crm unmanage IP", "check IP timeout", "HA crm manage IP"));
+  EXPECT_TRUE(Logged(LOG_NOTICE, "HA crm unmanage IP"));
+  EXPECT_TRUE(Logged(LOG_NOTICE, "HA crm manage IP"));
+}
+
+class RestartIpTest : public ResourceQueryTest {
+ protected:
+  void SetUp() override {
+    ResourceQueryTest::SetUp();
+    InstallFakeTool(kPathCrmResource);
+    // The unmanage finds is-managed=false at once; from then on it is gone again.
+    InstallFakeTool(kPathCibadmin).Reply("", 0, 1).Reply("", kNoMatch);
+  }
+};
+
+TEST_F(RestartIpTest, StopsAndStartsTheAddressWhileIpIsUnmanaged) {
+  InstallFakeTool(kPathIpAgent);
+  EXPECT_EQ(0, HACrmRestartIP());
+  const std::string managed = std::string(kPathCrmResource) + " ";
+  const std::string query = std::string(kPathCibadmin) + " ";
+  EXPECT_THAT(RunOrder(),
+              ElementsAre(managed + "false", ::testing::StartsWith(query), std::string(kPathIpAgent) + " stop",
+                          std::string(kPathIpAgent) + " start", managed + "true", ::testing::StartsWith(query)));
+  EXPECT_THAT(LogMessages(), ElementsAre("HA crm unmanage IP", "HA crm manage IP"));
+}
+
+TEST_F(RestartIpTest, AnAgentThatCannotStopEndsTheRestartWithIpUnmanaged) {
+  InstallFakeTool(kPathIpAgent).Reply("", 1);
+  EXPECT_EQ(-1, HACrmRestartIP());
+  ASSERT_EQ(1u, ToolCalls(kPathIpAgent).size()) << "the start never runs";
+  EXPECT_THAT(ToolCalls(kPathCrmResource).back().argv.back(), "false");
+  EXPECT_THAT(LogMessages(), ElementsAre("HA crm unmanage IP", "Failed to stop ip"));
+  EXPECT_TRUE(Logged(LOG_ERR, "Failed to stop ip"));
+}
+
+TEST_F(RestartIpTest, AnAgentThatCannotStartEndsTheRestartWithIpUnmanaged) {
+  InstallFakeTool(kPathIpAgent).Reply("", 0).Die(SIGKILL);
+  EXPECT_EQ(-1, HACrmRestartIP());
+  EXPECT_EQ(2u, ToolCalls(kPathIpAgent).size());
+  EXPECT_EQ(1u, ToolCalls(kPathCrmResource).size()) << "IP is not given back";
+  EXPECT_TRUE(Logged(LOG_ERR, "Failed to start ip"));
+}
+
+TEST_F(ResourceQueryTest, AdminEpochPassesTheToolsResultOn) {
+  InstallFakeTool(kPathCibadmin).Reply("", 0).Reply("", 3);
+  EXPECT_EQ(0, HACrmIncreaseAdminEpoch());
+  EXPECT_EQ(3, HACrmIncreaseAdminEpoch());
+  EXPECT_THAT(ToolCalls(kPathCibadmin)[0].argv,
+              ElementsAre("/usr/bin/cibadmin", "--modify", "--xml-text", "<cib admin_epoch=\"admin_epoch++\"/>"));
+  Remove(kPathCibadmin);
+  EXPECT_LT(HACrmIncreaseAdminEpoch(), 0) << "not run at all";
+}
+
+}  // namespace
+}  // namespace kovaha::test
