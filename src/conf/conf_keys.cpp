@@ -10,17 +10,6 @@ static constexpr char kLogUnit[] = "conf";
 
 namespace kovaha {
 
-const char *const kConfKeyNames[kConfStoredTypes] = {
-    "drbd_if",      "drbd_if_origin", "drbd_ip0",   "drbd_ip1",        "drbd_netmask",
-    "drbd_bond_mode_origin",          "drbd_mtu_origin", "host0",      "host1",
-    "ip0",          "ip1",            "corosync_key", "ha_sn",         "ha_sn_custom",
-    "ha_model",     "ha_unique",      "ha_hostname", "ha_if_main",     "ha_gateway",
-    "begin_time",   "is_hybrid",      "model_group", "model0",         "model1",
-    "lan_num",      "ha_if",          "ha_ip",      "ha_netmask",      "ha_if_enabled",
-    "ha_bond_if",   "ha_bond_ip",     "ha_bond_netmask", "ha_bond_if_enabled", "ha_mac_",
-    "mac0_",        "mac1_",
-};
-
 bool ConfIsCacheable(HA_CONF_TYPE realType) {
   return realType >= 0 && realType < kConfStoredTypes && realType != HA_CONF_COROSYNC_KEY;
 }

@@ -14,7 +14,17 @@ inline constexpr int kConfKeySize = 32;
 inline constexpr int kConfValueSize = 1024;
 
 // Key names indexed by stored type; an indexed type's key is the name and the index.
-extern const char *const kConfKeyNames[kConfStoredTypes];
+// Its order is part of the interface: callers number the types.
+inline constexpr const char *kConfKeyNames[kConfStoredTypes] = {
+    "drbd_if",    "drbd_if_origin", "drbd_ip0",        "drbd_ip1",           "drbd_netmask",
+    "drbd_bond_mode_origin",        "drbd_mtu_origin", "host0",              "host1",
+    "ip0",        "ip1",            "corosync_key",    "ha_sn",              "ha_sn_custom",
+    "ha_model",   "ha_unique",      "ha_hostname",     "ha_if_main",         "ha_gateway",
+    "begin_time", "is_hybrid",      "model_group",     "model0",             "model1",
+    "lan_num",    "ha_if",          "ha_ip",           "ha_netmask",         "ha_if_enabled",
+    "ha_bond_if", "ha_bond_ip",     "ha_bond_netmask", "ha_bond_if_enabled", "ha_mac_",
+    "mac0_",      "mac1_",
+};
 
 // Whether a stored type goes through the cache (all but the corosync key).
 bool ConfIsCacheable(HA_CONF_TYPE realType);

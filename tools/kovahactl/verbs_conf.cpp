@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "conf/conf_keys.h"
 #include "kovaha_conf.h"
 #include "kovaha_frame.h"
 #include "verbs.h"
@@ -10,20 +11,14 @@
 namespace kovahactl {
 namespace {
 
-// Configuration types by the name a script gives: the key for stored types, a
-// local_/remote_ name for the types resolved per node.
-const char *const kTypeNames[HA_CONF_INVALID] = {
-    "drbd_if",      "drbd_if_origin", "drbd_ip0",       "drbd_ip1",           "drbd_netmask",
-    "drbd_bond_mode_origin",          "drbd_mtu_origin", "host0",             "host1",
-    "ip0",          "ip1",            "corosync_key",   "ha_sn",              "ha_sn_custom",
-    "ha_model",     "ha_unique",      "ha_hostname",    "ha_if_main",         "ha_gateway",
-    "begin_time",   "is_hybrid",      "model_group",    "model0",             "model1",
-    "lan_num",      "ha_if",          "ha_ip",          "ha_netmask",         "ha_if_enabled",
-    "ha_bond_if",   "ha_bond_ip",     "ha_bond_netmask", "ha_bond_if_enabled", "ha_mac_",
-    "mac0_",        "mac1_",          "local_drbd_ip",  "remote_drbd_ip",     "local_host",
-    "remote_host",  "local_ip",       "remote_ip",      "local_mac",          "remote_mac",
+// Names of the per-node types, after the stored keys' own names.
+const char *const kVirtualTypeNames[HA_CONF_INVALID - HA_CONF_LOCAL_DRBD_IP] = {
+    "local_drbd_ip", "remote_drbd_ip", "local_host", "remote_host",
+    "local_ip",      "remote_ip",      "local_mac",  "remote_mac",
 };
 
+// A configuration type by the name a script gives: a number, the key of a stored type or
+// a local_/remote_ name.
 bool ParseType(const std::string &text, HA_CONF_TYPE *type) {
   long number;
   if (ParseInt(text, &number)) {
@@ -31,7 +26,9 @@ bool ParseType(const std::string &text, HA_CONF_TYPE *type) {
     return true;
   }
   for (int i = 0; i < HA_CONF_INVALID; ++i) {
-    if (text == kTypeNames[i]) {
+    const char *name = i < kovaha::kConfStoredTypes ? kovaha::kConfKeyNames[i]
+                                                    : kVirtualTypeNames[i - HA_CONF_LOCAL_DRBD_IP];
+    if (text == name) {
       *type = static_cast<HA_CONF_TYPE>(i);
       return true;
     }
