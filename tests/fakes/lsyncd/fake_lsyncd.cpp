@@ -133,15 +133,22 @@ class DataPipe {
   void Queue(const std::string &text) { pending_ += text; }
   void Flush() {
     if (pending_.empty()) return;
-    if (fd_ < 0) {
-      // Waits until a client opens the read end.
-      while ((fd_ = open(SysPath(kovaha::kPathLsyncdFifoData), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
-      }
-      if (fd_ < 0) Die("open data pipe");
+    if (fd_ < 0) Open();
+    // A pipe kept open from an earlier request may have no reader just now: the client
+    // opens its read end only after sending the command. Wait for it then.
+    if (write(fd_, pending_.data(), pending_.size()) < 0) {
+      if (errno != EPIPE) Die("write data pipe");
+      close(fd_);
+      Open();
+      if (write(fd_, pending_.data(), pending_.size()) < 0 && errno != EPIPE) Die("write data pipe");
     }
-    // A client that gave up leaves no reader: the reply is lost, as with the real daemon.
-    if (write(fd_, pending_.data(), pending_.size()) < 0 && errno != EPIPE) Die("write data pipe");
     pending_.clear();
+  }
+  // Waits until a client opens the read end.
+  void Open() {
+    while ((fd_ = open(SysPath(kovaha::kPathLsyncdFifoData), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    if (fd_ < 0) Die("open data pipe");
   }
   void Close() {
     Flush();

@@ -79,6 +79,8 @@ class FakeLsyncd {
     ASSERT_NE(nullptr, bin) << "KOVAHA_TEST_BIN_DIR is not set";
     std::string program = std::string(bin) + "/tests/fakes/lsyncd/fake_lsyncd";
     std::string scriptPath = ScriptPath(), logPath = CommandLogPath();
+    unlink((root_ + kPathLsyncdPid).c_str());  // one left by an earlier daemon
+    unlink(logPath.c_str());
     child_ = std::make_unique<ChildProcess>([=](ChildProcess::Control &) {
       execl(program.c_str(), program.c_str(), scriptPath.c_str(), logPath.c_str(), static_cast<char *>(nullptr));
       return 127;
