@@ -192,7 +192,8 @@ KOVAHA_EXPORT int KOVAHAGetRelatedIFInfo(const char *ifname, char *ip, int ipSiz
 
 extern "C" {
 // The cluster's serial number ("ha_sn", or "ha_sn_custom" when custom is non-zero), else
-// the appliance's serial from its kernel file; 0, or -1. Priority-bracketed.
+// the appliance's serial from its kernel file; 0, or -1 (a kernel serial that does not fit
+// leaves buf empty and fails). Priority-bracketed.
 KOVAHA_EXPORT int KOVAHAGetSN(int custom, char *buf, unsigned int size);
 // The cluster's model ("ha_model"), else the appliance's "upnpmodelname"; 0, or -1.
 // Priority-bracketed.

@@ -115,8 +115,8 @@ typedef struct {
 
 extern "C" {
 // Clears records (count must be HA_NET_INFO_COUNT) and fills one per enabled interface, per
-// index the plain interface before the bond. The number filled, or -1 for a bad argument.
-// Priority-bracketed.
+// index the plain interface before the bond; beyond 12 enabled, the first 12 are listed. The
+// number filled, or -1 for a bad argument. Priority-bracketed.
 KOVAHA_EXPORT int KOVAHAGetHANetinfo(HA_NET_INFO *records, int count);
 // 1 when HA is enabled and address is one of the HA addresses recorded for this node or its
 // peer, else 0.
