@@ -65,6 +65,17 @@ KOVAHA_CRM_INTERNAL int CrmGetResourceList(std::set<std::string> *resources);
 // or XML fragment can neither end an attribute value or string literal nor start markup.
 KOVAHA_CRM_INTERNAL bool CrmIsXmlSafe(const char *text);
 
+// The node's configured host name into host (size bytes) for use in XPath and XML: 1 when
+// it is not empty and CrmIsXmlSafe; 0 otherwise (an unsafe name is logged with the EINVAL text).
+KOVAHA_CRM_INTERNAL int CrmGetSafeNodeHostName(_tag_NODE_TYPE_ node, char *host, int size);
+
+// The number of configured resources (CrmGetResourceList), or -1 while HA is not enabled.
+KOVAHA_CRM_INTERNAL int CrmGetResourceCount();
+
+// The cluster members that are not lost, by name: their number, or -1; *nodes is replaced
+// unless -1.
+KOVAHA_CRM_INTERNAL int CrmGetNodeList(std::set<std::string> *nodes);
+
 }  // namespace kovaha
 
 #endif

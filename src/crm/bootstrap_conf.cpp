@@ -1,0 +1,169 @@
+// The resource manager's fixed configuration for the pair: erasing it, and loading it
+// through a cluster-shell command file until the resource manager lists every resource.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "crm/crm_internal.h"
+#include "frame/fixed_paths.h"
+#include "frame/halog.h"
+#include "frame/raii.h"
+#include "kovaha_conf.h"
+
+static constexpr char kLogUnit[] = "libcrm";
+
+namespace kovaha {
+namespace {
+
+constexpr int kHostSize = 64;
+
+// Reset: tests of the resource count, one second apart, until the configuration is empty.
+constexpr int kEmptyTests = 32;
+constexpr unsigned int kEmptyPauseSeconds = 1;
+
+// Init: pause after the reset, pause before each count, applications of the file.
+constexpr unsigned int kAfterResetSeconds = 10;
+constexpr unsigned int kBeforeCountSeconds = 5;
+constexpr int kApplications = 3;
+
+// The cluster-shell commands of the whole configuration (despite the file's name, not
+// XML). Every blank counts, the doubled ones too: this is the text the pair was set up with.
+constexpr const char *kCommandLines[] = {
+    "configure\n",
+    "property stonith-enabled=false\n",
+    "property no-quorum-policy=ignore\n",
+    "rsc_defaults resource-stickiness=100\n",
+    "primitive DUMMY_START ocf:kovaris:Dummy\n",
+    "primitive DUMMY_END ocf:kovaris:Dummy\n",
+    "primitive SERV ocf:kovaris:ocf_wrapper_serv op start interval=\"0\" timeout=\"4800s\" op stop interval=\"0\" "
+    "timeout=\"600s\" op monitor interval=\"30s\" timeout=\"300s\"  meta migration-threshold=1\n",
+    "primitive FS ocf:kovaris:ocf_wrapper_fs params initscript=/usr/kova/kovaha/etc.defaults/rc.volume type=FS op "
+    "start interval=\"0\" timeout=\"1200s\" op stop interval=\"0\" timeout=\"600s\" op monitor interval=\"30s\" "
+    "timeout=\"300s\"  meta migration-threshold=1\n",
+    "primitive IP ocf:kovaris:IPaddr2 op start interval=\"0\" timeout=\"1200s\" op stop interval=\"0\" "
+    "timeout=\"600s\" op monitor interval=\"30s\" timeout=\"300s\"  meta migration-threshold=1\n",
+    "primitive CONF_SYNC_ ocf:kovaris:Confsync op monitor role=\"Master\" interval=\"29s\" timeout=\"300s\" op "
+    "monitor role=\"Slave\" interval=\"31s\" timeout=\"300s\"  op start interval=\"0\" timeout=\"300s\" op stop "
+    "interval=\"0\" timeout=\"300s\" op promote timeout=\"300s\" op demote timeout=\"300s\" meta "
+    "migration-threshold=1\n",
+    "primitive INFO_SET_ ocf:kovaris:Infoset op monitor role=\"Master\" interval=\"29s\" timeout=\"300s\" op "
+    "monitor role=\"Slave\" interval=\"31s\" timeout=\"300s\"  op start interval=\"0\" timeout=\"30s\" op stop "
+    "interval=\"0\" timeout=\"30s\" op promote timeout=\"300s\" op demote timeout=\"300s\" meta "
+    "migration-threshold=1\n",
+    "primitive DRBD_ ocf:kovaris:drbd params drbd_resource=drbd op monitor role=\"Master\" interval=\"29s\" "
+    "timeout=\"300s\" op monitor role=\"Slave\" interval=\"31s\" timeout=\"300s\"  op start interval=\"0\" "
+    "timeout=\"300s\" op stop interval=\"0\" timeout=\"300s\" op promote timeout=\"300s\" op demote "
+    "timeout=\"300s\" meta migration-threshold=1\n",
+    "primitive CHECKPOINT_LAST_ ocf:kovaris:Checkpoint_last op monitor role=\"Master\" interval=\"9s\" "
+    "timeout=\"300s\" op monitor role=\"Slave\" interval=\"11s\" timeout=\"300s\"  op start interval=\"0\" "
+    "timeout=\"30s\" op stop interval=\"0\" timeout=\"30s\" op promote timeout=\"300s\" op demote "
+    "timeout=\"300s\" meta migration-threshold=1\n",
+    "primitive PING_SERVER_ ocf:kovaris:ping params dampen=\"2s\" multiplier=\"1\" host_list=\"127.0.0.1\" "
+    "name=\"ping_server\" timeout=\"2\" op monitor interval=\"10s\" timeout=\"300s\" meta migration-threshold=1\n",
+    "ms CONF_SYNC CONF_SYNC_ meta master-max=1 master-node-max=1 clone-max=2 clone-node-max=1 notify=true\n",
+    "ms CHECKPOINT_LAST CHECKPOINT_LAST_ meta master-max=1 master-node-max=1 clone-max=2 clone-node-max=1 "
+    "notify=true\n",
+    "ms INFO_SET INFO_SET_  meta master-max=1 master-node-max=1 clone-max=2 clone-node-max=1 notify=true\n",
+    "ms DRBD DRBD_ meta master-max=1 master-node-max=1 clone-max=2 clone-node-max=1 notify=true\n",
+    "clone PING_SERVER PING_SERVER_ meta notify=true\n",
+    "colocation COLOCATION INFINITY: DUMMY_START DRBD:Master FS IP CONF_SYNC:Master SERV INFO_SET:Master "
+    "CHECKPOINT_LAST:Master DUMMY_END\n",
+    "order ORDER mandatory: DUMMY_START DRBD:promote FS:start IP CONF_SYNC:promote SERV INFO_SET:promote "
+    "CHECKPOINT_LAST:promote DUMMY_END\n",
+    "commit\n",
+    "exit\n",
+};
+static_assert(sizeof kCommandLines / sizeof kCommandLines[0] == 23);
+
+constexpr char kPrimitivePrefix[] = "primitive ";
+
+// Puts the named nodes into standby, the other node first.
+void StandbyNamedNodes(const char *local, const char *remote) {
+  if (remote[0] != '\0') HACrmStandby(NODE_TYPE_REMOTE);
+  if (local[0] != '\0') HACrmStandby(NODE_TYPE_LOCAL);
+}
+
+// Writes the command file: the number of resources it configures (one per primitive
+// line), or -1 after the ERROR lines when it cannot be created.
+int WriteCommandFile(const char *path) {
+  // /tmp is world-writable: a link planted at the fixed name is refused, not followed.
+  UniqueFd fd(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+  UniqueFile file(fd.valid() ? fdopen(fd.get(), "we") : nullptr);
+  if (!file) {
+    HA_LOG_ERR("Failed to fopen %s: %s", path, strerror(errno));
+    HA_LOG_ERR("Failed to prepare default conf");
+    return -1;
+  }
+  fd.release();  // the stream owns it now
+  int resources = 0;
+  for (const char *line : kCommandLines) {
+    fputs(line, file.get());
+    if (strncmp(line, kPrimitivePrefix, strlen(kPrimitivePrefix)) == 0) ++resources;
+  }
+  // A file cut short shows in the resource count after applying it.
+  file.close();
+  return resources;
+}
+
+int ApplyCommandFile(const char *path) { return KVLIBExec(SysPath(kPathCrm), "-f", path, nullptr, nullptr); }
+
+}  // namespace
+
+int CrmGetResourceCount() {
+  if (KOVAHAIsRunning() == 0) return -1;
+  std::set<std::string> resources;
+  return CrmGetResourceList(&resources);
+}
+
+}  // namespace kovaha
+
+using namespace kovaha;
+
+int HACrmConfReset(BOOL full) {
+  char local[kHostSize] = {0};
+  char remote[kHostSize] = {0};
+  KOVAHAGetConf(HA_CONF_LOCAL_HOST, 0, local, sizeof local);
+  KOVAHAGetConf(HA_CONF_REMOTE_HOST, 0, remote, sizeof remote);
+  if (full == TRUE) {
+    StandbyNamedNodes(local, remote);
+    KVLIBExec(SysPath(kPathCrm), "configure", "erase", nullptr, nullptr);
+    KVLIBExec(SysPath(kPathCibadmin), "--erase", "--force", nullptr, nullptr);
+  } else {
+    KVLIBExec(SysPath(kPathCrm), "configure", "erase", nullptr, nullptr);
+  }
+  bool emptied = false;
+  for (int test = 0; test < kEmptyTests && !emptied; ++test) {
+    emptied = CrmGetResourceCount() == 0;
+    if (!emptied) sleep(kEmptyPauseSeconds);
+  }
+  if (!emptied) HA_LOG_ERR("CrmGetResourceCount timeout");
+  // The erase took the nodes' standby settings with it.
+  if (full == TRUE) StandbyNamedNodes(local, remote);
+  return 0;
+}
+
+int HACrmConfInit(BOOL full) {
+  HACrmConfReset(full);
+  sleep(kAfterResetSeconds);
+  const SysPath path(kPathCrmConf);
+  // The file exists only while this call runs, whatever way it ends.
+  ScopeGuard removeFile([&path] { unlink(path); });
+  const int expected = WriteCommandFile(path);
+  if (expected < 0) return -1;
+
+  int result = ApplyCommandFile(path);
+  for (int attemptsLeft = kApplications;;) {
+    // The shell's result is only reported: the listed resources decide.
+    if (result != 0) HA_LOG_ERR("Failed to init default conf: %d.", result);
+    sleep(kBeforeCountSeconds);
+    if (CrmGetResourceCount() == expected) return 0;
+    if (--attemptsLeft == 0) {
+      HA_LOG_ERR("Failed to init default conf after retry");
+      return -1;
+    }
+    HA_LOG_ERR("Retry to init default conf");
+    result = ApplyCommandFile(path);
+  }
+}

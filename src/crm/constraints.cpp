@@ -1,0 +1,162 @@
+// Location constraints that bar the resource chain from a node, one per kind, set, tested
+// and lifted through cibadmin; the clean-up of what crm and the resource tool leave in the
+// CIB. Changes run under the resource-manager operation lock.
+#include <errno.h>
+#include <stdio.h>
+
+#include "crm/crm_internal.h"
+#include "frame/fixed_paths.h"
+#include "frame/halog.h"
+#include "kovaha_state.h"
+
+static constexpr char kLogUnit[] = "libcrm";
+
+namespace kovaha {
+namespace {
+
+constexpr unsigned int kLockRetries = 10;
+constexpr int kHostSize = 64;
+
+constexpr char kConstraintXml[] =
+    "<configuration ><constraints ><rsc_location id=\"%s\" node=\"%s\" rsc=\"DUMMY_START\" "
+    "score=\"-INFINITY\"/></constraints></configuration>";
+constexpr char kXpathConstraintById[] = "//rsc_location[@id='%s']";
+constexpr char kXpathConstraintOnNode[] = "//rsc_location[@id=\"%s\" and @node=\"%s\"]";
+constexpr char kXpathAnyConstraintOnNode[] =
+    "//rsc_location[(@id=\"RULE_SYNC_DONE\" or @id=\"RULE_SPACE_SYNC\" or @id=\"RULE_SERV_FAIL\" or "
+    "@id=\"RULE_MEMSIZE\" or @id=\"RULE_PING_SERVER\" or @id=\"RULE_VER_MISMATCH\" or @id=\"%s\") and "
+    "(@node=\"%s\")]";
+
+constexpr CRM_CONSTRAINT_TYPE kAllKinds[] = {
+    CRM_CONSTRAINT_SYNC_DONE, CRM_CONSTRAINT_SPACE_SYNC, CRM_CONSTRAINT_SERV_FAIL,   CRM_CONSTRAINT_MEMSIZE,
+    CRM_CONSTRAINT_PING_SERVER, CRM_CONSTRAINT_SB,       CRM_CONSTRAINT_VER_MISMATCH};
+
+// What HACrmCleanState removes, in order: each command is rerun until its predicate shows
+// the attribute or constraint gone.
+struct CleanStep {
+  const char *name;
+  const CrmArgv &argv;
+  CrmCheck check;
+  int expected;
+};
+const CleanStep kCleanSteps[] = {
+    {"cli-standby-DUMMY_START", kCrmArgvDeleteStandbyConstraint, CrmHasLocation, 0},
+    {"cli-prefer-DUMMY_START", kCrmArgvDeletePreferConstraint, CrmHasLocation, 0},
+    {kCrmResInfoSet, kCrmArgvDeleteTargetRoleInfoSet, CrmHasTargetRole, 0},
+    {kCrmResConfSync, kCrmArgvDeleteTargetRoleConfSync, CrmHasTargetRole, 0},
+    {kCrmResCheckpointLast, kCrmArgvDeleteTargetRoleCheckpointLast, CrmHasTargetRole, 0},
+    {kCrmResDrbd, kCrmArgvDeleteTargetRoleDrbd, CrmHasTargetRole, 0},
+    {kCrmResDrbd, kCrmArgvDeleteIsManagedDrbd, CrmIsResourceManaged, 1},
+};
+
+// Takes the resource-manager operation lock for the caller's scope. When it cannot be had
+// within the limit the caller logs that and does its work anyway: a stuck holder must not
+// keep the node from being steered.
+class OperationLock {
+ public:
+  OperationLock() { HAFileLock(&lock_, HA_LOCK_CRM_OPERATION, kLockRetries); }
+  ~OperationLock() { HAFileUnlock(&lock_); }
+  OperationLock(const OperationLock &) = delete;
+  OperationLock &operator=(const OperationLock &) = delete;
+  bool held() const { return lock_ != nullptr; }
+
+ private:
+  FILE *lock_ = nullptr;
+};
+
+}  // namespace
+
+int CrmGetSafeNodeHostName(_tag_NODE_TYPE_ node, char *host, int size) {
+  if (HAGetNodeHostName(node, host, size) != 1) return 0;
+  // The name goes into XPath expressions and constraint XML.
+  if (!CrmIsXmlSafe(host)) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace kovaha
+
+using namespace kovaha;
+
+int HACrmSetConstraintOnNode(BOOL add, _tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE type) {
+  CrmArgv create = kCrmArgvCibCreate;
+  CrmArgv remove = kCrmArgvCibDeleteXpath;
+  char id[kCrmTextSize] = {0};
+  char text[kCrmTextSize] = {0};
+  char host[kHostSize] = {0};
+  // Removal selects by id alone, and only the SB id is built from the host name.
+  if ((add != FALSE || type == CRM_CONSTRAINT_SB) && CrmGetSafeNodeHostName(node, host, sizeof host) != 1) {
+    HA_LOG_ERR("Failed to get host name of node type %d", node);
+    return -1;
+  }
+  if (CrmConstraintIdGet(id, type, host) == 0) return -1;
+
+  // An id and a host name of at most 63 bytes each always fit; a cut text is never run.
+  const bool adding = add == TRUE;
+  if (adding) {
+    if (HASnprintf(text, sizeof text, kConstraintXml, id, host) < 0) return -1;
+    create[kCrmCibCreateXmlSlot] = text;
+  } else {
+    if (HASnprintf(text, sizeof text, kXpathConstraintById, id) < 0) return -1;
+    remove[kCrmCibDeleteXpathSlot] = text;
+  }
+
+  OperationLock lock;
+  if (!lock.held()) HA_LOG_ERR("Failed to lock for setting constraint");
+  if (adding) {
+    CrmExecAndWait(id, CrmHasLocation, 1, create);
+    HA_LOG_INFO("Add constraint %s on node %s", id, host);
+  } else {
+    CrmExecAndWait(id, CrmHasLocation, 0, remove);
+    HA_LOG_INFO("Remove constraint %s", id);
+  }
+  return 0;
+}
+
+int HACrmHasConstraintOnNode(_tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE type) {
+  // Without a second node there is nothing to bar on it.
+  if (node == NODE_TYPE_REMOTE && HAStatusGet() == HA_STATUS_SINGLE_NODE) return 0;
+  char host[kHostSize] = {0};
+  if (CrmGetSafeNodeHostName(node, host, sizeof host) != 1) {
+    HA_LOG_ERR("Failed to get host name of node type %d", node);
+    return 0;
+  }
+  char id[kCrmTextSize] = {0};
+  char xpath[kCrmTextSize] = {0};
+  if (CrmConstraintIdGet(id, type, host) == 0) return 0;
+  if (HASnprintf(xpath, sizeof xpath, kXpathConstraintOnNode, id, host) < 0) return 0;
+  const CrmArgv query = {kPathCibadmin, "--query", "--xpath", xpath};
+  return CrmRunArgv(query) == 0 ? 1 : 0;
+}
+
+int HACrmHasAnyConstraintOnNode(_tag_NODE_TYPE_ node) {
+  char host[kHostSize] = {0};
+  if (CrmGetSafeNodeHostName(node, host, sizeof host) != 1) return 0;
+  char sbId[kCrmTextSize] = {0};
+  if (HASnprintf(sbId, sizeof sbId, "RULE_SB_%s", host) < 0) {
+    HA_LOG_ERR("Failed to prepare args");
+    return 0;
+  }
+  char xpath[kCrmTextSize] = {0};
+  if (HASnprintf(xpath, sizeof xpath, kXpathAnyConstraintOnNode, sbId, host) < 0) {
+    HA_LOG_ERR("Failed to prepare command");
+    return 0;
+  }
+  return KVLIBExec(SysPath(kPathCibadmin), "--query", "--local", "--xpath", xpath) == 0 ? 1 : 0;
+}
+
+int HACrmRemoveConstraint(_tag_NODE_TYPE_ node) {
+  HA_LOG_NOTICE("crm remove constraint: %d", node);
+  for (CRM_CONSTRAINT_TYPE kind : kAllKinds) HACrmSetConstraintOnNode(FALSE, node, kind);
+  return 0;
+}
+
+int HACrmCleanState(void) {
+  OperationLock lock;
+  if (!lock.held()) HA_LOG_ERR("Failed to lock for clean state");
+  // Every step runs whatever the one before it achieved; a timeout shows only in the log.
+  for (const CleanStep &step : kCleanSteps) CrmExecAndWait(step.name, step.check, step.expected, step.argv);
+  return 0;
+}

@@ -1,0 +1,193 @@
+// Node standby and online through crm, the wait for the resource chain to start on this
+// node, and two CIB questions about a node: failed operations and membership.
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "crm/crm_internal.h"
+#include "frame/fixed_paths.h"
+#include "frame/halog.h"
+#include "kovaha_state.h"
+
+static constexpr char kLogUnit[] = "libcrm";
+
+namespace kovaha {
+namespace {
+
+constexpr int kHostSize = 64;
+
+// Standby: tests of whether the node is empty, one second apart (about ten minutes).
+constexpr int kStandbyTests = 602;
+constexpr unsigned int kStandbyPauseSeconds = 1;
+// What must have left a node in standby, asked in this order.
+constexpr const char *kStandbyResources[] = {kCrmResDummyStart, kCrmResCheckpointLast, kCrmResConfSync,
+                                             kCrmResDrbd, kCrmResInfoSet};
+
+// Online: the status is confirmed after this pause; at most this many retries.
+constexpr unsigned int kOnlinePauseSeconds = 10;
+constexpr int kOnlineLastRetry = 4;
+constexpr int kOnlineRepeatRetry = 3;  // the retry that runs the online command twice
+// Option word of KVLIBExecl that the platform expects for these runs.
+constexpr int kExeclFlags = 0xBB;
+
+// Start-up wait: first for the chain's end anywhere, then for the replicated sets here.
+constexpr int kChainEndTests = 162;
+constexpr int kReplicatedTests = 12;
+constexpr unsigned int kStartPauseSeconds = 30;
+constexpr const char *kReplicatedResources[] = {kCrmResConfSync, kCrmResInfoSet, kCrmResCheckpointLast,
+                                                kCrmResDrbd};
+
+constexpr char kXpathFailedOps[] = "//node_state[@id=\"%s\"]//nvpair[contains(@id,\"fail-count\")]";
+constexpr char kXpathNode[] = "//node[@id=\"%s\"]";
+
+void RunStandby(const char *host) { KVLIBExec(SysPath(kPathCrm), "node", "standby", host, nullptr); }
+
+void RunOnline(const char *host) { KVLIBExecl(SysPath(kPathCrm), kExeclFlags, "node", "online", host, nullptr); }
+
+void RunClearState(const char *host) {
+  KVLIBExecl(SysPath(kPathCrm), kExeclFlags, "-F", "node", "clearstate", host, nullptr);
+}
+
+// True when none of the standby resources runs on host; stops at the first that does.
+bool NodeIsEmpty(const char *host) {
+  for (const char *resource : kStandbyResources)
+    if (HACrmIsResourceRunningAt(host, resource) != 0) return false;
+  return true;
+}
+
+// True when all four replicated sets run on host; stops at the first that does not.
+bool ReplicatedSetsRunAt(const char *host) {
+  for (const char *resource : kReplicatedResources)
+    if (HACrmIsResourceRunningAt(host, resource) == 0) return false;
+  return true;
+}
+
+// Leaves the marker that tells the package's programs a standby of host timed out.
+void TouchStandbyFailedMarker(const char *host) {
+  // The host name becomes part of a file name: a name holding a slash would put the marker
+  // elsewhere.
+  if (strchr(host, '/') != nullptr) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return;
+  }
+  char marker[kCrmTextSize] = {0};
+  snprintf(marker, sizeof marker, "%s-%s", kPathStandbyFailedPrefix, host);
+  KVLIBFileTouch(SysPath(marker));
+}
+
+// Fills format with host into xpath; false after the ERROR line when it does not fit.
+bool FormatNodeXpath(char (&xpath)[kCrmTextSize], const char *format, const char *host) {
+  if (HASnprintf(xpath, sizeof xpath, format, host) >= 0) return true;
+  HA_LOG_ERR("Failed to prepare XPath for query");
+  return false;
+}
+
+// 1 when the local CIB holds what xpath selects, else 0 (a failing tool too).
+int QueryLocalCib(const char *xpath) {
+  const CrmArgv query = {kPathCibadmin, "--query", "--local", "--xpath", xpath};
+  return CrmRunArgv(query) == 0 ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace kovaha
+
+using namespace kovaha;
+
+int HACrmStandby(_tag_NODE_TYPE_ node) {
+  char host[kHostSize] = {0};
+  if (HAGetNodeHostName(node, host, sizeof host) != 1) return 0;
+  HA_LOG_DEBUG("%s %d", "HACrmStandby", node);
+  RunStandby(host);
+  for (int test = 1; test <= kStandbyTests; ++test) {
+    if (NodeIsEmpty(host)) {
+      // Whichever node was emptied, a failed operation here means the chain cannot be
+      // relied on to start on this node.
+      if (HACrmHasFailedOp(NODE_TYPE_LOCAL) == 1) {
+        HA_LOG_ERR("Local has failed CRM operation");
+        return 0;
+      }
+      return 1;
+    }
+    if (test == kStandbyTests) break;
+    // The standby is asked for again: the resource manager may have dropped the request.
+    RunStandby(host);
+    sleep(kStandbyPauseSeconds);
+  }
+  TouchStandbyFailedMarker(host);
+  HA_LOG_ERR("crm standby timeout (host: %s)", host);
+  KVLIBExec(SysPath(kPathCrm), "-F", "node", "clearstate", host);
+  return 0;
+}
+
+int HACrmOnline(_tag_NODE_TYPE_ node) {
+  char host[kHostSize] = {0};
+  if (HAGetNodeHostName(node, host, sizeof host) != 1) return 1;
+  if (HANodeStatusGet(node) <= NODE_STATUS_ONLINE) {
+    HA_LOG_DEBUG("Remote node is online");
+    return 1;
+  }
+  RunClearState(host);
+  RunOnline(host);
+  for (int retry = 0;; ++retry) {
+    const _tag_NODE_STATUS_ status = HANodeStatusGet(node);
+    if (status == NODE_STATUS_ONLINE) {
+      // Online counts only when it is still so after the pause.
+      sleep(kOnlinePauseSeconds);
+      if (HANodeStatusGet(node) == NODE_STATUS_ONLINE) return 1;
+      HA_LOG_NOTICE("node online retry: %d", retry);
+      if (retry == kOnlineRepeatRetry) RunOnline(host);
+    } else if (status <= NODE_STATUS_NONE) {
+      return 1;
+    }
+    if (retry == kOnlineLastRetry) {
+      HA_LOG_ERR("node online timeout: %d", HANodeStatusGet(node));
+      return 1;
+    }
+    sleep(kOnlinePauseSeconds);
+    RunOnline(host);
+  }
+}
+
+int HAWaitCrmDone(void) {
+  char host[kHostSize] = {0};
+  if (KOVAHAGetConf(HA_CONF_LOCAL_HOST, 0, host, sizeof host) < 0) {
+    HA_LOG_ERR("Failed to get local hostname");
+    return 0;
+  }
+  bool chainEnded = false;
+  for (int test = 0; test < kChainEndTests && !chainEnded; ++test) {
+    if (test > 0) sleep(kStartPauseSeconds);
+    chainEnded = HACrmIsResourceRunningAt(nullptr, kCrmResDummyEnd) != 0;
+  }
+  if (!chainEnded) HA_LOG_ERR("Timed out on checking %s", kCrmResDummyEnd);
+  if (HACrmIsResourceRunningAt(host, kCrmResDummyEnd) != 0) return 1;
+  // The chain ends elsewhere: this node is done when it holds the replicated sets' other
+  // instances.
+  for (int test = 0; test < kReplicatedTests; ++test) {
+    if (test > 0) sleep(kStartPauseSeconds);
+    if (ReplicatedSetsRunAt(host)) return 1;
+  }
+  HA_LOG_ERR("Timed out on checking all end, try to online again");
+  HACrmOnline(NODE_TYPE_LOCAL);
+  return 0;
+}
+
+int HACrmHasFailedOp(_tag_NODE_TYPE_ node) {
+  char host[kHostSize] = {0};
+  char xpath[kCrmTextSize] = {0};
+  if (CrmGetSafeNodeHostName(node, host, sizeof host) != 1) return 0;
+  if (!FormatNodeXpath(xpath, kXpathFailedOps, host)) return 0;
+  HA_LOG_INFO("Query failed operations with XPath: %s", xpath);
+  return QueryLocalCib(xpath);
+}
+
+int HACrmIsNodeExist(_tag_NODE_TYPE_ node) {
+  char host[kHostSize] = {0};
+  char xpath[kCrmTextSize] = {0};
+  if (CrmGetSafeNodeHostName(node, host, sizeof host) != 1) return 0;
+  HA_LOG_DEBUG("%s: %d", "HACrmIsNodeExist", node);
+  if (!FormatNodeXpath(xpath, kXpathNode, host)) return 0;
+  HA_LOG_INFO("Query node existence with XPath: %s", xpath);
+  return QueryLocalCib(xpath);
+}

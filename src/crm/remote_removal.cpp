@@ -1,0 +1,218 @@
+// Taking the other node out of the cluster when the pair is unbound: the unbind message,
+// the waits for the peer to go offline and to leave the membership, and the deletion of its
+// records until it stays gone.
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <new>
+
+#include "crm/crm_internal.h"
+#include "frame/fixed_paths.h"
+#include "frame/halog.h"
+#include "frame/raii.h"
+#include "kovaha_conf.h"
+#include "kovaha_state.h"
+
+static constexpr char kLogUnit[] = "libcrm";
+
+namespace kovaha {
+namespace {
+
+constexpr int kHostSize = 64;
+constexpr int kDrbdIpSize = 20;
+constexpr int kListCapacity = 1024;
+
+// The peer's cluster node id, told by its replication-link address: the two addresses of
+// the link with their bytes read as a little-endian 32-bit number.
+constexpr char kHost0DrbdIp[] = "169.254.1.1";
+constexpr char kNodeIdOfHost0[] = "16907945";  // 169.254.1.1
+constexpr char kNodeIdOfHost1[] = "33685161";  // 169.254.1.2
+
+// The waits for offline and lost: tests one second apart, a progress line every 30 tests.
+constexpr int kWaitTests = 302;
+constexpr int kWaitNoticeEvery = 30;
+constexpr unsigned int kWaitPauseSeconds = 1;
+
+// Deletion passes, and the pause between passes and before the confirming listing.
+constexpr int kDeletionPasses = 12;
+constexpr unsigned int kDeletionPauseSeconds = 30;
+
+constexpr char kMemberLost[] = "lost";
+
+bool PeerIsOnline() {
+  return HANodeStatusGet(NODE_TYPE_REMOTE) == NODE_STATUS_ONLINE ||
+         HANodeStatusGet(NODE_TYPE_REMOTE) == NODE_STATUS_WARNING_ONLINE;
+}
+
+void WaitPeerOffline(const char *host) {
+  for (int test = 0;; ++test) {
+    if (test % kWaitNoticeEvery == 0)
+      HA_LOG_NOTICE("waiting remote offline:%s:%d....", host, HANodeStatusGet(NODE_TYPE_REMOTE));
+    if (!PeerIsOnline()) return;
+    if (test == kWaitTests - 1) {
+      HA_LOG_ERR("Timed out on waiting remote offline: %s", host);
+      return;
+    }
+    sleep(kWaitPauseSeconds);
+  }
+}
+
+void WaitPeerLost(const char *host) {
+  for (int test = 0;; ++test) {
+    if (test % kWaitNoticeEvery == 0) HA_LOG_NOTICE("waiting remote lost:%s...", host);
+    std::set<std::string> members;
+    if (CrmGetNodeList(&members) == -1) {
+      HA_LOG_ERR("Failed to get all locations");
+      return;
+    }
+    if (members.count(host) == 0) return;
+    if (test == kWaitTests - 1) {
+      HA_LOG_ERR("Timed out on waiting remote lost: %s", host);
+      return;
+    }
+    sleep(kWaitPauseSeconds);
+  }
+}
+
+// Runs argv with its slot filled by template's format in that slot applied to host.
+void RunWithFormattedSlot(const CrmArgv &tmpl, std::size_t slot, const char *host) {
+  char arg[kCrmTextSize] = {0};
+  snprintf(arg, sizeof arg, tmpl[slot], host);
+  CrmArgv argv = tmpl;
+  argv[slot] = arg;
+  CrmRunArgv(argv);
+}
+
+void RunWithSlot(const CrmArgv &tmpl, std::size_t slot, const char *value) {
+  CrmArgv argv = tmpl;
+  argv[slot] = value;
+  CrmRunArgv(argv);
+}
+
+// Every record of the peer in the resource manager and the membership; the tools' results
+// do not matter, the membership listing afterwards decides.
+void DeletePeerRecords(const char *host, const char *nodeId) {
+  RunWithSlot(kCrmArgvNodeFence, kCrmNodeForceHostSlot, host);
+  RunWithSlot(kCrmArgvNodeClearState, kCrmNodeForceHostSlot, host);
+  RunWithSlot(kCrmArgvNodeDelete, kCrmNodeDeleteHostSlot, host);
+  RunWithSlot(kCrmArgvNodeRemoveId, kCrmNodeRemoveIdSlot, nodeId);
+  RunWithFormattedSlot(kCrmArgvCibDeleteNode, kCrmCibDeleteObjectXmlSlot, host);
+  RunWithFormattedSlot(kCrmArgvCibDeleteNodeState, kCrmCibDeleteObjectXmlSlot, host);
+  RunWithFormattedSlot(kCrmArgvObjctlDeleteMember, kCrmObjctlKeySlot, host);
+}
+
+// Deletion passes until the peer is absent from the membership and still absent after a
+// pause.
+void DeletePeer(const char *host, const char *nodeId) {
+  for (int pass = 1;; ++pass) {
+    DeletePeerRecords(host, nodeId);
+    std::set<std::string> members;
+    if (CrmGetNodeList(&members) == -1) {
+      HA_LOG_ERR("Failed to get all locations");
+    } else if (members.count(host) == 0) {
+      // A member may show up again once the membership has settled.
+      sleep(kDeletionPauseSeconds);
+      if (CrmGetNodeList(&members) == -1) HA_LOG_ERR("Failed to get all locations");
+      if (members.count(host) == 0) return;
+    }
+    if (pass == kDeletionPasses) {
+      HA_LOG_ERR("Timed out on waiting remote info deleted: %s", host);
+      return;
+    }
+    sleep(kDeletionPauseSeconds);
+  }
+}
+
+// Everything up to lifting the constraints: -1 when the peer cannot be named or told.
+int RemovePeer(const char *arg) {
+  char host[kHostSize] = {0};
+  if (KOVAHAGetConf(HA_CONF_REMOTE_HOST, 0, host, sizeof host) < 0) {
+    HA_LOG_ERR("Failed to get remote hostname");
+    return -1;
+  }
+  if (host[0] == '\0') {
+    HA_LOG_WARN("No remote already");
+    return -1;
+  }
+  // The name goes into the XML of the deletion commands.
+  if (!CrmIsXmlSafe(host)) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    HA_LOG_ERR("Failed to get remote hostname");
+    return -1;
+  }
+  if (arg == nullptr) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return -1;
+  }
+  char message[kCrmTextSize] = {0};
+  if (HASnprintf(message, sizeof message, "UNBIND  %s", arg) < 0) {
+    HA_LOG_ERR("Failed to prepare ais msg [%s]", arg);
+    return -1;
+  }
+  char drbdIp[kDrbdIpSize] = {0};
+  if (KOVAHAGetConf(HA_CONF_REMOTE_DRBD_IP, 0, drbdIp, sizeof drbdIp) < 0) {
+    HA_LOG_ERR("Failed to get remote hostname");
+    return -1;
+  }
+  const char *nodeId = strcmp(drbdIp, kHost0DrbdIp) == 0 ? kNodeIdOfHost0 : kNodeIdOfHost1;
+
+  CrmArgv mesg = kCrmArgvNodeMesg;
+  mesg[kCrmNodeMesgHostSlot] = host;
+  mesg[kCrmNodeMesgTextSlot] = message;
+  CrmRunArgv(mesg);
+
+  WaitPeerOffline(host);
+  WaitPeerLost(host);
+  DeletePeer(host, nodeId);
+  return 0;
+}
+
+}  // namespace
+
+int CrmGetNodeList(std::set<std::string> *nodes) {
+  if (nodes == nullptr) return -1;
+  SzList fields(kListCapacity);
+  if (!fields) return -1;
+  FILE *pipe = KVLIBPopen(SysPath(kPathCrmNode), "r", "--list", nullptr);
+  if (pipe == nullptr) return -1;
+  std::set<std::string> members;
+  char *line = nullptr;
+  size_t capacity = 0;
+  ScopeGuard freeLine([&line] { free(line); });
+  bool failed = false;
+  try {
+    // "<id> <name> <state>" per node; a node that left is listed as "lost".
+    while (getline(&line, &capacity, pipe) != -1) {
+      KVLIBStrTrimSpace(line, 0);
+      if (line[0] == '\0') continue;
+      KVLIBSzListRemoveAll(fields.get());
+      if (KVLIBStrSep(line, " ", fields.addr()) != 3) continue;
+      const char *name = KVLIBSzListGet(fields.get(), 1);
+      const char *state = KVLIBSzListGet(fields.get(), 2);
+      if (name == nullptr || state == nullptr || strcmp(state, kMemberLost) == 0) continue;
+      members.insert(name);
+    }
+  } catch (const std::bad_alloc &) {
+    failed = true;
+  }
+  const bool readFailed = failed || ferror(pipe) != 0;
+  const int status = KVLIBPclose(pipe);
+  if (readFailed || status != 0) return -1;
+  nodes->swap(members);
+  return static_cast<int>(nodes->size());
+}
+
+}  // namespace kovaha
+
+using namespace kovaha;
+
+int HACrmRemoveRemote(const char *arg) {
+  HA_LOG_WARN("HAUnbindRemote");
+  const int result = RemovePeer(arg);
+  // Whatever happened above, nothing may keep barring a node of the next pair.
+  HACrmRemoveConstraint(NODE_TYPE_REMOTE);
+  return result;
+}
