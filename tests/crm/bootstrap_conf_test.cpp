@@ -1,0 +1,196 @@
+// Erasing the configuration and loading the fixed one through the cluster shell's command
+// file, against fake tools.
+#include <errno.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "crm/crm_internal.h"
+#include "crm/placement_fixture.h"
+#include "kovaha_crm.h"
+
+namespace kovaha::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// The whole command file, byte for byte: 23 lines, doubled blanks included.
+const char kCommandFile[] = R"conf(configure
+property stonith-enabled=false
+property no-quorum-policy=ignore
+rsc_defaults resource-stickiness=100
+primitive DUMMY_START ocf:kovaris:Dummy
+primitive DUMMY_END ocf:kovaris:Dummy
+primitive SERV ocf:kovaris:ocf_wrapper_serv op start interval="0" timeout="4800s" op stop interval="0" timeout="600s" op monitor interval="30s" timeout="300s"  meta migration-threshold=1
+primitive FS ocf:kovaris:ocf_wrapper_fs params initscript=/usr/kova/kovaha/etc.defaults/rc.volume type=FS op start interval="0" timeout="1200s" op stop interval="0" timeout="600s" op monitor interval="30s" timeout="300s"  meta migration-threshold=1
+primitive IP ocf:kovaris:IPaddr2 op start interval="0" timeout="1200s" op stop interval="0" timeout="600s" op monitor interval="30s" timeout="300s"  meta migration-threshold=1
+primitive CONF_SYNC_ ocf:kovaris:Confsync op monitor role="Master" interval="29s" timeout="300s" op monitor role="Slave" interval="31s" timeout="300s"  op start interval="0" timeout="300s" op stop interval="0" timeout="300s" op promote timeout="300s" op demote timeout="300s" meta migration-threshold=1
+primitive INFO_SET_ ocf:kovaris:Infoset op monitor role="Master" interval="29s" timeout="300s" op monitor role="Slave" interval="31s" timeout="300s"  op start interval="0" timeout="30s" op stop interval="0" timeout="30s" op promote timeout="300s" op demote timeout="300s" meta migration-threshold=1
+primitive DRBD_ ocf:kovaris:drbd params drbd_resource=drbd op monitor role="Master" interval="29s" timeout="300s" op monitor role="Slave" interval="31s" timeout="300s"  op start interval="0" timeout="300s" op stop interval="0" timeout="300s" op promote timeout="300s" op demote timeout="300s" meta migration-threshold=1
+primitive CHECKPOINT_LAST_ ocf:kovaris:Checkpoint_last op monitor role="Master" interval="9s" timeout="300s" op monitor role="Slave" interval="11s" timeout="300s"  op start interval="0" timeout="30s" op stop interval="0" timeout="30s" op promote timeout="300s" op demote timeout="300s" meta migration-threshold=1
+primitive PING_SERVER_ ocf:kovaris:ping params dampen="2s" multiplier="1" host_list="127.0.0.1" name="ping_server" timeout="2" op monitor interval="10s" timeout="300s" meta migration-threshold=1
+ms CONF_SYNC CONF_SYNC_ meta master-max=1 master-node-max=1 clone-max=2 clone-node-max=1 notify=true
+ms CHECKPOINT_LAST CHECKPOINT_LAST_ meta master-max=1 master-node-max=1 clone-max=2 clone-node-max=1 notify=true
+ms INFO_SET INFO_SET_  meta master-max=1 master-node-max=1 clone-max=2 clone-node-max=1 notify=true
+ms DRBD DRBD_ meta master-max=1 master-node-max=1 clone-max=2 clone-node-max=1 notify=true
+clone PING_SERVER PING_SERVER_ meta notify=true
+colocation COLOCATION INFINITY: DUMMY_START DRBD:Master FS IP CONF_SYNC:Master SERV INFO_SET:Master CHECKPOINT_LAST:Master DUMMY_END
+order ORDER mandatory: DUMMY_START DRBD:promote FS:start IP CONF_SYNC:promote SERV INFO_SET:promote CHECKPOINT_LAST:promote DUMMY_END
+commit
+exit
+)conf";
+
+// crm_resource --list-raw of the loaded configuration: 10 resources, the clone and
+// multi-state instances listed one per node.
+constexpr char kTenResources[] =
+    "DUMMY_START\nDUMMY_END\nSERV\nFS\nIP\nCONF_SYNC_:0\nCONF_SYNC_:1\nCHECKPOINT_LAST_:0\nCHECKPOINT_LAST_:1\n"
+    "INFO_SET_:0\nINFO_SET_:1\nDRBD_:0\nDRBD_:1\nPING_SERVER_:0\nPING_SERVER_:1\n";
+constexpr char kNineResources[] = "DUMMY_START\nDUMMY_END\nSERV\nFS\nIP\nCONF_SYNC_:0\nINFO_SET_:0\nDRBD_:0\nPING_SERVER_:0\n";
+constexpr int kNoResources = 234;  // crm_resource's exit status when there is nothing to list
+
+const Argv kErase = {"/usr/bin/crm", "configure", "erase"};
+const Argv kListRaw = {"/usr/bin/crm_resource", "--list-raw"};
+
+class BootstrapConfTest : public PlacementTest {
+ protected:
+  Argv Apply() const { return {"/usr/bin/crm", "-f", Path(kPathCrmConf)}; }
+  // The runs of one HACrmStandby of host that finds it empty at once.
+  static std::vector<Argv> Standby(const std::string &host) {
+    std::vector<Argv> runs = {{"/usr/bin/crm", "node", "standby", host}};
+    for (const char *resource : {"DUMMY_START", "CHECKPOINT_LAST", "CONF_SYNC", "DRBD", "INFO_SET"})
+      runs.push_back({"/usr/bin/crm_resource", "--resource", resource, "--locate"});
+    runs.push_back({"/usr/bin/cibadmin", "--query", "--local", "--xpath",
+                    "//node_state[@id=\"nodeA\"]//nvpair[contains(@id,\"fail-count\")]"});
+    return runs;
+  }
+  static void Append(std::vector<Argv> *runs, const std::vector<Argv> &more) {
+    runs->insert(runs->end(), more.begin(), more.end());
+  }
+};
+
+TEST_F(BootstrapConfTest, TheResourceCountIsTheListedResourcesWhileHaIsEnabled) {
+  InstallFakeTool(kPathCrmResource).Reply(kTenResources);
+  EXPECT_EQ(10, CrmGetResourceCount());
+  Remove(kPathHaRunning);
+  EXPECT_EQ(-1, CrmGetResourceCount());
+  EXPECT_EQ((std::vector<Argv>{kListRaw}), Runs()) << "no listing while HA is not enabled";
+}
+
+// ---- reset ----
+
+TEST_F(BootstrapConfTest, APlainResetErasesOnceAndReturnsAtTheFirstEmptyCount) {
+  InstallFakeTool(kPathCrm);
+  InstallFakeTool(kPathCrmResource).Reply("", kNoResources);
+  EXPECT_EQ(0, HACrmConfReset(FALSE));
+  EXPECT_EQ((std::vector<Argv>{kErase, kListRaw}), Runs());
+  EXPECT_THAT(Sleeps(), IsEmpty());
+  EXPECT_THAT(CrmMessages(), IsEmpty());
+}
+
+TEST_F(BootstrapConfTest, AResetThatNeverEmptiesCountsThirtyTwoTimesAndLogsTheTimeout) {
+  InstallFakeTool(kPathCrm);
+  InstallFakeTool(kPathCrmResource).Reply("DUMMY_START\n");
+  EXPECT_EQ(0, HACrmConfReset(FALSE));
+  std::vector<Argv> expected = {kErase};
+  expected.insert(expected.end(), 32, kListRaw);
+  EXPECT_EQ(expected, Runs());
+  EXPECT_EQ(std::vector<unsigned>(32, 1u), Sleeps()) << "a sleep after the 32nd count too";
+  EXPECT_THAT(CrmMessages(), ElementsAre("CrmGetResourceCount timeout"));
+  EXPECT_TRUE(Logged(LOG_ERR, "CrmGetResourceCount timeout"));
+}
+
+TEST_F(BootstrapConfTest, AFullResetPutsBothNodesIntoStandbyBeforeAndAfterTheErase) {
+  InstallFakeTool(kPathCrm);
+  InstallFakeTool(kPathCrmResource).RunShell("[ \"$1\" = --list-raw ] && exit 234; exit 0");
+  CibWithoutMatches();
+  EXPECT_EQ(0, HACrmConfReset(TRUE));
+  std::vector<Argv> expected;
+  Append(&expected, Standby("nodeB"));
+  Append(&expected, Standby("nodeA"));
+  Append(&expected, {kErase, {"/usr/bin/cibadmin", "--erase", "--force"}, kListRaw});
+  Append(&expected, Standby("nodeB"));
+  Append(&expected, Standby("nodeA"));
+  EXPECT_EQ(expected, Runs());
+  EXPECT_THAT(Sleeps(), IsEmpty());
+}
+
+TEST_F(BootstrapConfTest, AFullResetWithoutARemoteNamePutsOnlyThisNodeIntoStandby) {
+  WriteHaConf({{"host0", "nodeA"}, {"host1", ""}});
+  InstallFakeTool(kPathCrm);
+  InstallFakeTool(kPathCrmResource).RunShell("[ \"$1\" = --list-raw ] && exit 234; exit 0");
+  CibWithoutMatches();
+  EXPECT_EQ(0, HACrmConfReset(TRUE));
+  std::vector<Argv> expected = Standby("nodeA");
+  Append(&expected, {kErase, {"/usr/bin/cibadmin", "--erase", "--force"}, kListRaw});
+  Append(&expected, Standby("nodeA"));
+  EXPECT_EQ(expected, Runs());
+}
+
+// ---- init ----
+
+TEST_F(BootstrapConfTest, InitAppliesTheExactCommandFileAndSucceedsOnTenResources) {
+  InstallFakeTool(kPathCrm).CaptureArgFile(2);
+  InstallFakeTool(kPathCrmResource).Reply("", kNoResources).Reply(kTenResources);
+  EXPECT_EQ(0, HACrmConfInit(FALSE));
+  EXPECT_EQ((std::vector<Argv>{kErase, kListRaw, Apply(), kListRaw}), Runs());
+  const std::vector<ToolCall> crm = ToolCalls(kPathCrm);
+  ASSERT_EQ(2u, crm.size());
+  ASSERT_EQ(1u, crm[1].files.count(Path(kPathCrmConf)));
+  EXPECT_EQ(kCommandFile, crm[1].files.at(Path(kPathCrmConf)));
+  EXPECT_THAT(Sleeps(), ElementsAre(10u, 5u));
+  EXPECT_FALSE(Exists(kPathCrmConf));
+  EXPECT_THAT(CrmMessages(), IsEmpty());
+}
+
+TEST_F(BootstrapConfTest, ANonZeroShellResultIsOnlyLoggedWhenTheTenResourcesAreThere) {
+  InstallFakeTool(kPathCrm).Reply("", 0).Reply("", 1);
+  InstallFakeTool(kPathCrmResource).Reply("", kNoResources).Reply(kTenResources);
+  EXPECT_EQ(0, HACrmConfInit(FALSE));
+  EXPECT_EQ((std::vector<Argv>{kErase, Apply()}), Runs({kPathCrm})) << "applied once";
+  EXPECT_THAT(CrmMessages(), ElementsAre("Failed to init default conf: 1."));
+  EXPECT_TRUE(Logged(LOG_ERR, "Failed to init default conf: 1."));
+  EXPECT_FALSE(Exists(kPathCrmConf));
+}
+
+TEST_F(BootstrapConfTest, InitWithNineResourcesAppliesThreeTimesAndFails) {
+  InstallFakeTool(kPathCrm).CaptureArgFile(2);
+  InstallFakeTool(kPathCrmResource).Reply("", kNoResources).Reply(kNineResources);
+  EXPECT_EQ(-1, HACrmConfInit(FALSE));
+  EXPECT_EQ((std::vector<Argv>{kErase, kListRaw, Apply(), kListRaw, Apply(), kListRaw, Apply(), kListRaw}), Runs());
+  for (const ToolCall &call : ToolCalls(kPathCrm)) {
+    if (call.argv.size() == 3 && call.argv[1] == "-f") EXPECT_EQ(kCommandFile, call.files.at(Path(kPathCrmConf)));
+  }
+  EXPECT_THAT(Sleeps(), ElementsAre(10u, 5u, 5u, 5u));
+  EXPECT_THAT(CrmMessages(), ElementsAre("Retry to init default conf", "Retry to init default conf",
+                                         "Failed to init default conf after retry"));
+  EXPECT_FALSE(Exists(kPathCrmConf));
+}
+
+TEST_F(BootstrapConfTest, InitWhileHaIsNotEnabledFailsAfterTheResetsTimeout) {
+  Remove(kPathHaRunning);
+  InstallFakeTool(kPathCrm);
+  InstallFakeTool(kPathCrmResource).Reply(kTenResources);
+  EXPECT_EQ(-1, HACrmConfInit(FALSE));
+  EXPECT_THAT(Runs({kPathCrmResource}), IsEmpty());
+  EXPECT_THAT(CrmMessages(), ElementsAre("CrmGetResourceCount timeout", "Retry to init default conf",
+                                         "Retry to init default conf", "Failed to init default conf after retry"));
+}
+
+// /tmp is world-writable: a link planted at the command file's name is not followed.
+TEST_F(BootstrapConfTest, ALinkPlantedAtTheCommandFileIsRefusedAndRemoved) {
+  WriteFile("/etc/target", "keep\n");
+  Symlink(kPathCrmConf, Path("/etc/target"));
+  InstallFakeTool(kPathCrm);
+  InstallFakeTool(kPathCrmResource).Reply("", kNoResources);
+  EXPECT_EQ(-1, HACrmConfInit(FALSE));
+  EXPECT_EQ((std::vector<Argv>{kErase, kListRaw}), Runs()) << "nothing applied";
+  EXPECT_EQ("keep\n", ReadFile("/etc/target"));
+  EXPECT_FALSE(Exists(kPathCrmConf));
+  EXPECT_THAT(CrmMessages(), ElementsAre("Failed to fopen " + Path(kPathCrmConf) + ": " + strerror(ELOOP),
+                                         "Failed to prepare default conf"));
+}
+
+}  // namespace
+}  // namespace kovaha::test
