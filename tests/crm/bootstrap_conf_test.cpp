@@ -160,7 +160,9 @@ TEST_F(BootstrapConfTest, InitWithNineResourcesAppliesThreeTimesAndFails) {
   EXPECT_EQ(-1, HACrmConfInit(FALSE));
   EXPECT_EQ((std::vector<Argv>{kErase, kListRaw, Apply(), kListRaw, Apply(), kListRaw, Apply(), kListRaw}), Runs());
   for (const ToolCall &call : ToolCalls(kPathCrm)) {
-    if (call.argv.size() == 3 && call.argv[1] == "-f") EXPECT_EQ(kCommandFile, call.files.at(Path(kPathCrmConf)));
+    if (call.argv.size() == 3 && call.argv[1] == "-f") {
+      EXPECT_EQ(kCommandFile, call.files.at(Path(kPathCrmConf)));
+    }
   }
   EXPECT_THAT(Sleeps(), ElementsAre(10u, 5u, 5u, 5u));
   EXPECT_THAT(CrmMessages(), ElementsAre("Retry to init default conf", "Retry to init default conf",
