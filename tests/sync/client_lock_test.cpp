@@ -80,7 +80,7 @@ TEST_F(ClientLockTest, SecondClientGetsMinusThreeAndTheFirstKeepsItsLockFile) {
   EXPECT_STREQ("0", buf_);
   EXPECT_EQ(0, SystemSyncExit(dataFd, lockFd_));
   EXPECT_FALSE(LockFilePresent());
-  EXPECT_EQ(std::vector<int>{SYNC_CMD_EVENTS}, daemon_->Commands());
+  EXPECT_EQ(std::vector<int>{SYNC_CMD_EVENTS}, daemon_->WaitForCommands(1));
 }
 
 // The lock file lies in world-writable /tmp: a planted link is refused, not followed.

@@ -93,7 +93,7 @@ TEST_F(CommandChannelTest, ConversationReadsCountAndRecordsAndRemovesTheLockFile
   EXPECT_FALSE(LockFilePresent());
   EXPECT_FALSE(IsOpen(dataFd_));
   EXPECT_FALSE(IsOpen(lockFd_));
-  EXPECT_EQ(std::vector<int>{SYNC_CMD_EVENTS}, daemon.Commands());
+  EXPECT_EQ(std::vector<int>{SYNC_CMD_EVENTS}, daemon.WaitForCommands(1));
 }
 
 TEST_F(CommandChannelTest, CountLineIsReadAsABase10Integer) {
@@ -103,11 +103,13 @@ TEST_F(CommandChannelTest, CountLineIsReadAsABase10Integer) {
   FakeLsyncd daemon(Root());
   for (const auto &c : cases) daemon.Reply().Line(c.first);
   daemon.Start();
+  size_t answered = 0;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.first);
     int count = 77;
     EXPECT_EQ(0, CountOfNextReply(&count));
     EXPECT_EQ(c.second, count);
+    daemon.WaitForCommands(++answered);
   }
 }
 
@@ -125,6 +127,7 @@ TEST_F(CommandChannelTest, StaleReplyDataIsDrainedBeforeTheNextCommand) {
     EXPECT_EQ(0, ReadLine(dataFd_, buf_, sizeof buf_));
     EXPECT_STREQ(expected, buf_);
     SystemSyncExit(dataFd_, lockFd_);
+    daemon.WaitForCommands(1);
   }
 }
 
@@ -202,6 +205,7 @@ TEST_F(CommandChannelTest, ReplyMustBeginWithinTwoSeconds) {
     EXPECT_EQ(expected == 0 ? 1 : 77, count_);
     SystemSyncExit(dataFd_, lockFd_);
     EXPECT_FALSE(LockFilePresent());
+    daemon.WaitForCommands(1);
   }
 }
 
@@ -257,7 +261,7 @@ TEST_F(CommandChannelTest, ConsistencyCheckSendsCommandFourAndReleasesTheLock) {
   int count = 77;
   EXPECT_EQ(0, CountOfNextReply(&count));  // the next client is not kept out
   EXPECT_EQ(0, count);
-  EXPECT_EQ((std::vector<int>{SYNC_CMD_CHECK_CONSISTENCY, SYNC_CMD_STATUS}), daemon.Commands());
+  EXPECT_EQ((std::vector<int>{SYNC_CMD_CHECK_CONSISTENCY, SYNC_CMD_STATUS}), daemon.WaitForCommands(2));
 }
 
 TEST_F(CommandChannelTest, ExitResultIsThatOfRemovingTheLockFile) {

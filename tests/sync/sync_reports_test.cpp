@@ -71,7 +71,7 @@ TEST_F(SyncReportsTest, StatusHoldsTruthValuesAndErrorDescriptions) {
   EXPECT_THAT(status.states, ElementsAre(Pair("earlier", true), Pair("flapping", false), Pair("paused", false),
                                          Pair("running", true), Pair("synced", false)));
   EXPECT_THAT(status.errorDescs, ElementsAre("earlier", "disk full: /share", "second"));
-  EXPECT_EQ(std::vector<int>{SYNC_CMD_STATUS}, daemon.Commands());
+  EXPECT_EQ(std::vector<int>{SYNC_CMD_STATUS}, daemon.WaitForCommands(1));
 }
 
 TEST_F(SyncReportsTest, RepeatedStatusItemKeepsItsLastValue) {
@@ -105,10 +105,12 @@ TEST_F(SyncReportsTest, EachRequestSendsItsCommandByte) {
   daemon.Start();
   std::vector<LsyncdEvent> events;
   EXPECT_EQ(0, HASystemSyncGetEvents(events));
+  daemon.WaitForCommands(1);
   EXPECT_EQ(0, HASystemSyncGetAbondonedEvents(events));
+  daemon.WaitForCommands(2);
   EXPECT_EQ(0, HASystemSyncGetComm(events, 0x100 | SYNC_CMD_EVENTS));  // only the low 8 bits go out
   EXPECT_THAT(events, ElementsAre(Event("a", "1"), Event("b", "2"), Event("c", "3")));
-  EXPECT_EQ((std::vector<int>{SYNC_CMD_EVENTS, SYNC_CMD_ABANDONED_EVENTS, SYNC_CMD_EVENTS}), daemon.Commands());
+  EXPECT_EQ((std::vector<int>{SYNC_CMD_EVENTS, SYNC_CMD_ABANDONED_EVENTS, SYNC_CMD_EVENTS}), daemon.WaitForCommands(3));
 }
 
 TEST_F(SyncReportsTest, CountOfZeroOrWithoutDigitsAddsNothing) {
@@ -119,6 +121,7 @@ TEST_F(SyncReportsTest, CountOfZeroOrWithoutDigitsAddsNothing) {
   std::vector<LsyncdEvent> events;
   LsyncdStatus status;
   EXPECT_EQ(0, HASystemSyncGetEvents(events));
+  daemon.WaitForCommands(1);
   EXPECT_EQ(0, HASystemSyncGetStatus(status));
   EXPECT_TRUE(events.empty());
   EXPECT_TRUE(status.states.empty());

@@ -3,8 +3,10 @@
 //
 // On start it makes both named pipes, opens the command pipe for reading (unless told not
 // to), and then writes its pid file, so a pid file that names it means it is ready. It reads
-// one command byte per request, appends the byte's value as a decimal line to COMMAND_LOG and
-// answers with the next reply block of SCRIPT; a request with no block left gets no answer.
+// one command byte per request and answers with the next reply block of SCRIPT (a request
+// with no block left gets no answer); then it appends the byte's value as a decimal line to
+// COMMAND_LOG. A line there thus says the answer is complete: a client that starts its next
+// conversation only then cannot meet the end of the previous answer's data pipe.
 //
 // SCRIPT, one directive per line ('#' starts a comment line):
 //   no-command-reader   (anywhere) never open the command pipe: clients cannot write to it
@@ -186,9 +188,11 @@ void LogCommand(const char *logPath, unsigned char cmd) {
 // The pid file appears whole, and only once the pipes are ready.
 void WritePidFile() {
   SysPath path(kovaha::kPathLsyncdPid);
-  std::string dir(path.c_str());
-  dir.resize(dir.rfind('/'));
-  if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) Die("mkdir " + dir);
+  std::string file(path.c_str());
+  for (size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+    std::string dir = file.substr(0, slash);
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) Die("mkdir " + dir);
+  }
   std::string tmp = std::string(path.c_str()) + ".tmp";
   FILE *f = fopen(tmp.c_str(), "we");
   if (f == nullptr) Die("write " + tmp);
@@ -227,7 +231,7 @@ int main(int argc, char **argv) {
     ssize_t n = read(command, &cmd, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n != 1) Die("read command pipe");
-    LogCommand(argv[2], cmd);
     if (next < script.blocks.size()) Answer(script.blocks[next++], data);
+    LogCommand(argv[2], cmd);
   }
 }

@@ -5,7 +5,7 @@
 //   daemon.Reply().Line("2").Line("a:1").Wait(20).Send("b:").Close();
 //   daemon.Start();                       // pipes made, pid file written
 //   ... talk to it ...
-//   EXPECT_EQ(std::vector<int>{2}, daemon.Commands());
+//   EXPECT_EQ(std::vector<int>{2}, daemon.WaitForCommands(1));
 //
 // The destructor kills the daemon; Stop() does so earlier and leaves its pid file behind,
 // naming a process that is gone.
@@ -98,7 +98,7 @@ class FakeLsyncd {
 
   pid_t pid() const { return child_ != nullptr ? child_->pid() : -1; }
 
-  // The command bytes received so far, in order.
+  // The command bytes of the requests answered so far, in order.
   std::vector<int> Commands() const {
     std::vector<int> bytes;
     std::ifstream log(CommandLogPath());
@@ -106,7 +106,9 @@ class FakeLsyncd {
     while (log >> value) bytes.push_back(value);
     return bytes;
   }
-  // Waits (up to 5 s) until n command bytes have arrived, for requests that get no reply.
+  // Waits (up to 5 s) until n requests are answered completely. A client that reads a
+  // reply may finish before the daemon has closed its end of the data pipe; a next
+  // conversation started that early could see that close as the end of its own reply.
   std::vector<int> WaitForCommands(size_t n) const {
     for (int i = 0; i < 500 && Commands().size() < n; ++i) Nap(10);
     return Commands();
