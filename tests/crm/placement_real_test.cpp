@@ -1,0 +1,143 @@
+// Constraints, the CIB clean-up and the bootstrap configuration against the real Pacemaker
+// tools and the real cluster shell on a per-test file CIB.
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crm/placement_fixture.h"
+#include "fixtures/ocf/stub_agents.h"
+#include "kovaha_crm.h"
+
+namespace kovaha::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+class PlacementRealTest : public PlacementTest {
+ protected:
+  void SetUp() override {
+    PlacementTest::SetUp();
+    KOVAHA_REQUIRE_REAL_PACEMAKER();
+    UseFileCib();
+    BindRealTool(kPathCibadmin, kRealCibadmin);
+    BindRealTool(kPathCrmResource, kRealCrmResource);
+    // The cluster shell keeps its history and cache under HOME: keep them in the sandbox.
+    MakeDir("/root");
+    InstallFakeTool(kPathCrm).Reset().RunProgram(kRealCrm, {"CIB_file=" + CibPath(), "HOME=" + Path("/root")});
+  }
+
+  void Create(const char *section, const std::string &xml) {
+    const CommandResult r = RunCommand({kRealCibadmin, "--create", "-o", section, "-X", xml});
+    ASSERT_EQ(0, r.exit_code) << xml;
+  }
+  void Primitive(const std::string &id) {
+    Create("resources", "<primitive id=\"" + id + "\" class=\"ocf\" provider=\"heartbeat\" type=\"Dummy\"/>");
+  }
+  // A promotable clone as the bootstrap configuration makes them: "DRBD" of "DRBD_".
+  void Promotable(const std::string &id) {
+    Create("resources", "<clone id=\"" + id + "\"><meta_attributes id=\"" + id + "-meta_attributes\"><nvpair id=\"" +
+                            id + "-meta_attributes-promotable\" name=\"promotable\" value=\"true\"/></meta_attributes>"
+                            "<primitive id=\"" + id + "_\" class=\"ocf\" provider=\"pacemaker\" type=\"Stateful\"/></clone>");
+  }
+  void SetMeta(const std::string &resource, const std::string &name, const std::string &value) {
+    ASSERT_EQ(0, RunCommand({kRealCrmResource, "--resource", resource, "--set-parameter", name, "--meta",
+                             "--parameter-value", value})
+                     .exit_code);
+  }
+  bool CibMatches(const std::string &xpath) {
+    return RunCommand({kRealCibadmin, "--query", "--xpath", xpath}).exit_code == 0;
+  }
+  // The resources the real crm_resource lists, instance suffixes cut off.
+  std::set<std::string> ListedResources() {
+    std::set<std::string> names;
+    std::istringstream out(RunCommand({kRealCrmResource, "--list-raw"}).output);
+    for (std::string line; std::getline(out, line);)
+      if (!line.empty()) names.insert(line.substr(0, line.rfind(':')));
+    return names;
+  }
+};
+
+TEST_F(PlacementRealTest, ConstraintsAreSetFoundAndLiftedInTheCib) {
+  Primitive("DUMMY_START");
+  Monitor("nodeA: ONLINE\nnodeB: ONLINE\n");  // a pair, so the remote node is asked about
+
+  EXPECT_EQ(0, HACrmSetConstraintOnNode(TRUE, NODE_TYPE_LOCAL, CRM_CONSTRAINT_MEMSIZE));
+  EXPECT_EQ(0, HACrmSetConstraintOnNode(TRUE, NODE_TYPE_REMOTE, CRM_CONSTRAINT_SB));
+  EXPECT_TRUE(CibMatches("//constraints/rsc_location[@id='RULE_SB_nodeB' and @node='nodeB' and @rsc='DUMMY_START' "
+                         "and @score='-INFINITY']"));
+  EXPECT_TRUE(CibMatches("//rsc_location[@id='RULE_MEMSIZE' and @node='nodeA']"));
+
+  EXPECT_EQ(1, HACrmHasConstraintOnNode(NODE_TYPE_LOCAL, CRM_CONSTRAINT_MEMSIZE));
+  EXPECT_EQ(0, HACrmHasConstraintOnNode(NODE_TYPE_REMOTE, CRM_CONSTRAINT_MEMSIZE)) << "that one bars nodeA";
+  EXPECT_EQ(1, HACrmHasConstraintOnNode(NODE_TYPE_REMOTE, CRM_CONSTRAINT_SB));
+  EXPECT_EQ(0, HACrmHasConstraintOnNode(NODE_TYPE_LOCAL, CRM_CONSTRAINT_SB));
+  EXPECT_EQ(1, HACrmHasAnyConstraintOnNode(NODE_TYPE_LOCAL));
+  EXPECT_EQ(1, HACrmHasAnyConstraintOnNode(NODE_TYPE_REMOTE));
+
+  EXPECT_EQ(0, HACrmSetConstraintOnNode(FALSE, NODE_TYPE_REMOTE, CRM_CONSTRAINT_SB));
+  EXPECT_EQ(0, HACrmHasAnyConstraintOnNode(NODE_TYPE_REMOTE));
+  EXPECT_EQ(1, HACrmHasAnyConstraintOnNode(NODE_TYPE_LOCAL));
+  // Lifting selects by id alone: the remote node's removal takes RULE_MEMSIZE off nodeA too.
+  EXPECT_EQ(0, HACrmRemoveConstraint(NODE_TYPE_REMOTE));
+  EXPECT_EQ(0, HACrmHasAnyConstraintOnNode(NODE_TYPE_LOCAL));
+  EXPECT_FALSE(CibMatches("//rsc_location"));
+
+  EXPECT_THAT(Sleeps(), IsEmpty()) << "every change confirmed at the first test";
+  EXPECT_THAT(CrmMessages(), Not(testing::Contains(HasSubstr("timeout"))));
+}
+
+TEST_F(PlacementRealTest, CleanStateLeavesNoCliConstraintTargetRoleOrIsManaged) {
+  // As the bootstrap configuration has it; the shell refuses to change a CIB that fails
+  // its check, and one without fencing devices does unless fencing is off.
+  Create("crm_config", "<cluster_property_set id=\"cib-bootstrap-options\"><nvpair id=\"cib-bootstrap-options-"
+                       "stonith-enabled\" name=\"stonith-enabled\" value=\"false\"/></cluster_property_set>");
+  Primitive("DUMMY_START");
+  for (const char *set : {"INFO_SET", "CONF_SYNC", "CHECKPOINT_LAST", "DRBD"}) {
+    Promotable(set);
+    SetMeta(set, "target-role", "Stopped");
+  }
+  SetMeta("DRBD", "is-managed", "false");
+  Create("constraints", "<rsc_location id=\"cli-standby-DUMMY_START\" node=\"nodeA\" rsc=\"DUMMY_START\" "
+                        "score=\"-INFINITY\"/>");
+  Create("constraints", "<rsc_location id=\"cli-prefer-DUMMY_START\" node=\"nodeB\" rsc=\"DUMMY_START\" "
+                        "score=\"INFINITY\"/>");
+  ASSERT_TRUE(CibMatches("//nvpair[@id='DRBD-meta_attributes-is-managed']"));
+  ASSERT_TRUE(CibMatches("//nvpair[@id='CHECKPOINT_LAST-meta_attributes-target-role']"));
+
+  EXPECT_EQ(0, HACrmCleanState());
+  EXPECT_FALSE(CibMatches("//rsc_location"));
+  EXPECT_FALSE(CibMatches("//nvpair[@name='target-role']"));
+  EXPECT_FALSE(CibMatches("//nvpair[@name='is-managed']"));
+  EXPECT_TRUE(CibMatches("//nvpair[@id='DRBD-meta_attributes-promotable']")) << "nothing else touched";
+  EXPECT_THAT(Sleeps(), IsEmpty());
+  EXPECT_THAT(CrmMessages(), IsEmpty());
+}
+
+TEST_F(PlacementRealTest, ConfInitLoadsTheTenResourcesThroughTheClusterShell) {
+  OcfStubAgents agents;  // the shell applies the file only when every agent answers meta-data
+  if (!agents.error().empty()) {
+    if (InCi()) FAIL() << agents.error();
+    GTEST_SKIP() << agents.error();
+  }
+  EXPECT_EQ(0, HACrmConfInit(FALSE));
+  EXPECT_EQ(std::set<std::string>({"DUMMY_START", "DUMMY_END", "SERV", "FS", "IP", "CONF_SYNC_", "INFO_SET_", "DRBD_",
+                                   "CHECKPOINT_LAST_", "PING_SERVER_"}),
+            ListedResources());
+  EXPECT_TRUE(CibMatches("//rsc_colocation[@id='COLOCATION' and @score='INFINITY']"));
+  EXPECT_TRUE(CibMatches("//rsc_order[@id='ORDER' and @kind='Mandatory']"));
+  EXPECT_TRUE(CibMatches("//cluster_property_set/nvpair[@name='stonith-enabled' and @value='false']"));
+  EXPECT_TRUE(CibMatches("//rsc_defaults//nvpair[@name='resource-stickiness' and @value='100']"));
+  EXPECT_TRUE(CibMatches("//primitive[@id='FS']//nvpair[@name='initscript' and "
+                         "@value='/usr/kova/kovaha/etc.defaults/rc.volume']"));
+  EXPECT_FALSE(Exists(kPathCrmConf));
+  // Applied at the first try, with the shell's exit status 0.
+  EXPECT_EQ(Runs({kPathCrm}), (std::vector<Argv>{{"/usr/bin/crm", "configure", "erase"},
+                                                 {"/usr/bin/crm", "-f", Path(kPathCrmConf)}}));
+  EXPECT_THAT(CrmMessages(), Not(testing::Contains(HasSubstr("init default conf"))));
+}
+
+}  // namespace
+}  // namespace kovaha::test
