@@ -43,14 +43,6 @@ std::string ExpectedCall(const Bridged &b, void *arg1, void *arg2) {
   return line;
 }
 
-// Makes this (child) process's command line begin with prefix, as a web-API process's does.
-bool PretendToBe(const char *prefix) {
-  size_t length = strlen(prefix);
-  if (strlen(program_invocation_name) < length) return false;
-  memcpy(program_invocation_name, prefix, length);
-  return true;
-}
-
 class BridgedCallsTest : public SandboxTest {
  protected:
   void SetUp() override {
@@ -131,7 +123,7 @@ TEST_F(BridgedCallsTest, RunInsideThePriorityBracket) {
   mainLibrary.Install();
   EnableHa();
   ChildProcess child([&](ChildProcess::Control &) {
-    if (!PretendToBe("kovascgi_KOVA.Storage.CGI.")) return 99;
+    if (!PretendToBeProgram("kovascgi_KOVA.Storage.CGI.")) return 99;
     setpriority(PRIO_PROCESS, 0, 5);
     int failures = 0;
     for (const Bridged &b : kBridged) {

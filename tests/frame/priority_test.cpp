@@ -43,14 +43,6 @@ bool CanLowerOomScore() {
   return probe.Wait() == 0;
 }
 
-// Makes this (child) process's command line begin with prefix, as a web-API process's does.
-bool PretendToBe(const char *prefix) {
-  size_t room = strlen(program_invocation_name);
-  if (room < strlen(prefix)) return false;
-  memcpy(program_invocation_name, prefix, strlen(prefix));
-  return true;
-}
-
 class PriorityTest : public SandboxTest {};
 
 TEST_F(PriorityTest, OnlyWebApiProcessesWithHaEnabledGetTheBracket) {
@@ -70,7 +62,7 @@ TEST_F(PriorityTest, OnlyWebApiProcessesWithHaEnabledGetTheBracket) {
     Remove("/tmp/.ha.not.running");
     if (c.haEnabled) EnableHa();
     ChildProcess child([&](ChildProcess::Control &) {
-      if (!PretendToBe(c.commandLine)) return 99;
+      if (!PretendToBeProgram(c.commandLine)) return 99;
       return KOVAHAChkIfChangePriority();
     });
     EXPECT_EQ(c.expected, child.Wait()) << c.commandLine << " ha=" << c.haEnabled;
@@ -113,7 +105,7 @@ TEST_F(PriorityTest, ABracketedCallRaisesAndThenRestoresTheCallersPriorities) {
   ASSERT_EQ(0, mkfifo(Path("/tmp/.ha.hostname.original").c_str(), 0600));
 
   ChildProcess child([](ChildProcess::Control &c) {
-    if (!PretendToBe("kovascgi_KOVA.Core.Storage.")) return 99;
+    if (!PretendToBeProgram("kovascgi_KOVA.Core.Storage.")) return 99;
     setpriority(PRIO_PROCESS, 0, 5);
     syscall(SYS_ioprio_set, 1, getpid(), 0x4006);
     FILE *f = fopen("/proc/self/oom_score_adj", "we");

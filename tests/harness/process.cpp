@@ -31,6 +31,13 @@ pid_t WaitNoEintr(pid_t pid, int *status) {
 
 }  // namespace
 
+bool PretendToBeProgram(const char *prefix) {
+  size_t length = strlen(prefix);
+  if (strlen(program_invocation_name) < length) return false;
+  memcpy(program_invocation_name, prefix, length);
+  return true;
+}
+
 bool InCi() {
   const char *ci = getenv("CI");
   return ci != nullptr && strcmp(ci, "true") == 0;

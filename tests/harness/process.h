@@ -78,6 +78,11 @@ class ChildProcess {
   int result_ = -1;
 };
 
+// Makes this process's command line (as /proc/<pid>/cmdline shows it) begin with prefix, by
+// writing over the start of argv[0]; for a ChildProcess that must look like a storage web-API
+// process to the priority bracket. False when argv[0] is too short to hold the prefix.
+bool PretendToBeProgram(const char *prefix);
+
 // True when the environment says we run in CI (CI=true): missing real components then fail.
 bool InCi();
 

@@ -137,13 +137,6 @@ TEST_F(NodeRoleTest, OnlyLocalAndRemoteHaveARole) {
   EXPECT_THAT(ToolCalls(), IsEmpty());
 }
 
-// Makes this (child) process's command line begin with prefix, as a web-API process's does.
-bool PretendToBe(const char *prefix) {
-  if (strlen(program_invocation_name) < strlen(prefix)) return false;
-  memcpy(program_invocation_name, prefix, strlen(prefix));
-  return true;
-}
-
 // The tools started inside the call inherit the raised nice value; it is back afterwards.
 TEST_F(NodeRoleTest, TheExportedFormRunsInsideThePriorityBracket) {
   KOVAHA_REQUIRE_ROOT();
@@ -151,7 +144,7 @@ TEST_F(NodeRoleTest, TheExportedFormRunsInsideThePriorityBracket) {
   InstallFakeTool(kPathCrmMon).Reset().RunShell(
       "cut -d' ' -f19 /proc/self/stat >\"$KOVAHA_SANDBOX_ROOT/nice\"; echo 'nodeA: ONLINE'");
   ChildProcess child([](ChildProcess::Control &) {
-    if (!PretendToBe("kovascgi_KOVA.Core.Storage.")) return 99;
+    if (!PretendToBeProgram("kovascgi_KOVA.Core.Storage.")) return 99;
     setpriority(PRIO_PROCESS, 0, 5);
     if (KOVAHANodeRoleGet() != NODE_ROLE_ACTIVE) return 1;
     errno = 0;
