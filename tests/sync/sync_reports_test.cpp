@@ -24,6 +24,12 @@ size_t g_failAllocationsFrom = 0;  // 0: never fail; else fail requests of at le
 static bool operator==(const LsyncdEvent &a, const LsyncdEvent &b) { return a.key == b.key && a.value == b.value; }
 static void PrintTo(const LsyncdEvent &e, std::ostream *os) { *os << '{' << e.key << " | " << e.value << '}'; }
 
+// Replaced to make allocations fail on demand. g++ inlines these into callers and then
+// takes the malloc/free pair for a mismatch with new/delete; it is the same pair.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void *operator new(size_t size) {
   if (g_failAllocationsFrom != 0 && size >= g_failAllocationsFrom) throw std::bad_alloc();
   if (void *p = malloc(size == 0 ? 1 : size)) return p;
@@ -31,6 +37,9 @@ void *operator new(size_t size) {
 }
 void operator delete(void *p) noexcept { free(p); }
 void operator delete(void *p, size_t) noexcept { free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace kovaha::test {
 namespace {
