@@ -8,8 +8,10 @@ actual=$(mktemp) expected=$(mktemp)
 trap 'rm -f "$actual" "$expected"' EXIT
 
 nm -D --defined-only "$lib" | awk '{print $NF}' | sort -u | while read -r sym; do
-  # Instantiations of standard-library templates are emitted weak wherever they are used.
+  # Instantiations of standard-library templates are emitted weak wherever they are used;
+  # a sanitizer build adds its own markers beside exported data.
   case "$sym" in
+    __odr_asan.*|__asan_*|__ubsan_*) ;;
     _ZNSt*|_ZNKSt*|_ZSt*|_ZN9__gnu_cxx*|_ZNK9__gnu_cxx*|_ZT[ISV]St*|_ZT[ISV]NSt*|_ZT[ISV]N9__gnu_cxx*) ;;
     *) echo "$sym" ;;
   esac
