@@ -1,15 +1,14 @@
 // The peer message transport: a text handed to the node tool for the other node, either the
 // message itself or a reference to a local file that the message heads.
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
 #include "frame/raii.h"
+#include "frame/replacement_file.h"
 #include "kovaha_conf.h"
 #include "kovaha_peer.h"
 
@@ -30,55 +29,19 @@ void CopyMessage(char *out, size_t size, const void *msg, unsigned int len) {
 // replaces it by rename, so a failure at any point leaves file as it was. 0, or -1 with the
 // cause recorded in the last-error record.
 int PrependHeader(const char *file, FILE *in, const char *header) {
-  char tmpPath[4096] = {0};
-  if (HASnprintf(tmpPath, sizeof tmpPath, "%s.XXXXXX", file) < 0) {
-    HA_ERR_SET(ERR_OPEN_FAILED);
+  kovaha::ReplacementFile rewritten;
+  int err = rewritten.Open(file);
+  if (err == 0 && fputs(header, rewritten.stream()) == EOF) err = ERR_WRITE_FAILED;
+  if (err == 0) {
+    // A lost newline would surface when the stream is flushed, which Commit checks.
+    fputc('\n', rewritten.stream());
+    err = rewritten.CopyRest(in, ERR_WRITE_FAILED);
+  }
+  if (err == 0) err = rewritten.Commit();
+  if (err != 0) {
+    HA_ERR_SET(err);
     return -1;
   }
-  kovaha::UniqueFd fd(mkostemp(tmpPath, O_CLOEXEC));
-  if (!fd.valid()) {
-    HA_ERR_SET(ERR_OPEN_FAILED);
-    return -1;
-  }
-  kovaha::ScopeGuard removeTmp([&tmpPath] { unlink(tmpPath); });
-  kovaha::UniqueFile out(fdopen(fd.get(), "we"));
-  if (!out) {
-    HA_ERR_SET(ERR_OPEN_FAILED);
-    return -1;
-  }
-  fd.release();
-
-  if (fputs(header, out.get()) == EOF) {
-    HA_ERR_SET(ERR_WRITE_FAILED);
-    return -1;
-  }
-  // A lost newline would surface when the stream is flushed, which is checked below.
-  fputc('\n', out.get());
-
-  char *line = nullptr;
-  size_t capacity = 0;
-  kovaha::ScopeGuard freeLine([&line] { free(line); });
-  ssize_t length;
-  while ((length = getline(&line, &capacity, in)) > 0) {
-    if (fwrite(line, 1, static_cast<size_t>(length), out.get()) != static_cast<size_t>(length)) {
-      HA_ERR_SET(ERR_WRITE_FAILED);
-      return -1;
-    }
-  }
-  // Stopping short of the end (a read error, no memory for a long line) would lose the rest.
-  if (!feof(in)) {
-    HA_ERR_SET(ERR_WRITE_FAILED);
-    return -1;
-  }
-  if (out.close() != 0) {
-    HA_ERR_SET(ERR_WRITE_FAILED);
-    return -1;
-  }
-  if (rename(tmpPath, file) != 0) {
-    HA_ERR_SET(ERR_RENAME_FAILED);
-    return -1;
-  }
-  removeTmp.dismiss();
   return 0;
 }
 
