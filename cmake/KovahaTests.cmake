@@ -1,13 +1,14 @@
-# Test executables. kovaha_add_gtest(SOURCE [LABELS ...] [LIBS ...] [UNDER_TEST lib])
-# builds one executable from SOURCE, linked with the shared harness and the library under
-# test (the testing build of libkovahacore unless UNDER_TEST names another), and registers
-# each of its test cases as a ctest test of its own process. The label is the name of the
-# folder the source is in, plus LABELS.
+# Test executables. kovaha_add_gtest(SOURCE [LABELS ...] [LIBS ...] [UNDER_TEST lib]
+# [PROPERTIES name value ...]) builds one executable from SOURCE, linked with the shared
+# harness and the library under test (the testing build of libkovahacore unless UNDER_TEST
+# names another), and registers each of its test cases as a ctest test of its own process.
+# The label is the name of the folder the source is in, plus LABELS; PROPERTIES are further
+# ctest properties of every case (e.g. a fixture the cases need).
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
 function(kovaha_add_gtest source)
-  cmake_parse_arguments(ARG "" "" "LABELS;LIBS;UNDER_TEST" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LABELS;LIBS;UNDER_TEST;PROPERTIES" ${ARGN})
   if(NOT ARG_UNDER_TEST)
     set(ARG_UNDER_TEST kovahacore_testing)
   endif()
@@ -22,5 +23,5 @@ function(kovaha_add_gtest source)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${labels}" TIMEOUT 300
-    ENVIRONMENT "KOVAHA_TEST_BIN_DIR=${PROJECT_BINARY_DIR}")
+    ENVIRONMENT "KOVAHA_TEST_BIN_DIR=${PROJECT_BINARY_DIR}" ${ARG_PROPERTIES})
 endfunction()

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# demo/run.sh BUILD_DIR: a sandboxed two-node pair. nodeA and nodeB each get a sandbox
+# demo/run.sh BUILD_DIR [--live]: a sandboxed two-node pair. nodeA and nodeB each get a sandbox
 # root of their own holding the same ha.conf (demo/ha.conf), their own host name and the
 # HA-enabled marker; then every demo/steps/*.sh runs in order. A step calls
 #   on NODE kovahactl ARGS...   (NODE is nodeA or nodeB)
@@ -9,6 +9,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?usage: demo/run.sh BUILD_DIR}
 kovahactl_bin="$build/tools/kovahactl/kovahactl-testing"
 [ -x "$kovahactl_bin" ] || { echo "demo: $kovahactl_bin is not built" >&2; exit 1; }
+# --live: the demo on a live one-node cluster instead (as root).
+if [ "${2:-}" = --live ]; then exec "$top/demo/live.sh" "$build"; fi
 
 demo_root=$(mktemp -d /tmp/kovaha-demo.XXXXXX)
 trap 'rm -rf "$demo_root"' EXIT

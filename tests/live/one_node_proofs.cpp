@@ -1,0 +1,193 @@
+// The library steering a running one-node cluster: the bootstrap configuration, the start-up
+// wait, node status and role, standby and online, a location constraint, the service-IP
+// management switch, the clean-up of crm's leftovers and the reset, all through the exported
+// calls, with real tools and real waiting. What the library did is judged with the real
+// tools' own view of the node.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/fixed_paths.h"
+#include "harness/harness.h"
+#include "kovaha_crm.h"
+#include "kovaha_state.h"
+#include "live/live_node_fixture.h"
+
+namespace kovaha::test {
+namespace {
+
+using ::testing::Each;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAreArray;
+
+// The bootstrap configuration's resources as "crm_resource --list-raw" names them.
+const std::vector<std::string> kListedResources = {
+    "DUMMY_START",        "DUMMY_END",          "SERV",          "FS",
+    "IP",                 "CONF_SYNC_:0",       "CONF_SYNC_:1",  "CHECKPOINT_LAST_:0",
+    "CHECKPOINT_LAST_:1", "INFO_SET_:0",        "INFO_SET_:1",   "DRBD_:0",
+    "DRBD_:1",            "PING_SERVER_:0"};
+
+// The chain's own resources, first to last, and the replicated sets ordered into it.
+const std::vector<std::string> kChainPrimitives = {"DUMMY_START", "FS", "IP", "SERV", "DUMMY_END"};
+const std::vector<std::string> kReplicatedSets = {"DRBD", "CONF_SYNC", "INFO_SET", "CHECKPOINT_LAST"};
+
+// Pacemaker 2.1's crm_resource answers "--list-raw" on an empty configuration with exit
+// status 105 ("NO resources configured"), where the library takes only 234 for "none": the
+// reset's count never reads 0, so each reset waits its 32 seconds and logs this line.
+constexpr char kResetCountTimeout[] = "CrmGetResourceCount timeout";
+
+class OneNodeTest : public LiveNodeTest {
+ protected:
+  // Every ERROR line the library logged in this test.
+  static std::vector<std::string> Errors() {
+    std::vector<std::string> errors;
+    for (const LogLine &line : Logs()) {
+      if (line.priority == LOG_ERR) errors.push_back(line.message);
+    }
+    return errors;
+  }
+
+  static bool NoneRunsOnNode(const std::vector<std::string> &resources) {
+    for (const std::string &resource : resources) {
+      if (RunsOnNode(resource)) return false;
+    }
+    return true;
+  }
+
+  // What crm_mon reports of a resource's management: "true", "false" or "" when not listed.
+  static std::string ManagedFlag(const std::string &resource) {
+    const std::string report = RunCommand({kRealCrmMon, "--output-as=xml"}).output;
+    const size_t at = report.find("<resource id=\"" + resource + "\"");
+    if (at == std::string::npos) return "";
+    const std::string element = report.substr(at, report.find('>', at) - at);
+    const size_t flag = element.find(" managed=\"");
+    if (flag == std::string::npos) return "";
+    const size_t start = flag + 10;
+    return element.substr(start, element.find('"', start) - start);
+  }
+};
+
+TEST_F(OneNodeTest, BootstrapConfigurationStartsTheWholeChain) {
+  StartFromEmptyConfiguration();
+  if (HasFatalFailure()) return;
+
+  ASSERT_EQ(0, HACrmConfInit(FALSE));
+  EXPECT_FALSE(Exists(kovaha::kPathCrmConf));
+  EXPECT_THAT(ListedResources(), UnorderedElementsAreArray(kListedResources));
+
+  EXPECT_EQ(1, HAWaitCrmDone());
+  for (const auto *group : {&kChainPrimitives, &kReplicatedSets}) {
+    for (const std::string &resource : *group) EXPECT_TRUE(RunsOnNode(resource)) << resource;
+  }
+  EXPECT_EQ("resource DRBD is running on: nodeA Promoted\n", Locate("DRBD"));
+
+  EXPECT_EQ(NODE_STATUS_ONLINE, HANodeStatusGet(NODE_TYPE_LOCAL));
+  EXPECT_EQ(NODE_ROLE_ACTIVE, KOVAHANodeRoleGet());
+  EXPECT_EQ(HA_STATUS_SINGLE_NODE, HAStatusGet());
+  EXPECT_THAT(Errors(), Each(kResetCountTimeout));
+}
+
+TEST_F(OneNodeTest, StandbyEmptiesTheNodeAndOnlineStartsTheChainAgain) {
+  StartFromActiveChain();
+  if (HasFatalFailure()) return;
+
+  EXPECT_EQ(1, HACrmStandby(NODE_TYPE_LOCAL));
+  EXPECT_TRUE(NoneRunsOnNode(kChainPrimitives));
+  EXPECT_TRUE(NoneRunsOnNode(kReplicatedSets));
+  EXPECT_EQ("nodeA: ONLINE STANDBY", MonitorLine());
+  EXPECT_EQ(NODE_STATUS_WARNING_ONLINE, HANodeStatusGet(NODE_TYPE_LOCAL));
+  EXPECT_EQ(NODE_ROLE_UNKNOWN, KOVAHANodeRoleGet());
+
+  EXPECT_EQ(1, HACrmOnline(NODE_TYPE_LOCAL));
+  EXPECT_EQ("nodeA: ONLINE", MonitorLine());
+  EXPECT_TRUE(Eventually([] { return RunsOnNode("DUMMY_END"); }, 120));
+  EXPECT_EQ(NODE_ROLE_ACTIVE, KOVAHANodeRoleGet());
+  EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(OneNodeTest, SbConstraintStopsTheChainUntilItIsLifted) {
+  StartFromActiveChain();
+  if (HasFatalFailure()) return;
+
+  ASSERT_EQ(0, HACrmSetConstraintOnNode(TRUE, NODE_TYPE_LOCAL, CRM_CONSTRAINT_SB));
+  EXPECT_TRUE(CibHas("//rsc_location[@id='RULE_SB_nodeA' and @node='nodeA' and @rsc='DUMMY_START'"
+                     " and @score='-INFINITY']"));
+  EXPECT_EQ(1, HACrmHasConstraintOnNode(NODE_TYPE_LOCAL, CRM_CONSTRAINT_SB));
+  EXPECT_EQ(1, HACrmHasAnyConstraintOnNode(NODE_TYPE_LOCAL));
+  EXPECT_TRUE(Eventually([] { return NoneRunsOnNode(kChainPrimitives); }, 60));
+  // The replicated sets keep running there: the node now looks passive.
+  EXPECT_EQ(NODE_ROLE_PASSIVE, KOVAHANodeRoleGet());
+
+  ASSERT_EQ(0, HACrmSetConstraintOnNode(FALSE, NODE_TYPE_LOCAL, CRM_CONSTRAINT_SB));
+  EXPECT_FALSE(CibHas("//rsc_location[@id='RULE_SB_nodeA']"));
+  EXPECT_EQ(0, HACrmHasAnyConstraintOnNode(NODE_TYPE_LOCAL));
+  EXPECT_TRUE(Eventually([] { return RunsOnNode("DUMMY_END"); }, 120));
+  EXPECT_EQ(NODE_ROLE_ACTIVE, KOVAHANodeRoleGet());
+  EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(OneNodeTest, IpManagementSwitchesOnTheLiveCib) {
+  StartFromActiveChain();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(0, HACrmIsIPUnmanaged());
+
+  EXPECT_EQ(0, HACrmUnmanageIP());
+  EXPECT_EQ(1, HACrmIsIPUnmanaged());
+  EXPECT_EQ("false", ManagedFlag("IP"));
+  EXPECT_TRUE(RunsOnNode("IP"));  // taken out of the cluster's hands, not stopped
+
+  EXPECT_EQ(0, HACrmManageIP());
+  EXPECT_EQ(0, HACrmIsIPUnmanaged());
+  EXPECT_EQ("true", ManagedFlag("IP"));
+  EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(OneNodeTest, CleanStateLeavesNoneOfTheAttributesItDeletes) {
+  StartFromActiveChain();
+  if (HasFatalFailure()) return;
+  // What crm and operators leave behind: a standby and a prefer constraint on the chain's
+  // first resource (for a node that is not there, so the chain keeps running), target roles
+  // on the four replicated sets and DRBD taken out of management.
+  for (const char *id : {"cli-standby-DUMMY_START", "cli-prefer-DUMMY_START"}) {
+    ASSERT_EQ(0, RunCommand({kRealCibadmin, "--create", "--scope", "constraints", "--xml-text",
+                             std::string("<rsc_location id=\"") + id +
+                                 "\" rsc=\"DUMMY_START\" node=\"nodeZ\" score=\"-INFINITY\"/>"})
+                     .exit_code);
+  }
+  for (const std::string &set : kReplicatedSets) {
+    ASSERT_EQ(0, RunCommand({kRealCrmResource, "--resource", set, "--set-parameter", "target-role",
+                             "--meta", "--parameter-value", "Started"})
+                     .exit_code);
+  }
+  ASSERT_EQ(0, RunCommand({kRealCrmResource, "--resource", "DRBD", "--set-parameter", "is-managed",
+                           "--meta", "--parameter-value", "false"})
+                   .exit_code);
+  ASSERT_TRUE(CibHas("//nvpair[@id='DRBD-meta_attributes-target-role']"));
+
+  EXPECT_EQ(0, HACrmCleanState());
+  EXPECT_FALSE(CibHas("//rsc_location[@id='cli-standby-DUMMY_START']"));
+  EXPECT_FALSE(CibHas("//rsc_location[@id='cli-prefer-DUMMY_START']"));
+  EXPECT_FALSE(CibHas("//nvpair[@name='target-role']"));
+  EXPECT_FALSE(CibHas("//nvpair[@id='DRBD-meta_attributes-is-managed']"));
+  EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(OneNodeTest, ResetEmptiesTheConfigurationOfAStoppedChain) {
+  StartFromActiveChain();
+  if (HasFatalFailure()) return;
+  // crmsh erases nothing while a resource runs ("CIB erase aborted"): stop everything first,
+  // as the full reset does.
+  ASSERT_EQ(1, HACrmStandby(NODE_TYPE_LOCAL));
+  ASSERT_TRUE(Eventually([] { return ResourcesRunningOnNode() == 0; }, 60));
+  ClearLogs();
+
+  EXPECT_EQ(0, HACrmConfReset(FALSE));
+  EXPECT_FALSE(CibHas("//configuration/resources/*"));
+  EXPECT_FALSE(CibHas("//configuration/constraints/*"));
+  EXPECT_THAT(Errors(), Each(kResetCountTimeout));
+}
+
+}  // namespace
+}  // namespace kovaha::test
