@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
-# One live cluster node, "nodeA": Corosync and Pacemaker from the system, run in network,
-# mount and UTS namespaces of their own. The node's files (corosync.conf, the CIB, logs,
-# /run, /dev/shm, /etc/hosts, the OCF agents) are private bind mounts over a folder DIR,
-# so the machine's own cluster files, sockets and name resolution stay untouched, nothing
-# outlives the node's processes but DIR, and nodes of several build trees can run side by
-# side.
+# Live cluster nodes for the live test tier and the demo: the system's Corosync and
+# Pacemaker, each node in network, mount and UTS namespaces of its own. A node's files
+# (corosync.conf, the CIB, logs, /run, /dev/shm, /etc/hosts, the OCF agents) are private
+# bind mounts over a folder of its own, so the machine's cluster files, sockets and name
+# resolution stay untouched, nothing outlives the nodes' processes but that folder, and the
+# nodes of several build trees can run side by side.
 #
-#   live_node.sh start DIR AGENTS   starts the node; AGENTS holds the ocf:kovaris:* agents.
-#                                   Returns once the node is the cluster's DC.
-#   live_node.sh stop DIR           stops exactly the processes start started, by pid
-#                                   (pacemakerd with TERM first, then corosync), then
-#                                   removes DIR. Safe to run again, or on a DIR never used.
-#   live_node.sh exec DIR CMD...    runs CMD inside the node's namespaces.
+#   live_node.sh start DIR AGENTS       one node, nodeA on 127.0.0.1, its folder DIR.
+#   live_node.sh start-pair DIR AGENTS  two nodes, nodeA (127.0.1.1) and nodeB (127.0.1.2),
+#                                       folders DIR/nodeA and DIR/nodeB, joined by a veth
+#                                       pair between their network namespaces.
+#       AGENTS holds the ocf:kovaris:* agents. Both return once every node is online and
+#       the cluster has a DC.
+#   live_node.sh stop DIR               stops exactly the processes a start started, by pid
+#                                       (every pacemakerd with TERM first, then every
+#                                       corosync), then removes DIR. Safe to run again, or
+#                                       on a DIR never used.
+#   live_node.sh exec NODE_DIR CMD...   runs CMD inside a node's namespaces.
 #
-# Exit status of start: 0 when up; 77 when the node cannot run here (not root, or a
+# Exit status of a start: 0 when up; 77 when the nodes cannot run here (not root, or a
 # component missing outside CI), with the reason on standard error; 1 on any failure (a
 # missing component under CI=true included), after stopping what it started.
 set -euo pipefail
 
-readonly node_name=nodeA
-readonly up_seconds=120        # corosync and pacemaker start in about 15 s here
+readonly up_seconds=120        # a node starts in about 25 s here
 readonly pacemaker_stop_seconds=120
 readonly corosync_stop_seconds=30
 
@@ -31,6 +35,8 @@ cannot_run() {
   [ "${CI:-}" = true ] && exit 1
   exit 77
 }
+
+# ---- processes we started, by pid and start time -----------------------------------------
 
 # Start time of a process (field 22 of /proc/PID/stat), "" when it is gone. With the pid it
 # tells a process we started from a later one that got the same pid.
@@ -77,21 +83,28 @@ wait_gone() {
   return 1
 }
 
-# TERM, then KILL after the grace time; for pacemakerd also its children, which it stops
-# itself on TERM but leaves behind when it cannot.
-stop_recorded() {
-  local file=$1 seconds=$2 name pid
-  name=$(basename "$file" .pid)
+# TERM; the children are noted first: pacemakerd stops its own on TERM but leaves them
+# behind when it cannot.
+term_recorded() {
+  local file=$1
   recorded_alive "$file" || return 0
-  pid=$(recorded_pid "$file")
-  children_of "$pid" >"$file.children"
-  kill -TERM "$pid" 2>/dev/null || true
-  if ! wait_gone "$file" "$seconds"; then
-    echo "live node: $name ($pid) did not stop within ${seconds}s; killing it" >&2
-    kill -KILL "$pid" 2>/dev/null || true
-    wait_gone "$file" 5 || echo "live node: $name ($pid) survived SIGKILL" >&2
+  children_of "$(recorded_pid "$file")" >"$file.children"
+  kill -TERM "$(recorded_pid "$file")" 2>/dev/null || true
+}
+
+# Waits for a process sent TERM; KILL after the grace time; then KILL its leftover children.
+finish_recorded() {
+  local file=$1 seconds=$2 name pid child started
+  name=$(basename "$file" .pid)
+  if recorded_alive "$file"; then
+    pid=$(recorded_pid "$file")
+    if ! wait_gone "$file" "$seconds"; then
+      echo "live node: $name ($pid) did not stop within ${seconds}s; killing it" >&2
+      kill -KILL "$pid" 2>/dev/null || true
+      wait_gone "$file" 5 || echo "live node: $name ($pid) survived SIGKILL" >&2
+    fi
   fi
-  local child started
+  [ -f "$file.children" ] || return 0
   while read -r child started; do
     [ "$(start_time "$child")" = "$started" ] || continue
     echo "live node: killing $name's leftover child $child" >&2
@@ -129,56 +142,58 @@ check_can_run() {
     cannot_run "corosync/pacemaker missing (packages corosync pacemaker pacemaker-cli-utils crmsh): ${missing[*]}"
 }
 
+# write_layout DIR AGENTS MEMBER...: a node's folder; a MEMBER is "NAME:NODEID:ADDRESS".
 write_layout() {
-  local dir=$1 agents=$2 provider
+  local dir=$1 agents=$2 provider agent member name id address
+  shift 2
   mkdir -p "$dir"/{etc-corosync,var-lib-corosync,var-log-pacemaker,run/crm,run/pacemaker,agent-state}
   mkdir -p "$dir"/var-lib-pacemaker/{cib,pengine,blackbox,cores}
   chown -R hacluster:haclient "$dir"/var-lib-pacemaker "$dir"/var-log-pacemaker "$dir"/run/crm \
     "$dir"/run/pacemaker
   chmod 750 "$dir"/var-lib-pacemaker/* "$dir"/run/crm "$dir"/run/pacemaker
   chmod 770 "$dir"/var-log-pacemaker
-  cat >"$dir/etc-corosync/corosync.conf" <<EOF
-totem {
-	version: 2
-	cluster_name: kovaha-live
-	transport: knet
-	crypto_cipher: none
-	crypto_hash: none
-}
-logging {
-	to_stderr: yes
-	to_logfile: no
-	to_syslog: no
-	timestamp: on
-}
-quorum {
-	provider: corosync_votequorum
-}
-nodelist {
-	node {
-		name: $node_name
-		nodeid: 1
-		ring0_addr: 127.0.0.1
-	}
-}
-EOF
-  { cat /etc/hosts; echo "127.0.0.1 $node_name"; } >"$dir/hosts"
+  cp /etc/hosts "$dir/hosts"
+  {
+    printf 'totem {\n\tversion: 2\n\tcluster_name: kovaha-live\n\ttransport: knet\n'
+    printf '\tcrypto_cipher: none\n\tcrypto_hash: none\n}\n'
+    printf 'logging {\n\tto_stderr: yes\n\tto_logfile: no\n\tto_syslog: no\n\ttimestamp: on\n}\n'
+    printf 'quorum {\n\tprovider: corosync_votequorum\n'
+    [ $# -eq 2 ] && printf '\ttwo_node: 1\n'
+    printf '}\nnodelist {\n'
+    for member in "$@"; do
+      IFS=: read -r name id address <<<"$member"
+      printf '\tnode {\n\t\tname: %s\n\t\tnodeid: %s\n\t\tring0_addr: %s\n\t}\n' "$name" "$id" "$address"
+      echo "$address $name" >>"$dir/hosts"
+    done
+    printf '}\n'
+  } >"$dir/etc-corosync/corosync.conf"
   # The agents go under a private resource.d; the system's providers stay visible in it.
   mkdir -p "$dir/resource.d/kovaris"
   for provider in /usr/lib/ocf/resource.d/*; do
     [ -d "$provider" ] && mkdir -p "$dir/resource.d/${provider##*/}"
   done
   # Copies, not links: each agent learns its type from the name it is run by.
-  local agent
   for agent in "$agents"/*; do cp -L "$agent" "$dir/resource.d/kovaris/${agent##*/}"; done
   chmod 755 "$dir"/resource.d/kovaris/*
 }
 
-# Runs inside the fresh namespaces: private mounts, then the two daemons.
+# Runs inside a node's fresh namespaces: host name, network, private mounts, the daemons.
+# LINK "lo": the node talks over loopback. Any other LINK: the starter moves that veth end
+# in and configures it, then creates DIR/net-ready.
 inside() {
-  local dir=$1 provider i
-  hostname "$node_name"
+  local dir=$1 name=$2 link=$3 provider i
+  hostname "$name"
   ip link set lo up
+  if [ "$link" != lo ]; then
+    # Loopback keeps 127.0.0.1 alone: its usual 127.0.0.0/8 would take the peer's address.
+    ip addr del 127.0.0.1/8 dev lo
+    ip addr add 127.0.0.1/32 dev lo
+    for ((i = 0; i < 120; i++)); do
+      [ -e "$dir/net-ready" ] && break
+      sleep 0.25
+    done
+    [ -e "$dir/net-ready" ] || die "$name: the link to the peer did not come"
+  fi
   mount -n --make-rprivate /
   mount -n -t tmpfs -o mode=1777 tmpfs /dev/shm
   mount -n --bind "$dir/run" /run
@@ -200,7 +215,7 @@ inside() {
   record "$dir/corosync.pid" $!
   for ((i = 0; i < 60; i++)); do
     /usr/sbin/corosync-cmapctl -g totem.cluster_name >/dev/null 2>&1 && break
-    recorded_alive "$dir/corosync.pid" || die "corosync ended at start; see $dir/corosync.log"
+    recorded_alive "$dir/corosync.pid" || die "$name: corosync ended at start; see $dir/corosync.log"
     sleep 0.5
   done
   KOVARIS_STUB_STATE_DIR="$dir/agent-state" PCMK_logfacility=none \
@@ -209,47 +224,118 @@ inside() {
 }
 
 show_logs() {
-  local dir=$1 log
-  for log in "$dir/corosync.log" "$dir/pacemakerd.log" "$dir/var-log-pacemaker/pacemaker.log"; do
-    [ -s "$log" ] || continue
-    echo "---- last lines of $log" >&2
-    tail -n 30 "$log" >&2
+  local dir log
+  for dir in "$@"; do
+    for log in "$dir/corosync.log" "$dir/pacemakerd.log" "$dir/var-log-pacemaker/pacemaker.log"; do
+      [ -s "$log" ] || continue
+      echo "---- last lines of $log" >&2
+      tail -n 30 "$log" >&2
+    done
   done
 }
 
-start() {
-  local dir=$1 agents=$2 i
+# Until the first node's monitor shows COUNT nodes online and a DC.
+wait_up() {
+  local top=$1 count=$2 report i dir
+  shift 2
+  for ((i = 0; i < up_seconds; i++)); do
+    for dir in "$@"; do
+      if ! recorded_alive "$dir/corosync.pid" || ! recorded_alive "$dir/pacemakerd.pid"; then
+        show_logs "$@"
+        stop "$top"
+        die "a cluster daemon of ${dir##*/} ended during start"
+      fi
+    done
+    report=$(in_node "$1" /usr/sbin/crm_mon --output-as=xml 2>/dev/null || true)
+    if [ "$(grep -c '<node name=.* online="true"' <<<"$report")" -eq "$count" ] &&
+       grep -q '<current_dc present="true"' <<<"$report"; then
+      for dir in "$@"; do
+        echo "live node: up in $dir (corosync $(recorded_pid "$dir/corosync.pid")," \
+          "pacemakerd $(recorded_pid "$dir/pacemakerd.pid"))"
+      done
+      return 0
+    fi
+    sleep 1
+  done
+  show_logs "$@"
+  stop "$top"
+  die "the cluster did not come up within ${up_seconds}s"
+}
+
+prepare() {
+  local dir=$1 agents=$2
   check_can_run
   [ -d "$agents" ] || die "no agent folder $agents"
   case $dir in /*) ;; *) die "DIR must be an absolute path: $dir" ;; esac
   stop "$dir"  # what a killed run left behind
-  write_layout "$dir" "$agents"
-  unshare --mount --net --uts --propagation private -- "$0" _inside "$dir" ||
+}
+
+start() {
+  local dir=$1 agents=$2
+  prepare "$dir" "$agents"
+  write_layout "$dir" "$agents" nodeA:1:127.0.0.1
+  unshare --mount --net --uts --propagation private -- "$0" _inside "$dir" nodeA lo ||
     { show_logs "$dir"; stop "$dir"; die "could not set the node up"; }
-  for ((i = 0; i < up_seconds; i++)); do
-    if recorded_alive "$dir/corosync.pid" && recorded_alive "$dir/pacemakerd.pid"; then
-      if in_node "$dir" /usr/sbin/crm_mon --output-as=xml 2>/dev/null | grep -q 'is_dc="true"'; then
-        echo "live node: $node_name is up (corosync $(recorded_pid "$dir/corosync.pid")," \
-          "pacemakerd $(recorded_pid "$dir/pacemakerd.pid")) in $dir"
-        return 0
-      fi
-    else
-      show_logs "$dir"
-      stop "$dir"
-      die "a cluster daemon ended during start"
-    fi
-    sleep 1
+  wait_up "$dir" 1 "$dir"
+}
+
+# The pid of a process that has left our network namespace (unshare has run in it).
+wait_unshared() {
+  local pid=$1 ours i
+  ours=$(readlink /proc/self/ns/net)
+  for ((i = 0; i < 40; i++)); do
+    [ "$(readlink "/proc/$pid/ns/net" 2>/dev/null)" != "$ours" ] && return 0
+    sleep 0.25
   done
-  show_logs "$dir"
-  stop "$dir"
-  die "$node_name did not become the DC within ${up_seconds}s"
+  return 1
+}
+
+start_pair() {
+  local dir=$1 agents=$2 members=(nodeA:1:127.0.1.1 nodeB:2:127.0.1.2) member name address
+  local pids=() links=() i failed=0 link_a="kvl$$a" link_b="kvl$$b"
+  prepare "$dir" "$agents"
+  links=("$link_a" "$link_b")
+  for i in 0 1; do
+    IFS=: read -r name _ _ <<<"${members[$i]}"
+    write_layout "$dir/$name" "$agents" "${members[@]}"
+    unshare --mount --net --uts --propagation private -- "$0" _inside "$dir/$name" "$name" "${links[$i]}" &
+    pids+=($!)
+  done
+  for i in 0 1; do wait_unshared "${pids[$i]}" || failed=1; done
+  if [ $failed = 0 ] && ip link add "$link_a" type veth peer name "$link_b"; then
+    for i in 0 1; do
+      IFS=: read -r name _ address <<<"${members[$i]}"
+      ip link set "${links[$i]}" netns "${pids[$i]}" &&
+        nsenter -t "${pids[$i]}" -n sysctl -qw net.ipv4.conf.all.route_localnet=1 \
+          "net.ipv4.conf.${links[$i]}.route_localnet=1" &&
+        nsenter -t "${pids[$i]}" -n ip addr add "$address/24" dev "${links[$i]}" &&
+        nsenter -t "${pids[$i]}" -n ip link set "${links[$i]}" up &&
+        : >"$dir/$name/net-ready" || failed=1
+    done
+  else
+    failed=1
+  fi
+  ip link del "$link_a" 2>/dev/null || true  # still here only when it could not be moved
+  for i in 0 1; do wait "${pids[$i]}" || failed=1; done
+  if [ $failed = 1 ]; then
+    show_logs "$dir/nodeA" "$dir/nodeB"
+    stop "$dir"
+    die "could not set the pair up"
+  fi
+  wait_up "$dir" 2 "$dir/nodeA" "$dir/nodeB"
 }
 
 stop() {
-  local dir=$1
+  local dir=$1 nodes=() node
   [ -d "$dir" ] || return 0
-  [ -f "$dir/pacemakerd.pid" ] && stop_recorded "$dir/pacemakerd.pid" "$pacemaker_stop_seconds"
-  [ -f "$dir/corosync.pid" ] && stop_recorded "$dir/corosync.pid" "$corosync_stop_seconds"
+  [ -f "$dir/corosync.pid" ] && nodes+=("$dir")
+  for node in "$dir"/*/; do
+    [ -f "$node/corosync.pid" ] && nodes+=("${node%/}")
+  done
+  for node in "${nodes[@]}"; do term_recorded "$node/pacemakerd.pid"; done
+  for node in "${nodes[@]}"; do finish_recorded "$node/pacemakerd.pid" "$pacemaker_stop_seconds"; done
+  for node in "${nodes[@]}"; do term_recorded "$node/corosync.pid"; done
+  for node in "${nodes[@]}"; do finish_recorded "$node/corosync.pid" "$corosync_stop_seconds"; done
   if [ "${KOVAHA_KEEP_LIVE_NODE:-}" = 1 ]; then
     echo "live node: kept $dir" >&2
   else
@@ -259,8 +345,10 @@ stop() {
 
 case ${1:-} in
   start) start "${2:?DIR}" "${3:?AGENTS}" ;;
+  start-pair) start_pair "${2:?DIR}" "${3:?AGENTS}" ;;
   stop) stop "${2:?DIR}" ;;
-  exec) dir=${2:?DIR}; shift 2; in_node "$dir" "$@" ;;
-  _inside) inside "${2:?DIR}" ;;
-  *) echo "usage: $0 start DIR AGENTS | stop DIR | exec DIR CMD..." >&2; exit 2 ;;
+  exec) dir=${2:?NODE_DIR}; shift 2; in_node "$dir" "$@" ;;
+  _inside) inside "${2:?DIR}" "${3:?NAME}" "${4:?LINK}" ;;
+  *) echo "usage: $0 start DIR AGENTS | start-pair DIR AGENTS | stop DIR | exec NODE_DIR CMD..." >&2
+     exit 2 ;;
 esac

@@ -21,8 +21,7 @@
 namespace kovaha::test {
 namespace {
 
-// Set by the tier's CMakeLists: the node's folder and the monitor adapter.
-constexpr char kNodeDir[] = KOVAHA_LIVE_NODE_DIR;
+// Set by the tier's CMakeLists.
 constexpr char kCrmMonAdapter[] = KOVAHA_LIVE_CRM_MON_ADAPTER;
 
 // Field 22 of /proc/PID/stat, "" when the process is gone.
@@ -40,46 +39,26 @@ std::string StartTime(const std::string &pid) {
 }
 
 // The pid a file of the set-up names ("PID STARTTIME"), when that process still runs.
-std::string RecordedPid(const char *name) {
-  std::ifstream in(std::string(kNodeDir) + "/" + name);
+std::string RecordedPid(const std::string &dir, const char *name) {
+  std::ifstream in(dir + "/" + name);
   std::string pid, started;
   if (!(in >> pid >> started) || StartTime(pid) != started) return "";
   return pid;
 }
 
-struct LiveNode {
-  std::string corosync;
-  std::string pacemakerd;
-  std::string error;  // why the process could not join the node; "" once it has
-};
-
-// Joins the node's network, UTS and mount namespaces, once per process: the library's
-// tools, the monitor adapter and this test's own checks then all reach that node.
-const LiveNode &JoinLiveNode() {
-  static const LiveNode node = [] {
-    LiveNode n;
-    n.corosync = RecordedPid("corosync.pid");
-    n.pacemakerd = RecordedPid("pacemakerd.pid");
-    if (n.corosync.empty() || n.pacemakerd.empty()) {
-      n.error = std::string("the live node is not running in ") + kNodeDir +
-                " (its set-up, the ctest test live_node_start, starts it)";
-      return n;
-    }
-    char cwd[PATH_MAX];
-    const bool have_cwd = getcwd(cwd, sizeof cwd) != nullptr;
-    // The mount namespace last: entering it moves this process's root and working folder.
-    for (const char *ns : {"net", "uts", "mnt"}) {
-      const std::string path = "/proc/" + n.corosync + "/ns/" + ns;
-      UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-      if (!fd.valid() || setns(fd.get(), 0) != 0) {
-        n.error = "cannot join " + path + ": " + strerror(errno);
-        return n;
-      }
-    }
-    if (have_cwd && chdir(cwd) != 0) n.error = std::string("chdir ") + cwd + ": " + strerror(errno);
-    return n;
-  }();
-  return node;
+// Joins the network, UTS and mount namespaces of a node's corosync: the library's tools,
+// the monitor adapter and the test's own checks then all reach that node. "" or why not.
+std::string JoinNamespacesOf(const std::string &pid) {
+  char cwd[PATH_MAX];
+  const bool have_cwd = getcwd(cwd, sizeof cwd) != nullptr;
+  // The mount namespace last: entering it moves this process's root and working folder.
+  for (const char *ns : {"net", "uts", "mnt"}) {
+    const std::string path = "/proc/" + pid + "/ns/" + ns;
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid() || setns(fd.get(), 0) != 0) return "cannot join " + path + ": " + strerror(errno);
+  }
+  if (have_cwd && chdir(cwd) != 0) return std::string("chdir ") + cwd + ": " + strerror(errno);
+  return "";
 }
 
 // Runs a real tool for the test's own checks with its standard error silenced: the tools
@@ -107,17 +86,23 @@ void LiveNodeTest::SetUp() {
   SandboxTest::SetUp();
   if (HasFatalFailure()) return;
   KOVAHA_REQUIRE_ROOT();
-  const LiveNode &node = JoinLiveNode();
-  if (!node.error.empty()) {
-    if (InCi()) FAIL() << node.error;
-    GTEST_SKIP() << node.error;
+  corosync_ = RecordedPid(self_.dir, "corosync.pid");
+  pacemakerd_ = RecordedPid(self_.dir, "pacemakerd.pid");
+  std::string error;
+  if (corosync_.empty() || pacemakerd_.empty()) {
+    error = "the live node is not running in " + self_.dir + " (the tier's set-up test starts it)";
+  } else {
+    // Once per process: every case of it runs on the same node.
+    static const std::string joined = JoinNamespacesOf(corosync_);
+    error = joined;
+  }
+  if (!error.empty()) {
+    if (InCi()) FAIL() << error;
+    GTEST_SKIP() << error;
   }
   UseRealSleep(true);
   EnableHa();
-  SetOwnHostname(kNode);
-  WriteHaConf({{"host0", kNode}, {"host1", ""}});
-  WriteFile(kovaha::kPathCorosyncPid, node.corosync + "\n");
-  WriteFile(kovaha::kPathPacemakerPid, node.pacemakerd + "\n");
+  ViewFrom(self_, corosync_, pacemakerd_);
   // No CIB_file here (unlike SandboxTest::BindRealTool): the tools talk to the live node.
   for (const auto &[fixed, real] : {std::pair{kovaha::kPathCibadmin, kRealCibadmin},
                                     std::pair{kovaha::kPathCrmResource, kRealCrmResource},
@@ -128,28 +113,96 @@ void LiveNodeTest::SetUp() {
   InstallFakeTool(kovaha::kPathCrmMon).RunProgram(kCrmMonAdapter);
 }
 
-void LiveNodeTest::StartFromActiveChain() {
-  const bool clean = MonitorLine() == std::string(kNode) + ": ONLINE" &&
-                     Contains(ListedResources(), "DUMMY_END") &&
-                     !CibHas("//rsc_location[starts-with(@id,'RULE_') or starts-with(@id,'cli-')]"
-                             " | //nvpair[@name='target-role' or (@name='is-managed' and @value='false')]");
+void LiveNodeTest::ViewFrom(const LiveNode &node, const std::string &corosync, const std::string &pacemakerd) {
+  SetOwnHostname(node.name);
+  WriteHaConf({{"host0", self_.name}, {"host1", peer_.name}});
+  WriteFile(kovaha::kPathCorosyncPid, corosync + "\n");
+  WriteFile(kovaha::kPathPacemakerPid, pacemakerd + "\n");
+}
+
+std::vector<std::string> LiveNodeTest::Nodes() const {
+  std::vector<std::string> nodes = {self_.name};
+  if (!peer_.name.empty()) nodes.push_back(peer_.name);
+  return nodes;
+}
+
+void LiveNodeTest::StartFromActiveChain(const std::string &active) {
+  bool clean = Contains(ListedResources(), "DUMMY_END") &&
+               !CibHas("//rsc_location[starts-with(@id,'RULE_') or starts-with(@id,'cli-')]"
+                       " | //nvpair[@name='target-role' or (@name='is-managed' and @value='false')]");
+  for (const std::string &node : Nodes()) clean = clean && MonitorLine(node) == node + ": ONLINE";
   if (!clean) {
-    RunQuietly({kRealCrm, "node", "online", kNode});
+    for (const std::string &node : Nodes()) RunQuietly({kRealCrm, "node", "online", node});
     ASSERT_EQ(0, HACrmConfInit(FALSE)) << "the bootstrap configuration could not be applied";
   }
-  ASSERT_TRUE(Eventually([] { return RunsOnNode("DUMMY_END"); }, 120))
-      << "the chain did not start on " << kNode;
+  ASSERT_TRUE(Eventually([] { return RunsOn("DUMMY_END", ""); }, 120)) << "the chain did not start";
+  for (const std::string &other : Nodes()) {
+    if (other == active) continue;
+    // A standby of the other node moves the chain without leaving a constraint behind.
+    if (RunsOn("DUMMY_END", other)) {
+      RunQuietly({kRealCrm, "node", "standby", other});
+      ASSERT_TRUE(Eventually([&] { return RunsOn("DUMMY_END", active); }, 120))
+          << "the chain did not move to " << active;
+      RunQuietly({kRealCrm, "node", "online", other});
+    }
+    ASSERT_TRUE(Eventually(
+        [&] {
+          for (const std::string &set : kReplicatedSets) {
+            if (!RunsOn(set, other)) return false;
+          }
+          return true;
+        },
+        120))
+        << other << " did not stand by";
+  }
+  ASSERT_TRUE(Eventually([&] { return RunsOn("DUMMY_END", active); }, 120))
+      << "the chain did not start on " << active;
   ClearLogs();
   ClearToolCalls();
 }
 
 void LiveNodeTest::StartFromEmptyConfiguration() {
-  // Erasing the whole CIB also drops a standby attribute; resources that ran become
+  // Erasing the whole CIB also drops standby attributes; resources that ran become
   // orphans, which the cluster stops.
   ASSERT_EQ(0, RunQuietly({kRealCibadmin, "--erase", "--force"}).exit_code);
-  ASSERT_TRUE(Eventually([] { return ListedResources().empty() && ResourcesRunningOnNode() == 0; }, 120))
-      << "the node did not empty";
-  ASSERT_EQ(std::string(kNode) + ": ONLINE", MonitorLine());
+  ASSERT_TRUE(Eventually(
+      [&] {
+        if (!ListedResources().empty()) return false;
+        for (const std::string &node : Nodes()) {
+          if (ResourcesRunningOn(node) != 0) return false;
+        }
+        return true;
+      },
+      120))
+      << "the nodes did not empty";
+  for (const std::string &node : Nodes()) ASSERT_EQ(node + ": ONLINE", MonitorLine(node));
+}
+
+int LiveNodeTest::AsPeer(const std::function<int()> &body) {
+  const std::string corosync = RecordedPid(peer_.dir, "corosync.pid");
+  const std::string pacemakerd = RecordedPid(peer_.dir, "pacemakerd.pid");
+  if (corosync.empty() || pacemakerd.empty()) {
+    ADD_FAILURE() << "the peer is not running in " << peer_.dir;
+    return -1;
+  }
+  // The child shares this sandbox: it rewrites the view for itself, this process puts its
+  // own back once the child has ended.
+  ChildProcess child([&](ChildProcess::Control &) {
+    if (!JoinNamespacesOf(corosync).empty()) return 125;
+    ViewFrom(peer_, corosync, pacemakerd);
+    return body();
+  });
+  const int result = child.Wait();
+  ViewFrom(self_, corosync_, pacemakerd_);
+  return result;
+}
+
+std::vector<std::string> LiveNodeTest::Errors() {
+  std::vector<std::string> errors;
+  for (const LogLine &line : Logs()) {
+    if (line.priority == LOG_ERR) errors.push_back(line.message);
+  }
+  return errors;
 }
 
 bool LiveNodeTest::Eventually(const std::function<bool()> &cond, int seconds) {
@@ -160,26 +213,38 @@ bool LiveNodeTest::Eventually(const std::function<bool()> &cond, int seconds) {
   }
 }
 
-std::string LiveNodeTest::Locate(const std::string &resource) {
+std::string LiveNodeTest::Locate(const std::string &resource, const std::string &node) {
   const CommandResult r = RunQuietly({kRealCrmResource, "--resource", resource, "--locate"});
   std::string lines;
   std::istringstream in(r.output);
   for (std::string line; std::getline(in, line);) {
-    if (line.find(std::string("is running on: ") + kNode) != std::string::npos) lines += line + "\n";
+    const size_t at = line.find("is running on: ");
+    if (at == std::string::npos) continue;
+    const std::string where = line.substr(at + 15);
+    if (node.empty() || where == node || where.rfind(node + " ", 0) == 0) lines += line + "\n";
   }
   return lines;
 }
 
-bool LiveNodeTest::RunsOnNode(const std::string &resource) { return !Locate(resource).empty(); }
+bool LiveNodeTest::RunsOn(const std::string &resource, const std::string &node) {
+  return !Locate(resource, node).empty();
+}
+
+bool LiveNodeTest::NoneRunsOn(const std::vector<std::string> &resources, const std::string &node) {
+  for (const std::string &resource : resources) {
+    if (RunsOn(resource, node)) return false;
+  }
+  return true;
+}
 
 bool LiveNodeTest::CibHas(const std::string &xpath) {
   return RunQuietly({kRealCibadmin, "--query", "--xpath", xpath}).exit_code == 0;
 }
 
-std::string LiveNodeTest::MonitorLine() {
+std::string LiveNodeTest::MonitorLine(const std::string &node) {
   std::istringstream in(RunQuietly({kCrmMonAdapter}).output);
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind(std::string(kNode) + ":", 0) == 0) return line;
+    if (line.rfind(node + ":", 0) == 0) return line;
   }
   return "";
 }
@@ -195,11 +260,11 @@ std::vector<std::string> LiveNodeTest::ListedResources() {
   return names;
 }
 
-int LiveNodeTest::ResourcesRunningOnNode() {
+int LiveNodeTest::ResourcesRunningOn(const std::string &node) {
   const std::string report = RunQuietly({kRealCrmMon, "--output-as=xml"}).output;
-  const size_t node = report.find(std::string("<node name=\"") + kNode + "\" id=");
-  if (node == std::string::npos) return -1;
-  const std::string element = report.substr(node, report.find('>', node) - node);
+  const size_t at_node = report.find("<node name=\"" + node + "\" id=");
+  if (at_node == std::string::npos) return -1;
+  const std::string element = report.substr(at_node, report.find('>', at_node) - at_node);
   const std::string key = " resources_running=\"";
   const size_t at = element.find(key);
   return at == std::string::npos ? -1 : atoi(element.c_str() + at + key.size());

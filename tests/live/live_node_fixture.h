@@ -1,12 +1,13 @@
-// LiveNodeTest: the fixture of the live tier. The tier's set-up (live_node.sh start, run by
-// ctest before the tier) starts one Corosync + Pacemaker node, "nodeA", in namespaces of its
-// own; each test process joins those namespaces, so the library's testing build and the
-// real tools it runs reach that node and nothing else.
+// LiveNodeTest: the fixture of the live tier. The tier's set-up (live_node.sh, run by ctest
+// before the tier) starts Corosync + Pacemaker nodes in namespaces of their own: one node,
+// or a pair. Each test process joins one node's namespaces, so the library's testing build
+// and the real tools it runs reach that node's cluster and nothing else.
 //
-// Per test case the sandbox is the pair as this node sees it: HA enabled, this machine is
-// nodeA, ha.conf names host0 nodeA and no host1 (a one-node pair), the daemons' pid files
-// hold the live pids, and the tool slots run the real tools ("/usr/bin/crm_mon" runs the
-// adapter that prints the appliance monitor's "NAME: WORDS" lines). Sleeping is real.
+// Per test case the sandbox is the pair as that node sees it: HA enabled, this machine is
+// that node, ha.conf names host0 nodeA and host1 the peer (none for a one-node pair), the
+// daemons' pid files hold the node's live pids, and the tool slots run the real tools
+// ("/usr/bin/crm_mon" runs the adapter that prints the appliance monitor's "NAME: WORDS"
+// lines). Sleeping is real.
 //
 // Not root: skipped. The node not running: skipped, or failed under CI=true.
 #ifndef KOVAHA_TESTS_LIVE_LIVE_NODE_FIXTURE_H
@@ -20,35 +21,75 @@
 
 namespace kovaha::test {
 
+// The chain's own resources, first to last, and the replicated sets ordered into it.
+inline const std::vector<std::string> kChainPrimitives = {"DUMMY_START", "FS", "IP", "SERV", "DUMMY_END"};
+inline const std::vector<std::string> kReplicatedSets = {"DRBD", "CONF_SYNC", "INFO_SET", "CHECKPOINT_LAST"};
+
+// Pacemaker 2.1's crm_resource answers "--list-raw" on an empty configuration with exit
+// status 105 ("NO resources configured"), and after an erase it lists the stopped
+// resources' history, where the library counts only exit status 234 as "none": the reset's
+// count never reads 0, so each reset waits its 32 seconds and logs this line.
+inline constexpr char kResetCountTimeout[] = "CrmGetResourceCount timeout";
+
+// One node of the tier's cluster: its name and the folder live_node.sh gave it.
+struct LiveNode {
+  std::string name;
+  std::string dir;
+};
+
 class LiveNodeTest : public SandboxTest {
  protected:
-  static constexpr char kNode[] = "nodeA";
+  // self: the node this process joins and the library runs on (host0); peer: the other
+  // node of a pair (host1), or an empty name for a one-node pair.
+  LiveNodeTest(LiveNode self, LiveNode peer) : self_(std::move(self)), peer_(std::move(peer)) {}
 
   void SetUp() override;
 
-  // Brings the node to where most proofs start: online, the bootstrap configuration with
-  // nothing added to it, the whole chain running on nodeA. Uses the library's
-  // HACrmConfInit only when the configuration is not that.
-  void StartFromActiveChain();
-  // An online node with an empty configuration and nothing running, made with the real
+  const std::string &Self() const { return self_.name; }
+  const std::string &Peer() const { return peer_.name; }
+
+  // Brings the cluster to where most proofs start: every node online, the bootstrap
+  // configuration with nothing added to it, the whole chain running on the node named
+  // (a pair's other node standing by). Uses the library's HACrmConfInit only when the
+  // configuration is not that, and the real tools to move the chain.
+  void StartFromActiveChain(const std::string &active);
+  // Every node online, an empty configuration and nothing running, made with the real
   // tools alone.
   void StartFromEmptyConfiguration();
+
+  // Runs body in a child process that is the peer: it joins the peer's namespaces and
+  // sees the sandbox as the peer does. body's result (0..255) is returned.
+  int AsPeer(const std::function<int()> &body);
+
+  // Every ERROR line the library logged in this test.
+  static std::vector<std::string> Errors();
 
   // Polls cond once a second until it holds, for at most seconds.
   static bool Eventually(const std::function<bool()> &cond, int seconds);
 
   // The real tools' own view, to judge what the library did.
-  // "crm_resource --resource R --locate": the lines naming nodeA.
-  static std::string Locate(const std::string &resource);
-  static bool RunsOnNode(const std::string &resource);
+  // "crm_resource --resource R --locate": the lines naming node.
+  static std::string Locate(const std::string &resource, const std::string &node);
+  static bool RunsOn(const std::string &resource, const std::string &node);
+  static bool NoneRunsOn(const std::vector<std::string> &resources, const std::string &node);
   // True when "cibadmin --query --xpath" finds anything.
   static bool CibHas(const std::string &xpath);
-  // The node's line as the monitor adapter prints it, e.g. "nodeA: ONLINE STANDBY".
-  static std::string MonitorLine();
+  // A node's line as the monitor adapter prints it, e.g. "nodeA: ONLINE STANDBY".
+  static std::string MonitorLine(const std::string &node);
   // The resource names "crm_resource --list-raw" prints; none when it fails.
   static std::vector<std::string> ListedResources();
-  // How many resources the monitor counts on the node; -1 when it does not list the node.
-  static int ResourcesRunningOnNode();
+  // How many resources the monitor counts on a node; -1 when it does not list the node.
+  static int ResourcesRunningOn(const std::string &node);
+
+ private:
+  // Writes this sandbox's view of the pair from node's side.
+  void ViewFrom(const LiveNode &node, const std::string &corosync, const std::string &pacemakerd);
+  std::vector<std::string> Nodes() const;
+
+  LiveNode self_;
+  LiveNode peer_;
+  std::string corosync_;
+  std::string pacemakerd_;
 };
 
 }  // namespace kovaha::test

@@ -29,32 +29,9 @@ const std::vector<std::string> kListedResources = {
     "CHECKPOINT_LAST_:1", "INFO_SET_:0",        "INFO_SET_:1",   "DRBD_:0",
     "DRBD_:1",            "PING_SERVER_:0"};
 
-// The chain's own resources, first to last, and the replicated sets ordered into it.
-const std::vector<std::string> kChainPrimitives = {"DUMMY_START", "FS", "IP", "SERV", "DUMMY_END"};
-const std::vector<std::string> kReplicatedSets = {"DRBD", "CONF_SYNC", "INFO_SET", "CHECKPOINT_LAST"};
-
-// Pacemaker 2.1's crm_resource answers "--list-raw" on an empty configuration with exit
-// status 105 ("NO resources configured"), where the library takes only 234 for "none": the
-// reset's count never reads 0, so each reset waits its 32 seconds and logs this line.
-constexpr char kResetCountTimeout[] = "CrmGetResourceCount timeout";
-
 class OneNodeTest : public LiveNodeTest {
  protected:
-  // Every ERROR line the library logged in this test.
-  static std::vector<std::string> Errors() {
-    std::vector<std::string> errors;
-    for (const LogLine &line : Logs()) {
-      if (line.priority == LOG_ERR) errors.push_back(line.message);
-    }
-    return errors;
-  }
-
-  static bool NoneRunsOnNode(const std::vector<std::string> &resources) {
-    for (const std::string &resource : resources) {
-      if (RunsOnNode(resource)) return false;
-    }
-    return true;
-  }
+  OneNodeTest() : LiveNodeTest({"nodeA", KOVAHA_LIVE_NODE_DIR}, {"", ""}) {}
 
   // What crm_mon reports of a resource's management: "true", "false" or "" when not listed.
   static std::string ManagedFlag(const std::string &resource) {
@@ -79,9 +56,9 @@ TEST_F(OneNodeTest, BootstrapConfigurationStartsTheWholeChain) {
 
   EXPECT_EQ(1, HAWaitCrmDone());
   for (const auto *group : {&kChainPrimitives, &kReplicatedSets}) {
-    for (const std::string &resource : *group) EXPECT_TRUE(RunsOnNode(resource)) << resource;
+    for (const std::string &resource : *group) EXPECT_TRUE(RunsOn(resource, Self())) << resource;
   }
-  EXPECT_EQ("resource DRBD is running on: nodeA Promoted\n", Locate("DRBD"));
+  EXPECT_EQ("resource DRBD is running on: nodeA Promoted\n", Locate("DRBD", Self()));
 
   EXPECT_EQ(NODE_STATUS_ONLINE, HANodeStatusGet(NODE_TYPE_LOCAL));
   EXPECT_EQ(NODE_ROLE_ACTIVE, KOVAHANodeRoleGet());
@@ -90,25 +67,25 @@ TEST_F(OneNodeTest, BootstrapConfigurationStartsTheWholeChain) {
 }
 
 TEST_F(OneNodeTest, StandbyEmptiesTheNodeAndOnlineStartsTheChainAgain) {
-  StartFromActiveChain();
+  StartFromActiveChain(Self());
   if (HasFatalFailure()) return;
 
   EXPECT_EQ(1, HACrmStandby(NODE_TYPE_LOCAL));
-  EXPECT_TRUE(NoneRunsOnNode(kChainPrimitives));
-  EXPECT_TRUE(NoneRunsOnNode(kReplicatedSets));
-  EXPECT_EQ("nodeA: ONLINE STANDBY", MonitorLine());
+  EXPECT_TRUE(NoneRunsOn(kChainPrimitives, Self()));
+  EXPECT_TRUE(NoneRunsOn(kReplicatedSets, Self()));
+  EXPECT_EQ("nodeA: ONLINE STANDBY", MonitorLine(Self()));
   EXPECT_EQ(NODE_STATUS_WARNING_ONLINE, HANodeStatusGet(NODE_TYPE_LOCAL));
   EXPECT_EQ(NODE_ROLE_UNKNOWN, KOVAHANodeRoleGet());
 
   EXPECT_EQ(1, HACrmOnline(NODE_TYPE_LOCAL));
-  EXPECT_EQ("nodeA: ONLINE", MonitorLine());
-  EXPECT_TRUE(Eventually([] { return RunsOnNode("DUMMY_END"); }, 120));
+  EXPECT_EQ("nodeA: ONLINE", MonitorLine(Self()));
+  EXPECT_TRUE(Eventually([this] { return RunsOn("DUMMY_END", Self()); }, 120));
   EXPECT_EQ(NODE_ROLE_ACTIVE, KOVAHANodeRoleGet());
   EXPECT_THAT(Errors(), IsEmpty());
 }
 
 TEST_F(OneNodeTest, SbConstraintStopsTheChainUntilItIsLifted) {
-  StartFromActiveChain();
+  StartFromActiveChain(Self());
   if (HasFatalFailure()) return;
 
   ASSERT_EQ(0, HACrmSetConstraintOnNode(TRUE, NODE_TYPE_LOCAL, CRM_CONSTRAINT_SB));
@@ -116,27 +93,27 @@ TEST_F(OneNodeTest, SbConstraintStopsTheChainUntilItIsLifted) {
                      " and @score='-INFINITY']"));
   EXPECT_EQ(1, HACrmHasConstraintOnNode(NODE_TYPE_LOCAL, CRM_CONSTRAINT_SB));
   EXPECT_EQ(1, HACrmHasAnyConstraintOnNode(NODE_TYPE_LOCAL));
-  EXPECT_TRUE(Eventually([] { return NoneRunsOnNode(kChainPrimitives); }, 60));
+  EXPECT_TRUE(Eventually([this] { return NoneRunsOn(kChainPrimitives, Self()); }, 60));
   // The replicated sets keep running there: the node now looks passive.
   EXPECT_EQ(NODE_ROLE_PASSIVE, KOVAHANodeRoleGet());
 
   ASSERT_EQ(0, HACrmSetConstraintOnNode(FALSE, NODE_TYPE_LOCAL, CRM_CONSTRAINT_SB));
   EXPECT_FALSE(CibHas("//rsc_location[@id='RULE_SB_nodeA']"));
   EXPECT_EQ(0, HACrmHasAnyConstraintOnNode(NODE_TYPE_LOCAL));
-  EXPECT_TRUE(Eventually([] { return RunsOnNode("DUMMY_END"); }, 120));
+  EXPECT_TRUE(Eventually([this] { return RunsOn("DUMMY_END", Self()); }, 120));
   EXPECT_EQ(NODE_ROLE_ACTIVE, KOVAHANodeRoleGet());
   EXPECT_THAT(Errors(), IsEmpty());
 }
 
 TEST_F(OneNodeTest, IpManagementSwitchesOnTheLiveCib) {
-  StartFromActiveChain();
+  StartFromActiveChain(Self());
   if (HasFatalFailure()) return;
   EXPECT_EQ(0, HACrmIsIPUnmanaged());
 
   EXPECT_EQ(0, HACrmUnmanageIP());
   EXPECT_EQ(1, HACrmIsIPUnmanaged());
   EXPECT_EQ("false", ManagedFlag("IP"));
-  EXPECT_TRUE(RunsOnNode("IP"));  // taken out of the cluster's hands, not stopped
+  EXPECT_TRUE(RunsOn("IP", Self()));  // taken out of the cluster's hands, not stopped
 
   EXPECT_EQ(0, HACrmManageIP());
   EXPECT_EQ(0, HACrmIsIPUnmanaged());
@@ -145,7 +122,7 @@ TEST_F(OneNodeTest, IpManagementSwitchesOnTheLiveCib) {
 }
 
 TEST_F(OneNodeTest, CleanStateLeavesNoneOfTheAttributesItDeletes) {
-  StartFromActiveChain();
+  StartFromActiveChain(Self());
   if (HasFatalFailure()) return;
   // What crm and operators leave behind: a standby and a prefer constraint on the chain's
   // first resource (for a node that is not there, so the chain keeps running), target roles
@@ -175,12 +152,12 @@ TEST_F(OneNodeTest, CleanStateLeavesNoneOfTheAttributesItDeletes) {
 }
 
 TEST_F(OneNodeTest, ResetEmptiesTheConfigurationOfAStoppedChain) {
-  StartFromActiveChain();
+  StartFromActiveChain(Self());
   if (HasFatalFailure()) return;
   // crmsh erases nothing while a resource runs ("CIB erase aborted"): stop everything first,
   // as the full reset does.
   ASSERT_EQ(1, HACrmStandby(NODE_TYPE_LOCAL));
-  ASSERT_TRUE(Eventually([] { return ResourcesRunningOnNode() == 0; }, 60));
+  ASSERT_TRUE(Eventually([this] { return ResourcesRunningOn(Self()) == 0; }, 60));
   ClearLogs();
 
   EXPECT_EQ(0, HACrmConfReset(FALSE));
