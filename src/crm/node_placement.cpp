@@ -38,8 +38,11 @@ constexpr unsigned int kStartPauseSeconds = 30;
 constexpr const char *kReplicatedResources[] = {kCrmResConfSync, kCrmResInfoSet, kCrmResCheckpointLast,
                                                 kCrmResDrbd};
 
-constexpr char kXpathFailedOps[] = "//node_state[@id=\"%s\"]//nvpair[contains(@id,\"fail-count\")]";
-constexpr char kXpathNode[] = "//node[@id=\"%s\"]";
+// A node is picked by its name. Stacks where a node's id was its name matched it by @id;
+// with Corosync 2 and later the id is the numeric node id and only @uname holds the name,
+// so @uname is what finds the node on every stack.
+constexpr char kXpathFailedOps[] = "//node_state[@uname=\"%s\"]//nvpair[contains(@id,\"fail-count\")]";
+constexpr char kXpathNode[] = "//node[@uname=\"%s\"]";
 
 void RunStandby(const char *host) { KVLIBExec(SysPath(kPathCrm), "node", "standby", host, nullptr); }
 

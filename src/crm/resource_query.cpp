@@ -18,8 +18,10 @@ namespace kovaha {
 namespace {
 
 // crm_resource's exit status when there is nothing to report (no such resource running,
-// no resource configured): an empty answer, not a failure.
+// no resource configured): an empty answer, not a failure. The appliance's tools answer
+// 234; current Pacemaker answers 105 ("no such object") for the same two cases.
 constexpr int kCrmResourceNothing = 234;
+constexpr int kCrmResourceNoSuchObject = 105;
 
 constexpr char kAdminEpochIncrement[] = "<cib admin_epoch=\"admin_epoch++\"/>";
 
@@ -46,7 +48,7 @@ void ReadResourceLine(const char *line, std::set<std::string> *names) {
 }
 
 // Reads the tool's whole output and reaps it: the number of distinct names, 0 for exit
-// status 234, -1 for a read error, an abnormal end or any other exit status. *out is
+// status 234 or 105, -1 for a read error, an abnormal end or any other exit status. *out is
 // replaced unless the result is -1.
 int ReadNames(FILE *pipe, LineReader reader, std::set<std::string> *out) {
   std::set<std::string> names;
@@ -65,7 +67,7 @@ int ReadNames(FILE *pipe, LineReader reader, std::set<std::string> *out) {
   failed = failed || ferror(pipe) != 0;
   int status = KVLIBPclose(pipe);
   if (failed || status == -1 || !WIFEXITED(status)) return -1;
-  if (WEXITSTATUS(status) == kCrmResourceNothing) {
+  if (WEXITSTATUS(status) == kCrmResourceNothing || WEXITSTATUS(status) == kCrmResourceNoSuchObject) {
     names.clear();
   } else if (WEXITSTATUS(status) != 0) {
     return -1;

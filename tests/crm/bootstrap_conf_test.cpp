@@ -62,7 +62,7 @@ class BootstrapConfTest : public PlacementTest {
     for (const char *resource : {"DUMMY_START", "CHECKPOINT_LAST", "CONF_SYNC", "DRBD", "INFO_SET"})
       runs.push_back({"/usr/bin/crm_resource", "--resource", resource, "--locate"});
     runs.push_back({"/usr/bin/cibadmin", "--query", "--local", "--xpath",
-                    "//node_state[@id=\"nodeA\"]//nvpair[contains(@id,\"fail-count\")]"});
+                    "//node_state[@uname=\"nodeA\"]//nvpair[contains(@id,\"fail-count\")]"});
     return runs;
   }
   static void Append(std::vector<Argv> *runs, const std::vector<Argv> &more) {

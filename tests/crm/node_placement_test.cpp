@@ -21,9 +21,9 @@ Argv Locate(const std::string &resource) { return {"/usr/bin/crm_resource", "--r
 
 const Argv kStandbyB = {"/usr/bin/crm", "node", "standby", "nodeB"};
 const Argv kFailedOpsQueryA = {"/usr/bin/cibadmin", "--query", "--local", "--xpath",
-                               "//node_state[@id=\"nodeA\"]//nvpair[contains(@id,\"fail-count\")]"};
+                               "//node_state[@uname=\"nodeA\"]//nvpair[contains(@id,\"fail-count\")]"};
 const char kFailedOpsInfoA[] =
-    "Query failed operations with XPath: //node_state[@id=\"nodeA\"]//nvpair[contains(@id,\"fail-count\")]";
+    "Query failed operations with XPath: //node_state[@uname=\"nodeA\"]//nvpair[contains(@id,\"fail-count\")]";
 
 // ---- standby ----
 
@@ -282,11 +282,11 @@ TEST_P(NodeQueryTest, AnswersZeroWithoutAQueryForAMissingOrUnsafeHostName) {
 INSTANTIATE_TEST_SUITE_P(
     Queries, NodeQueryTest,
     ::testing::Values(
-        NodeQueryCase{"FailedOp", HACrmHasFailedOp, "//node_state[@id=\"nodeB\"]//nvpair[contains(@id,\"fail-count\")]",
-                      {"Query failed operations with XPath: //node_state[@id=\"nodeB\"]//nvpair[contains(@id,"
+        NodeQueryCase{"FailedOp", HACrmHasFailedOp, "//node_state[@uname=\"nodeB\"]//nvpair[contains(@id,\"fail-count\")]",
+                      {"Query failed operations with XPath: //node_state[@uname=\"nodeB\"]//nvpair[contains(@id,"
                        "\"fail-count\")]"}},
-        NodeQueryCase{"NodeExist", HACrmIsNodeExist, "//node[@id=\"nodeB\"]",
-                      {"HACrmIsNodeExist: 2", "Query node existence with XPath: //node[@id=\"nodeB\"]"}}),
+        NodeQueryCase{"NodeExist", HACrmIsNodeExist, "//node[@uname=\"nodeB\"]",
+                      {"HACrmIsNodeExist: 2", "Query node existence with XPath: //node[@uname=\"nodeB\"]"}}),
     [](const ::testing::TestParamInfo<NodeQueryCase> &info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -19,6 +19,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr int kNothing = 234;  // crm_resource: nothing to report
+constexpr int kNoSuchObject = 105;  // current crm_resource: nothing to report either
 constexpr int kNoMatch = 105;  // cibadmin: the XPath selects nothing
 
 // The cluster stack runs (this process stands in for both daemons).
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"NotRunningAnywhere", "", 0, 0, {}},
         ReaderCase{"NothingToReport", "resource DRBD is running on: nodeA\n", kNothing, 0, {}},
         ReaderCase{"ExitStatusOne", "resource DRBD is running on: nodeA\n", 1, -1, kBefore},
-        ReaderCase{"ExitStatus105", "", kNoMatch, -1, kBefore}),
+        ReaderCase{"NoSuchResourceInCurrentPacemaker", "", kNoSuchObject, 0, {}}),
     [](const ::testing::TestParamInfo<ReaderCase> &info) { return std::string(info.param.label); });
 
 class ResourceListReaderTest : public ResourceQueryTest, public ::testing::WithParamInterface<ReaderCase> {};
@@ -102,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReaderCase{"InstancesCountOnce", "DRBD_:0\nDRBD_:1\n  IP  \n\n", 0, 2, {"DRBD_", "IP"}},
                       ReaderCase{"CutAtTheLastColon", "a:b:1\n:0\n", 0, 1, {"a:b"}},
                       ReaderCase{"NoneConfigured", "", kNothing, 0, {}},
+                      ReaderCase{"NoneConfiguredInCurrentPacemaker", "NO resources configured\n", kNoSuchObject, 0, {}},
                       ReaderCase{"Failure", "DRBD_:0\n", 2, -1, kBefore}),
     [](const ::testing::TestParamInfo<ReaderCase> &info) { return std::string(info.param.label); });
 

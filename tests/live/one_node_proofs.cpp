@@ -63,6 +63,9 @@ TEST_F(OneNodeTest, BootstrapConfigurationStartsTheWholeChain) {
   EXPECT_EQ(NODE_STATUS_ONLINE, HANodeStatusGet(NODE_TYPE_LOCAL));
   EXPECT_EQ(NODE_ROLE_ACTIVE, KOVAHANodeRoleGet());
   EXPECT_EQ(HA_STATUS_SINGLE_NODE, HAStatusGet());
+  // The node is found by its name although the live CIB gives it a numeric id.
+  EXPECT_EQ(1, HACrmIsNodeExist(NODE_TYPE_LOCAL));
+  EXPECT_EQ(0, HACrmHasFailedOp(NODE_TYPE_LOCAL));
   EXPECT_THAT(Errors(), Each(kResetCountTimeout));
 }
 
