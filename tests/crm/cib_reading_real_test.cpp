@@ -23,9 +23,7 @@ class CibReadingRealTest : public SandboxTest {
     UseFileCib();
     BindRealTool(kPathCibadmin, kRealCibadmin);
     BindRealTool(kPathCrmResource, kRealCrmResource);
-    // The cluster stack counts as running (this process stands in for both daemons).
-    WriteFile(kPathCorosyncPid, std::to_string(getpid()) + "\n");
-    WriteFile(kPathPacemakerPid, std::to_string(getpid()) + "\n");
+    MarkClusterStackRunning();
   }
 
   // Adds xml to a section of the file CIB with the real cibadmin.

@@ -26,9 +26,7 @@ class PlacementTest : public SandboxTest {
   void SetUp() override {
     SandboxTest::SetUp();
     EnableHa();
-    // This process stands in for both cluster daemons.
-    WriteFile(kPathCorosyncPid, std::to_string(getpid()) + "\n");
-    WriteFile(kPathPacemakerPid, std::to_string(getpid()) + "\n");
+    MarkClusterStackRunning();
     SetOwnHostname("nodeA");
     WriteHaConf(kPairConf);
   }

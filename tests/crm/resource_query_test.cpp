@@ -27,8 +27,7 @@ class ResourceQueryTest : public SandboxTest {
  protected:
   void SetUp() override {
     SandboxTest::SetUp();
-    WriteFile(kPathCorosyncPid, std::to_string(getpid()) + "\n");
-    WriteFile(kPathPacemakerPid, std::to_string(getpid()) + "\n");
+    MarkClusterStackRunning();
   }
   FakeTool &CrmResource(const std::string &out, int exit_code = 0) {
     return InstallFakeTool(kPathCrmResource).Reset().Reply(out, exit_code);

@@ -156,6 +156,12 @@ void SandboxTest::Remove(const std::string &fixed) {
 
 void SandboxTest::EnableHa() { WriteFile(kovaha::kPathHaRunning, ""); }
 
+void SandboxTest::MarkClusterStackRunning() {
+  const std::string pid = std::to_string(getpid()) + "\n";
+  WriteFile(kovaha::kPathCorosyncPid, pid);
+  WriteFile(kovaha::kPathPacemakerPid, pid);
+}
+
 void SandboxTest::SetOwnHostname(const std::string &name) {
   WriteFile(kovaha::kPathHostnameOriginalTmp, name);
 }

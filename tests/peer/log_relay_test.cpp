@@ -21,8 +21,7 @@ class LogRelayTest : public PeerTest {
   void SetUp() override {
     PeerTest::SetUp();
     EnableHa();
-    WriteFile(kPathCorosyncPid, std::to_string(getpid()));
-    WriteFile(kPathPacemakerPid, std::to_string(getpid()));
+    MarkClusterStackRunning();
     PeerState("ONLINE");
   }
 

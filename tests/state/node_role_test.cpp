@@ -27,8 +27,7 @@ class NodeRoleTest : public SandboxTest {
   void SetUp() override {
     SandboxTest::SetUp();
     EnableHa();
-    WriteFile(kPathCorosyncPid, std::to_string(getpid()) + "\n");
-    WriteFile(kPathPacemakerPid, std::to_string(getpid()) + "\n");
+    MarkClusterStackRunning();
     SetOwnHostname("nodeA");
     WriteHaConf({{"host0", "nodeA"}, {"host1", "nodeB"}});
     InstallFakeTool(kPathCrmMon).Reply("nodeA: ONLINE\nnodeB: ONLINE\n");

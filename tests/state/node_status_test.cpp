@@ -26,8 +26,7 @@ class NodeStatusTest : public SandboxTest {
     WriteHaConf({{"host0", "nodeA"}, {"host1", "nodeB"}});
   }
   void StackUp() {
-    WriteFile(kPathCorosyncPid, std::to_string(getpid()) + "\n");
-    WriteFile(kPathPacemakerPid, std::to_string(getpid()) + "\n");
+    MarkClusterStackRunning();
   }
   FakeTool &Monitor(const std::string &out, int exit_code = 0) {
     return InstallFakeTool(kPathCrmMon).Reset().Reply(out, exit_code);
