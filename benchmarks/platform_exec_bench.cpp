@@ -41,7 +41,10 @@ class Ballast {
   size_t size_;
 };
 
-void BM_KVLIBExec(benchmark::State &state) {
+// Runs `once` per iteration from a caller made state.range(0) MiB large; `once` returns
+// false when the child did not run as it should, which ends the benchmark with `failure`.
+template <typename Once>
+void RunFromLargeCaller(benchmark::State &state, Once once, const char *failure) {
   const auto mib = static_cast<size_t>(state.range(0));
   Ballast ballast(mib);
   if (!ballast.ok(mib)) {
@@ -49,35 +52,33 @@ void BM_KVLIBExec(benchmark::State &state) {
     return;
   }
   for (auto _ : state) {
-    if (KVLIBExec("/bin/true", nullptr, nullptr, nullptr, nullptr) != 0) {
-      state.SkipWithError("/bin/true did not run");
+    if (!once()) {
+      state.SkipWithError(failure);
       break;
     }
   }
   state.counters["caller_MiB"] = static_cast<double>(mib);
 }
 
+void BM_KVLIBExec(benchmark::State &state) {
+  RunFromLargeCaller(
+      state, [] { return KVLIBExec("/bin/true", nullptr, nullptr, nullptr, nullptr) == 0; }, "/bin/true did not run");
+}
+
 void BM_ForkExecveBaseline(benchmark::State &state) {
-  const auto mib = static_cast<size_t>(state.range(0));
-  Ballast ballast(mib);
-  if (!ballast.ok(mib)) {
-    state.SkipWithError("could not map the ballast");
-    return;
-  }
-  for (auto _ : state) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      char *const argv[] = {const_cast<char *>("true"), nullptr};
-      execv("/bin/true", argv);
-      _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || status != 0) {
-      state.SkipWithError("fork+execve of /bin/true failed");
-      break;
-    }
-  }
-  state.counters["caller_MiB"] = static_cast<double>(mib);
+  RunFromLargeCaller(
+      state,
+      [] {
+        pid_t pid = fork();
+        if (pid == 0) {
+          char *const argv[] = {const_cast<char *>("true"), nullptr};
+          execv("/bin/true", argv);
+          _exit(127);
+        }
+        int status = 0;
+        return pid > 0 && waitpid(pid, &status, 0) == pid && status == 0;
+      },
+      "fork+execve of /bin/true failed");
 }
 
 BENCHMARK(BM_KVLIBExec)->Arg(0)->Arg(2048)->Unit(benchmark::kMicrosecond);

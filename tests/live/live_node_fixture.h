@@ -25,10 +25,9 @@ namespace kovaha::test {
 inline const std::vector<std::string> kChainPrimitives = {"DUMMY_START", "FS", "IP", "SERV", "DUMMY_END"};
 inline const std::vector<std::string> kReplicatedSets = {"DRBD", "CONF_SYNC", "INFO_SET", "CHECKPOINT_LAST"};
 
-// Pacemaker 2.1's crm_resource answers "--list-raw" on an empty configuration with exit
-// status 105 ("NO resources configured"), and after an erase it lists the stopped
-// resources' history, where the library counts only exit status 234 as "none": the reset's
-// count never reads 0, so each reset waits its 32 seconds and logs this line.
+// After an erase, Pacemaker 2.1's crm_resource "--list-raw" still lists the stopped
+// resources from their history in the status section, so the reset's count may not read 0
+// within its 32 seconds; the reset then logs this line, and it is the only error allowed.
 inline constexpr char kResetCountTimeout[] = "CrmGetResourceCount timeout";
 
 // One node of the tier's cluster: its name and the folder live_node.sh gave it.
