@@ -15,6 +15,10 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
+bool IsStorablePair(const char *key, const char *value) {
+  return key[0] != '\0' && strpbrk(key, "=\r\n") == nullptr && strpbrk(value, "\r\n") == nullptr;
+}
+
 }  // namespace
 
 bool ParseKvLine(std::string_view line, const char *separators, KvPair *pair) {
@@ -32,11 +36,8 @@ bool ParseKvLine(std::string_view line, const char *separators, KvPair *pair) {
   return true;
 }
 
-bool IsStorablePair(const char *key, const char *value) {
-  return key[0] != '\0' && strpbrk(key, "=\r\n") == nullptr && strpbrk(value, "\r\n") == nullptr;
-}
-
 bool FormatKvLine(const char *format, const char *key, const char *value, std::string *line) {
+  if (!IsStorablePair(key, value)) return false;
   if (format == nullptr) format = "%s=%s\n";
   int len = snprintf(nullptr, 0, format, key, value);
   if (len < 0) return false;

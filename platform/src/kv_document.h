@@ -24,12 +24,10 @@ struct KvPair {
 // with no separator or an empty key.
 bool ParseKvLine(std::string_view line, const char *separators, KvPair *pair);
 
-// True when key and value fit one line that reads back as the same pair: a non-empty
-// key without separator or line break, a value without line break.
-bool IsStorablePair(const char *key, const char *value);
-
 // printf(format, key, value) into *line, a line end added when the format has none;
-// format NULL gives "key=value\n". False when the format cannot be applied.
+// format NULL gives "key=value\n". False when the pair would not read back as the same
+// pair (an empty key, a key holding the separator or a line break, a value holding a line
+// break) or the format cannot be applied.
 bool FormatKvLine(const char *format, const char *key, const char *value, std::string *line);
 
 class KvDocument {

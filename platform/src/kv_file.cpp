@@ -13,7 +13,6 @@
 #include "sz_hash_internal.h"
 
 using kovacore::FormatKvLine;
-using kovacore::IsStorablePair;
 using kovacore::KvDocument;
 using kovacore::KvPair;
 using kovacore::NoThrow;
@@ -27,7 +26,7 @@ namespace {
 bool SetPairs(KvDocument &doc, const _KVSZHASH &hash, const char *format) {
   for (const auto &[key, value] : hash.pairs) {
     std::string line;
-    if (!IsStorablePair(key.c_str(), value.c_str()) || !FormatKvLine(format, key.c_str(), value.c_str(), &line)) {
+    if (!FormatKvLine(format, key.c_str(), value.c_str(), &line)) {
       errno = EINVAL;
       return false;
     }
@@ -56,13 +55,16 @@ KVLIB_EXPORT int KVLIBFileGetKeyValue(const char *file, const char *key, char *b
 }
 
 KVLIB_EXPORT int KVLIBFileSetKeyValue(const char *file, const char *key, const char *value, const char *format) {
-  if (file == nullptr || key == nullptr || value == nullptr || !IsStorablePair(key, value)) {
+  if (file == nullptr || key == nullptr || value == nullptr) {
     errno = EINVAL;
     return -1;
   }
   return NoThrow(-1, [&] {
     std::string line;
-    if (!FormatKvLine(format, key, value, &line)) return -1;
+    if (!FormatKvLine(format, key, value, &line)) {
+      errno = EINVAL;
+      return -1;
+    }
     int rc = RewriteFile(file, [&](std::string &content) {
       KvDocument doc(content);
       doc.Set(key, std::move(line));

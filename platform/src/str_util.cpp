@@ -47,17 +47,6 @@ KVLIB_EXPORT int KVLIBStrSep(const char *s, const char *sep, PKVSZLIST *list) {
   });
 }
 
-KVLIB_EXPORT int KVLIBStrTrimSpace(char *s, int /*flags*/) {
-  if (s == nullptr) return -1;
-  const char *begin;
-  const char *end;
-  TrimmedBounds(s, &begin, &end);
-  size_t len = static_cast<size_t>(end - begin);
-  memmove(s, begin, len);
-  s[len] = '\0';
-  return len > INT_MAX ? INT_MAX : static_cast<int>(len);
-}
-
 KVLIB_EXPORT int KVLIBStrTrim(const char *src, char *dst, int /*flags*/) {
   if (src == nullptr || dst == nullptr) return -1;
   const char *begin;
@@ -68,5 +57,7 @@ KVLIB_EXPORT int KVLIBStrTrim(const char *src, char *dst, int /*flags*/) {
   dst[len] = '\0';
   return len > INT_MAX ? INT_MAX : static_cast<int>(len);
 }
+
+KVLIB_EXPORT int KVLIBStrTrimSpace(char *s, int flags) { return KVLIBStrTrim(s, s, flags); }
 
 }  // extern "C"

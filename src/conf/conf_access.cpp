@@ -13,8 +13,6 @@ using kovaha::SysPath;
 
 namespace {
 
-constexpr char kConfLineFormat[] = "%s=\"%s\"\n";
-
 // Maps the type and builds its key, logging as both the reader and the writer do.
 bool ResolveKey(HA_CONF_TYPE type, int idx, HA_CONF_TYPE *realType, char *key) {
   if (ConfTypeToRealType(type, realType) == 0) {
@@ -102,12 +100,12 @@ int KOVAHASetConf(HA_CONF_TYPE type, int idx, const char *value) {
   char key[kovaha::kConfKeySize] = {0};
   if (!ResolveKey(type, idx, &realType, key)) return -1;
 
-  if (KVLIBFileSetKeyValue(SysPath(kovaha::kPathHaConf), key, value, kConfLineFormat) == -1) {
+  if (KVLIBFileSetKeyValue(SysPath(kovaha::kPathHaConf), key, value, kovaha::kConfLineFormat) == -1) {
     HA_LOG_ERR("Failed to set key: %s", kovaha::kConfKeyNames[realType]);
     return -1;
   }
   if (kovaha::ConfIsCacheable(realType) &&
-      KVLIBFileSetKeyValue(SysPath(kovaha::kPathHaConfCache), key, value, kConfLineFormat) == -1) {
+      KVLIBFileSetKeyValue(SysPath(kovaha::kPathHaConfCache), key, value, kovaha::kConfLineFormat) == -1) {
     HA_LOG_ERR("Failed to set key: %s", kovaha::kConfKeyNames[realType]);
     return -1;
   }

@@ -3,6 +3,8 @@
 #ifndef KOVAHA_CONF_CONF_KEYS_H
 #define KOVAHA_CONF_CONF_KEYS_H
 
+#include <cstddef>
+
 #include "kovaha_conf.h"
 
 namespace kovaha {
@@ -12,6 +14,10 @@ inline constexpr int kConfIndexedFirst = 25;  // types 25..35 take an index
 inline constexpr unsigned int kConfSlots = 12;
 inline constexpr int kConfKeySize = 32;
 inline constexpr int kConfValueSize = 1024;
+// A host name buffer: the width of host0 and host1 and of the node's own name.
+inline constexpr std::size_t kHostnameSize = 64;
+// The line of a stored value: the key, then the value in double quotes.
+inline constexpr char kConfLineFormat[] = "%s=\"%s\"\n";
 
 // Key names indexed by stored type; an indexed type's key is the name and the index.
 // Its order is part of the interface: callers number the types.

@@ -57,7 +57,6 @@ static_assert(sizeof(HA_CONF_STRUCT) == 2902);
 
 namespace {
 
-constexpr char kConfLineFormat[] = "%s=\"%s\"\n";
 constexpr int kHashCapacity = 1024;
 
 // Where the value of a stored type lives in the record: the field, or for an indexed type
@@ -165,7 +164,7 @@ int HAConfStructSet(const HA_CONF_STRUCT *conf) {
     return true;
   });
   if (!filled) return -1;
-  if (KVLIBFileSetKeys(SysPath(kovaha::kPathHaConf), hash.get(), 0, kConfLineFormat) <= 0) {
+  if (KVLIBFileSetKeys(SysPath(kovaha::kPathHaConf), hash.get(), 0, kovaha::kConfLineFormat) <= 0) {
     HA_LOG_ERR("Failed to set keys to ha.conf");
     return -1;
   }
@@ -205,7 +204,7 @@ int KOVAHAResetConf() {
     if (KVLIBSzHashSetValue(hash.addr(), key, "") < 0)
       HA_LOG_ERR("Failed to set hash key(%s) for empty string value.", key);
   }
-  if (KVLIBFileSetKeys(conf, hash.get(), 0, kConfLineFormat) <= 0) {
+  if (KVLIBFileSetKeys(conf, hash.get(), 0, kovaha::kConfLineFormat) <= 0) {
     HA_LOG_ERR("Failed to set keys to ha.conf");
     return -1;
   }

@@ -9,12 +9,6 @@
 
 static constexpr char kLogUnit[] = "conf";
 
-namespace {
-
-constexpr unsigned int kHostnameSize = 64;
-
-}  // namespace
-
 int HAGetHeartbeatIF(char *buf, int size) {
   if (buf == nullptr || size < 1) {
     HA_LOG_ERRNO_TEXT(EINVAL);
@@ -60,7 +54,7 @@ int KOVAHASetHAHostname(const char *name) {
 
 int KOVAHAGetOriginalHostname(char *buf, unsigned int size, int isLocal) {
   kovaha::PriorityBracket bracket;
-  if (size < kHostnameSize) {
+  if (size < kovaha::kHostnameSize) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;
   }

@@ -16,7 +16,6 @@ using kovaha::SysPath;
 
 namespace {
 
-constexpr int kHostnameSize = 64;
 // Arguments of the platform's host-name lock: take (with a 5-second wait) and release.
 constexpr int kHostnameLockTake = 0x105;
 constexpr int kHostnameLockWait = 5;
@@ -34,7 +33,7 @@ int HAKOVALnxGetHostname(char *buf) {
     return -1;
   }
   kovaha::ScopeGuard unlock([] { KVLIBFileUnlock(kHostnameLockRelease); });
-  char name[kHostnameSize] = {0};
+  char name[kovaha::kHostnameSize] = {0};
   errno = 0;
   if (gethostname(name, sizeof name) != 0 || errno == ENAMETOOLONG) {
     HA_ERR_SET(ERR_HOSTNAME_FAILED);
@@ -43,7 +42,7 @@ int HAKOVALnxGetHostname(char *buf) {
   name[sizeof name - 1] = '\0';
   char *dot = strchr(name, '.');
   if (dot != nullptr) *dot = '\0';
-  snprintf(buf, kHostnameSize, "%s", name);
+  snprintf(buf, kovaha::kHostnameSize, "%s", name);
   return name[0] == '\0' ? 0 : 1;
 }
 
@@ -55,9 +54,9 @@ int GetLocalHostname(char *buf) {
   kovaha::UniqueFile f(fopen(SysPath(kovaha::kPathHostnameOriginalTmp), "re"));
   if (!f) f.reset(fopen(SysPath(kovaha::kPathHostnameOriginalVar), "re"));
   if (f) {
-    char line[kHostnameSize] = {0};
+    char line[kovaha::kHostnameSize] = {0};
     if (fgets(line, sizeof line, f.get()) != nullptr && line[0] != '\0') {
-      snprintf(buf, kHostnameSize, "%s", line);
+      snprintf(buf, kovaha::kHostnameSize, "%s", line);
       return 1;
     }
   }
@@ -68,19 +67,19 @@ int GetLocalHostname(char *buf) {
 }
 
 std::string GetLocalHostname() {
-  char buf[kHostnameSize] = {0};
+  char buf[kovaha::kHostnameSize] = {0};
   if (GetLocalHostname(buf) != 1) HA_LOG_ERR("Failed to get hostname.");
   return std::string(buf);
 }
 
 int KOVAHAGetHostDirection(void) {
   kovaha::PriorityBracket bracket;
-  char host0[kHostnameSize] = {0};
+  char host0[kovaha::kHostnameSize] = {0};
   if (KOVAHAGetConf(HA_CONF_HOST0, 0, host0, sizeof host0) != 0) {
     HA_LOG_ERR("Failed to get conf %s", "host0");
     return -1;
   }
-  char own[kHostnameSize] = {0};
+  char own[kovaha::kHostnameSize] = {0};
   if (GetLocalHostname(own) < 1) {
     HA_LOG_ERR("Failed to get host name");
     return -1;

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "conf/conf_keys.h"
 #include "crm/crm_internal.h"
 #include "frame/fixed_paths.h"
 #include "frame/halog.h"
@@ -16,8 +17,6 @@ static constexpr char kLogUnit[] = "libcrm";
 
 namespace kovaha {
 namespace {
-
-constexpr int kHostSize = 64;
 
 // Reset: tests of the resource count, one second apart, until the configuration is empty.
 constexpr int kEmptyTests = 32;
@@ -122,8 +121,8 @@ int CrmGetResourceCount() {
 using namespace kovaha;
 
 int HACrmConfReset(BOOL full) {
-  char local[kHostSize] = {0};
-  char remote[kHostSize] = {0};
+  char local[kHostnameSize] = {0};
+  char remote[kHostnameSize] = {0};
   KOVAHAGetConf(HA_CONF_LOCAL_HOST, 0, local, sizeof local);
   KOVAHAGetConf(HA_CONF_REMOTE_HOST, 0, remote, sizeof remote);
   if (full == TRUE) {

@@ -16,12 +16,10 @@ namespace {
 
 constexpr int kExecAndWaitAttempts = 5;
 constexpr unsigned int kExecAndWaitPauseSeconds = 3;
-constexpr unsigned int kCrmLockRetries = 10;
 
 constexpr char kXpathNotManaged[] =
     "//nvpair[@id=\"%s-meta_attributes-is-managed\" and @name=\"is-managed\" and @value=\"false\"]";
 constexpr char kXpathTargetRole[] = "//nvpair[@id=\"%s-meta_attributes-target-role\" and @name=\"target-role\"]";
-constexpr char kXpathLocation[] = "//rsc_location[@id='%s']";
 
 constexpr char kAgentEnvironment[] = "OCF_ROOT=/lib/ocf";
 
@@ -65,7 +63,7 @@ int CrmIsResourceManaged(const char *resource) { return CibQuery(kXpathNotManage
 
 int CrmHasTargetRole(const char *resource) { return CibQuery(kXpathTargetRole, resource) == 0 ? 1 : 0; }
 
-int CrmHasLocation(const char *id) { return CibQuery(kXpathLocation, id) == 0 ? 1 : 0; }
+int CrmHasLocation(const char *id) { return CibQuery(kCrmXpathLocationById, id) == 0 ? 1 : 0; }
 
 int CrmConstraintIdGet(char *id, CRM_CONSTRAINT_TYPE type, const char *host) {
   char scratch[kCrmTextSize] = {0};
@@ -119,11 +117,9 @@ int CrmSetIPManaged(BOOL managed) {
   const CrmArgv argv = {kPathCrmResource, "--resource",      kCrmResIp, "--set-parameter",
                         "is-managed",     "--meta",          "--parameter-value",
                         wanted ? "true" : "false"};
-  FILE *lock = nullptr;
-  if (HAFileLock(&lock, HA_LOCK_CRM_OPERATION, kCrmLockRetries) != 0)
-    HA_LOG_ERR("Failed to lock file for operating %s", kCrmResIp);
+  CrmOperationLock lock;
+  if (!lock.held()) HA_LOG_ERR("Failed to lock file for operating %s", kCrmResIp);
   CrmExecAndWait(kCrmResIp, CrmIsResourceManaged, wanted ? 1 : 0, argv);
-  HAFileUnlock(&lock);
   return 0;
 }
 

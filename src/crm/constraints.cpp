@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <stdio.h>
 
+#include "conf/conf_keys.h"
 #include "crm/crm_internal.h"
 #include "frame/fixed_paths.h"
 #include "frame/halog.h"
@@ -14,13 +15,9 @@ static constexpr char kLogUnit[] = "libcrm";
 namespace kovaha {
 namespace {
 
-constexpr unsigned int kLockRetries = 10;
-constexpr int kHostSize = 64;
-
 constexpr char kConstraintXml[] =
     "<configuration ><constraints ><rsc_location id=\"%s\" node=\"%s\" rsc=\"DUMMY_START\" "
     "score=\"-INFINITY\"/></constraints></configuration>";
-constexpr char kXpathConstraintById[] = "//rsc_location[@id='%s']";
 constexpr char kXpathConstraintOnNode[] = "//rsc_location[@id=\"%s\" and @node=\"%s\"]";
 constexpr char kXpathAnyConstraintOnNode[] =
     "//rsc_location[(@id=\"RULE_SYNC_DONE\" or @id=\"RULE_SPACE_SYNC\" or @id=\"RULE_SERV_FAIL\" or "
@@ -49,21 +46,6 @@ const CleanStep kCleanSteps[] = {
     {kCrmResDrbd, kCrmArgvDeleteIsManagedDrbd, CrmIsResourceManaged, 1},
 };
 
-// Takes the resource-manager operation lock for the caller's scope. When it cannot be had
-// within the limit the caller logs that and does its work anyway: a stuck holder must not
-// keep the node from being steered.
-class OperationLock {
- public:
-  OperationLock() { HAFileLock(&lock_, HA_LOCK_CRM_OPERATION, kLockRetries); }
-  ~OperationLock() { HAFileUnlock(&lock_); }
-  OperationLock(const OperationLock &) = delete;
-  OperationLock &operator=(const OperationLock &) = delete;
-  bool held() const { return lock_ != nullptr; }
-
- private:
-  FILE *lock_ = nullptr;
-};
-
 }  // namespace
 
 int CrmGetSafeNodeHostName(_tag_NODE_TYPE_ node, char *host, int size) {
@@ -85,7 +67,7 @@ int HACrmSetConstraintOnNode(BOOL add, _tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE
   CrmArgv remove = kCrmArgvCibDeleteXpath;
   char id[kCrmTextSize] = {0};
   char text[kCrmTextSize] = {0};
-  char host[kHostSize] = {0};
+  char host[kHostnameSize] = {0};
   // Removal selects by id alone, and only the SB id is built from the host name.
   if ((add != FALSE || type == CRM_CONSTRAINT_SB) && CrmGetSafeNodeHostName(node, host, sizeof host) != 1) {
     HA_LOG_ERR("Failed to get host name of node type %d", node);
@@ -99,11 +81,11 @@ int HACrmSetConstraintOnNode(BOOL add, _tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE
     if (HASnprintf(text, sizeof text, kConstraintXml, id, host) < 0) return -1;
     create[kCrmCibCreateXmlSlot] = text;
   } else {
-    if (HASnprintf(text, sizeof text, kXpathConstraintById, id) < 0) return -1;
+    if (HASnprintf(text, sizeof text, kCrmXpathLocationById, id) < 0) return -1;
     remove[kCrmCibDeleteXpathSlot] = text;
   }
 
-  OperationLock lock;
+  CrmOperationLock lock;
   if (!lock.held()) HA_LOG_ERR("Failed to lock for setting constraint");
   if (adding) {
     CrmExecAndWait(id, CrmHasLocation, 1, create);
@@ -118,7 +100,7 @@ int HACrmSetConstraintOnNode(BOOL add, _tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE
 int HACrmHasConstraintOnNode(_tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE type) {
   // Without a second node there is nothing to bar on it.
   if (node == NODE_TYPE_REMOTE && HAStatusGet() == HA_STATUS_SINGLE_NODE) return 0;
-  char host[kHostSize] = {0};
+  char host[kHostnameSize] = {0};
   if (CrmGetSafeNodeHostName(node, host, sizeof host) != 1) {
     HA_LOG_ERR("Failed to get host name of node type %d", node);
     return 0;
@@ -132,10 +114,10 @@ int HACrmHasConstraintOnNode(_tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE type) {
 }
 
 int HACrmHasAnyConstraintOnNode(_tag_NODE_TYPE_ node) {
-  char host[kHostSize] = {0};
+  char host[kHostnameSize] = {0};
   if (CrmGetSafeNodeHostName(node, host, sizeof host) != 1) return 0;
   char sbId[kCrmTextSize] = {0};
-  if (HASnprintf(sbId, sizeof sbId, "RULE_SB_%s", host) < 0) {
+  if (CrmConstraintIdGet(sbId, CRM_CONSTRAINT_SB, host) == 0) {
     HA_LOG_ERR("Failed to prepare args");
     return 0;
   }
@@ -154,7 +136,7 @@ int HACrmRemoveConstraint(_tag_NODE_TYPE_ node) {
 }
 
 int HACrmCleanState(void) {
-  OperationLock lock;
+  CrmOperationLock lock;
   if (!lock.held()) HA_LOG_ERR("Failed to lock for clean state");
   // Every step runs whatever the one before it achieved; a timeout shows only in the log.
   for (const CleanStep &step : kCleanSteps) CrmExecAndWait(step.name, step.check, step.expected, step.argv);

@@ -6,6 +6,7 @@
 #define KOVAHA_CRM_CRM_INTERNAL_H
 
 #include <cstddef>
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -23,6 +24,25 @@ namespace kovaha {
 
 // Size of the buffers for XPath expressions, XML fragments and constraint ids.
 inline constexpr std::size_t kCrmTextSize = 1024;
+
+// XPath of the location constraint with an id.
+inline constexpr char kCrmXpathLocationById[] = "//rsc_location[@id='%s']";
+
+// Takes the resource-manager operation lock for the caller's scope, waiting up to ten
+// seconds. When it cannot be had the caller logs that and does its work anyway: a stuck
+// holder must not keep the node from being steered.
+class CrmOperationLock {
+ public:
+  CrmOperationLock() { HAFileLock(&lock_, HA_LOCK_CRM_OPERATION, kRetries); }
+  ~CrmOperationLock() { HAFileUnlock(&lock_); }
+  CrmOperationLock(const CrmOperationLock &) = delete;
+  CrmOperationLock &operator=(const CrmOperationLock &) = delete;
+  bool held() const { return lock_ != nullptr; }
+
+ private:
+  static constexpr unsigned int kRetries = 10;
+  FILE *lock_ = nullptr;
+};
 
 // A CIB predicate: takes a resource name or constraint id, answers 1 or 0.
 using CrmCheck = int (*)(const char *name);

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "conf/conf_keys.h"
 #include "crm/crm_internal.h"
 #include "frame/fixed_paths.h"
 #include "frame/halog.h"
@@ -14,8 +15,6 @@ static constexpr char kLogUnit[] = "libcrm";
 
 namespace kovaha {
 namespace {
-
-constexpr int kHostSize = 64;
 
 // Standby: tests of whether the node is empty, one second apart (about ten minutes).
 constexpr int kStandbyTests = 602;
@@ -98,7 +97,7 @@ int QueryLocalCib(const char *xpath) {
 using namespace kovaha;
 
 int HACrmStandby(_tag_NODE_TYPE_ node) {
-  char host[kHostSize] = {0};
+  char host[kHostnameSize] = {0};
   if (HAGetNodeHostName(node, host, sizeof host) != 1) return 0;
   HA_LOG_DEBUG("%s %d", "HACrmStandby", node);
   RunStandby(host);
@@ -124,7 +123,7 @@ int HACrmStandby(_tag_NODE_TYPE_ node) {
 }
 
 int HACrmOnline(_tag_NODE_TYPE_ node) {
-  char host[kHostSize] = {0};
+  char host[kHostnameSize] = {0};
   if (HAGetNodeHostName(node, host, sizeof host) != 1) return 1;
   if (HANodeStatusGet(node) <= NODE_STATUS_ONLINE) {
     HA_LOG_DEBUG("Remote node is online");
@@ -153,7 +152,7 @@ int HACrmOnline(_tag_NODE_TYPE_ node) {
 }
 
 int HAWaitCrmDone(void) {
-  char host[kHostSize] = {0};
+  char host[kHostnameSize] = {0};
   if (KOVAHAGetConf(HA_CONF_LOCAL_HOST, 0, host, sizeof host) < 0) {
     HA_LOG_ERR("Failed to get local hostname");
     return 0;
@@ -177,7 +176,7 @@ int HAWaitCrmDone(void) {
 }
 
 int HACrmHasFailedOp(_tag_NODE_TYPE_ node) {
-  char host[kHostSize] = {0};
+  char host[kHostnameSize] = {0};
   char xpath[kCrmTextSize] = {0};
   if (CrmGetSafeNodeHostName(node, host, sizeof host) != 1) return 0;
   if (!FormatNodeXpath(xpath, kXpathFailedOps, host)) return 0;
@@ -186,7 +185,7 @@ int HACrmHasFailedOp(_tag_NODE_TYPE_ node) {
 }
 
 int HACrmIsNodeExist(_tag_NODE_TYPE_ node) {
-  char host[kHostSize] = {0};
+  char host[kHostnameSize] = {0};
   char xpath[kCrmTextSize] = {0};
   if (CrmGetSafeNodeHostName(node, host, sizeof host) != 1) return 0;
   HA_LOG_DEBUG("%s: %d", "HACrmIsNodeExist", node);

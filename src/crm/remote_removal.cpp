@@ -3,16 +3,15 @@
 // records until it stays gone.
 #include <errno.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-#include <new>
-
+#include "conf/conf_keys.h"
 #include "crm/crm_internal.h"
 #include "frame/fixed_paths.h"
 #include "frame/halog.h"
 #include "frame/raii.h"
+#include "frame/tool_output.h"
 #include "kovaha_conf.h"
 #include "kovaha_state.h"
 
@@ -21,7 +20,6 @@ static constexpr char kLogUnit[] = "libcrm";
 namespace kovaha {
 namespace {
 
-constexpr int kHostSize = 64;
 constexpr int kDrbdIpSize = 20;
 constexpr int kListCapacity = 1024;
 
@@ -128,7 +126,7 @@ void DeletePeer(const char *host, const char *nodeId) {
 
 // Everything up to lifting the constraints: -1 when the peer cannot be named or told.
 int RemovePeer(const char *arg) {
-  char host[kHostSize] = {0};
+  char host[kHostnameSize] = {0};
   if (KOVAHAGetConf(HA_CONF_REMOTE_HOST, 0, host, sizeof host) < 0) {
     HA_LOG_ERR("Failed to get remote hostname");
     return -1;
@@ -179,28 +177,18 @@ int CrmGetNodeList(std::set<std::string> *nodes) {
   FILE *pipe = KVLIBPopen(SysPath(kPathCrmNode), "r", "--list", nullptr);
   if (pipe == nullptr) return -1;
   std::set<std::string> members;
-  char *line = nullptr;
-  size_t capacity = 0;
-  ScopeGuard freeLine([&line] { free(line); });
-  bool failed = false;
-  try {
-    // "<id> <name> <state>" per node; a node that left is listed as "lost".
-    while (getline(&line, &capacity, pipe) != -1) {
-      KVLIBStrTrimSpace(line, 0);
-      if (line[0] == '\0') continue;
-      KVLIBSzListRemoveAll(fields.get());
-      if (KVLIBStrSep(line, " ", fields.addr()) != 3) continue;
-      const char *name = KVLIBSzListGet(fields.get(), 1);
-      const char *state = KVLIBSzListGet(fields.get(), 2);
-      if (name == nullptr || state == nullptr || strcmp(state, kMemberLost) == 0) continue;
-      members.insert(name);
-    }
-  } catch (const std::bad_alloc &) {
-    failed = true;
-  }
-  const bool readFailed = failed || ferror(pipe) != 0;
-  const int status = KVLIBPclose(pipe);
-  if (readFailed || status != 0) return -1;
+  // "<id> <name> <state>" per node; a node that left is listed as "lost".
+  ToolOutcome outcome = ReadToolOutput(pipe, [&](char *line) {
+    KVLIBStrTrimSpace(line, 0);
+    if (line[0] == '\0') return true;
+    KVLIBSzListRemoveAll(fields.get());
+    if (KVLIBStrSep(line, " ", fields.addr()) != 3) return true;
+    const char *name = KVLIBSzListGet(fields.get(), 1);
+    const char *state = KVLIBSzListGet(fields.get(), 2);
+    if (name != nullptr && state != nullptr && strcmp(state, kMemberLost) != 0) members.insert(name);
+    return true;
+  });
+  if (!outcome.complete || outcome.status != 0) return -1;
   nodes->swap(members);
   return static_cast<int>(nodes->size());
 }

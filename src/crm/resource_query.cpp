@@ -1,15 +1,13 @@
 // Where a resource runs and whether it is configured, read from the resource tool at each
 // call; the service-IP resource's management switch and restart; the CIB's admin epoch.
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
-
-#include <new>
 
 #include "crm/crm_internal.h"
 #include "frame/fixed_paths.h"
 #include "frame/halog.h"
+#include "frame/tool_output.h"
 #include "kovaha_state.h"
 
 static constexpr char kLogUnit[] = "libcrm";
@@ -52,21 +50,13 @@ void ReadResourceLine(const char *line, std::set<std::string> *names) {
 // replaced unless the result is -1.
 int ReadNames(FILE *pipe, LineReader reader, std::set<std::string> *out) {
   std::set<std::string> names;
-  char *line = nullptr;
-  size_t capacity = 0;
-  bool failed = false;
-  try {
-    while (getline(&line, &capacity, pipe) != -1) {
-      KVLIBStrTrimSpace(line, 0);
-      if (line[0] != '\0') reader(line, &names);
-    }
-  } catch (const std::bad_alloc &) {
-    failed = true;
-  }
-  free(line);
-  failed = failed || ferror(pipe) != 0;
-  int status = KVLIBPclose(pipe);
-  if (failed || status == -1 || !WIFEXITED(status)) return -1;
+  ToolOutcome outcome = ReadToolOutput(pipe, [&](char *line) {
+    KVLIBStrTrimSpace(line, 0);
+    if (line[0] != '\0') reader(line, &names);
+    return true;
+  });
+  const int status = outcome.status;
+  if (!outcome.complete || status == -1 || !WIFEXITED(status)) return -1;
   if (WEXITSTATUS(status) == kCrmResourceNothing || WEXITSTATUS(status) == kCrmResourceNoSuchObject) {
     names.clear();
   } else if (WEXITSTATUS(status) != 0) {

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "conf/conf_keys.h"
 #include "frame/fixed_paths.h"
 #include "frame/halog.h"
 #include "frame/raii.h"
@@ -12,6 +13,7 @@
 #include "kovaha_frame.h"
 #include "kovaha_peer.h"
 #include "kovaha_state.h"
+#include "peer/peer_tag.h"
 
 static constexpr char kLogUnit[] = "log_message";
 
@@ -21,7 +23,6 @@ namespace {
 
 constexpr char kLogRequestTag[] = "LOGREQ  ";
 constexpr char kFailAnswer[] = "FAIL    ";
-constexpr size_t kTagSize = 8;
 constexpr unsigned int kLockRetries = 10;
 constexpr int kAnswerLooks = 12;
 
@@ -83,7 +84,7 @@ int Relay(const char *request, const char *answer, const char *host, int logClas
   char line[16] = {0};
   // Only the peer's word counts; an empty answer is no failure, and a failure answer is
   // reported in the log only.
-  if (fgets(line, sizeof line, in.get()) != nullptr && strncmp(line, kFailAnswer, kTagSize) == 0)
+  if (fgets(line, sizeof line, in.get()) != nullptr && strncmp(line, kFailAnswer, kovaha::kPeerTagSize) == 0)
     HA_LOG_ERR("Failed to send syslog to active node.");
   return 0;
 }
@@ -95,9 +96,8 @@ int HASendLogMessage(const char *file) {
     HA_LOG_ERR("Fail to send log message.");
     return 0;
   }
-  char message[kTagSize];
-  memset(message, ' ', sizeof message);
-  memcpy(message, kLogRequestTag, kTagSize);
+  char message[kovaha::kPeerTagSize];
+  kovaha::PutPeerTag(message, sizeof message, kLogRequestTag);
   if (SendAisMsg(message, sizeof message, file) != 0) {
     HA_LOG_ERR("Failed to send ais msg");
     return 0;
@@ -113,7 +113,7 @@ int KOVAHALogMessageSend(int logClass, int logType, const char *event, const cha
   _tag_NODE_STATUS_ peer = HANodeStatusGet(NODE_TYPE_REMOTE);
   if (peer != NODE_STATUS_ONLINE && peer != NODE_STATUS_WARNING_ONLINE) return -1;
 
-  char host[64] = {0};
+  char host[kovaha::kHostnameSize] = {0};
   if (GetLocalHostname(host) != 1) {
     HA_LOG_ERR("Failed to handle HA kovalog.");
     return -1;

@@ -6,26 +6,23 @@
 #include "frame/halog.h"
 #include "kovaha_frame.h"
 #include "kovaha_peer.h"
+#include "peer/peer_tag.h"
 
 namespace {
 
-constexpr size_t kTagSize = 8;
-constexpr unsigned int kArgumentLimit = 1024;  // an argument must be shorter than this
+using kovaha::kPeerTagSize;
+using kovaha::PutPeerTag;
 
-// Fills buf with spaces and puts the 8-character tag at its start.
-void PutTag(char *buf, size_t size, const char *tag) {
-  memset(buf, ' ', size);
-  memcpy(buf, tag, kTagSize);
-}
+constexpr unsigned int kArgumentLimit = 1024;  // an argument must be shorter than this
 
 enum class Outcome { kSent, kTooLong, kNotSent };
 
 // Sends tag directly followed by arg. The text is cut to 1023 bytes on the way, so at most
 // 1015 characters of arg reach the peer.
 Outcome SendTagged(const char *tag, const char *arg) {
-  char message[kTagSize + kArgumentLimit];
-  PutTag(message, sizeof message, tag);
-  if (HASnprintf(message + kTagSize, kArgumentLimit, "%s", arg) < 0) return Outcome::kTooLong;
+  char message[kPeerTagSize + kArgumentLimit];
+  PutPeerTag(message, sizeof message, tag);
+  if (HASnprintf(message + kPeerTagSize, kArgumentLimit, "%s", arg) < 0) return Outcome::kTooLong;
   return SendAisMsg(message, sizeof message, nullptr) == 0 ? Outcome::kSent : Outcome::kNotSent;
 }
 
@@ -71,8 +68,8 @@ int KOVAHASSDRemoteTrim(const char *spacePath) {
 
 int KOVAHASetRemoteSysPart(void) {
   static constexpr char kLogUnit[] = "ha_set_remote_sys_part";
-  char message[kTagSize];
-  PutTag(message, sizeof message, "SYNCMD01");
+  char message[kPeerTagSize];
+  PutPeerTag(message, sizeof message, "SYNCMD01");
   if (SendAisMsg(message, sizeof message, nullptr) != 0) {
     HA_LOG_ERR("SendAisMsg failed");
     return -1;

@@ -1,33 +1,17 @@
 // Marker files that storage programs leave for one another under /tmp/ha/: the
 // space-expansion marker and the fake DRBD role.
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "frame/fixed_paths.h"
 #include "frame/halog.h"
+#include "frame/marker_file.h"
 #include "frame/raii.h"
 #include "kovaha_peer.h"
 
 static constexpr char kLogUnit[] = "space";
 
 using kovaha::SysPath;
-
-namespace {
-
-// Creates an empty marker if it is missing, keeping one that is there. /tmp/ha/ lies in a
-// world-writable place, so a planted symbolic link (dangling or not) is refused rather than
-// followed: exclusive creation never follows one, and what was already there must be a plain
-// file. 0, or -1.
-int TouchMarker(const char *path) {
-  kovaha::UniqueFd fd(open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (fd.valid()) return 0;
-  struct stat st;
-  return errno == EEXIST && lstat(path, &st) == 0 && S_ISREG(st.st_mode) ? 0 : -1;
-}
-
-}  // namespace
+using kovaha::TouchMarkerFile;
 
 int HASpaceExpandResizePre(const char *space) {
   if (space == nullptr || space[0] == '\0') {
@@ -39,7 +23,7 @@ int HASpaceExpandResizePre(const char *space) {
   SysPath marker(kovaha::kPathExpandingSpace);
   // Made anew each time, so it names this expansion's space only.
   unlink(marker);
-  if (TouchMarker(marker) < 0) {
+  if (TouchMarkerFile(marker) < 0) {
     HA_LOG_ERR("Failed to touch file %s", marker.c_str());
     return -1;
   }
@@ -66,14 +50,14 @@ int HANoSpaceFakeDRBDRoleSet(FAKE_DRBD_ROLE role) {
   // sees both (and takes primary) rather than neither.
   switch (role) {
     case FAKE_DRBD_ROLE_PRIMARY:
-      if (TouchMarker(primary) < 0) {
+      if (TouchMarkerFile(primary) < 0) {
         HA_LOG_ERR("Failed to set fake drbd primary");
         return -1;
       }
       unlink(secondary);
       return 0;
     case FAKE_DRBD_ROLE_SECONDARY:
-      if (TouchMarker(secondary) < 0) {
+      if (TouchMarkerFile(secondary) < 0) {
         HA_LOG_ERR("Failed to set fake drbd secondary");
         return -1;
       }

@@ -1,5 +1,6 @@
 // The role of a node in the resource chain, from where the resource manager places the
 // chain's dummies and the four replicated sets.
+#include "conf/conf_keys.h"
 #include "crm/crm_templates.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
@@ -23,7 +24,7 @@ _tag_NODE_ROLE_TYPE_ HANodeRoleTypeGet(_tag_NODE_TYPE_ node) {
   if (KOVAHAIsSafemode() == 1) return NODE_ROLE_SAFEMODE;
   if (HANodeStatusGet(node) != NODE_STATUS_ONLINE) return NODE_ROLE_UNKNOWN;
 
-  char name[64] = {0};
+  char name[kovaha::kHostnameSize] = {0};
   if (HAGetNodeHostName(node, name, sizeof name) == 0) {
     HA_LOG_ERR("Failed to get node's hostname");
     return NODE_ROLE_UNKNOWN;

@@ -2,15 +2,15 @@
 // question; the status texts; a node's configured host name.
 #include <errno.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <map>
-#include <new>
 #include <string>
 
+#include "conf/conf_keys.h"
 #include "frame/fixed_paths.h"
 #include "frame/halog.h"
+#include "frame/tool_output.h"
 #include "kovaha_conf.h"
 #include "kovaha_state.h"
 
@@ -37,8 +37,6 @@ constexpr StateWord kStateWords[] = {
     {"STANDBY", CRM_NODE_STANDBY}, {"ONFAIL", CRM_NODE_ONFAIL}, {"PENDING", CRM_NODE_PENDING},
 };
 
-constexpr size_t kHostNameSize = 64;
-
 const char *const kStatusTexts[] = {"unknown", "standalone",      "none",    "online",
                                     "warning_online", "warning_offline", "offline", "error"};
 
@@ -50,7 +48,7 @@ bool FoldMonitorLine(const char *line, std::map<std::string, unsigned int> *tabl
   if (nameLength == 0) return false;
   // A name that does not fit the 64-byte field can be no configured host name; cutting it
   // could make it equal one, so the line is left out.
-  if (nameLength >= kHostNameSize || colon == nullptr) return true;
+  if (nameLength >= kovaha::kHostnameSize || colon == nullptr) return true;
   for (const StateWord &w : kStateWords) {
     if (strstr(colon, w.word) != nullptr) (*table)[std::string(line, nameLength)] |= w.bit;
   }
@@ -65,16 +63,10 @@ unsigned int CrmMonNodeStateGet(const char *name) {
   if (pipe == nullptr) {
     HA_LOG_ERR("KVLIBPopen: %s", strerror(errno));
   } else {
-    char *line = nullptr;
-    size_t capacity = 0;
-    try {
-      while (getline(&line, &capacity, pipe) != -1 && FoldMonitorLine(line, &table)) {
-      }
-    } catch (const std::bad_alloc &) {
-      table.clear();
-    }
-    free(line);
-    KVLIBPclose(pipe);  // the monitor's exit status does not matter: what it printed counts
+    // The monitor's exit status does not matter: what it printed counts, if it came whole.
+    kovaha::ToolOutcome outcome =
+        kovaha::ReadToolOutput(pipe, [&table](char *line) { return FoldMonitorLine(line, &table); });
+    if (!outcome.complete) table.clear();
   }
   if (name == nullptr) {
     HA_LOG_ERRNO_TEXT(EINVAL);
@@ -102,9 +94,9 @@ _tag_NODE_STATUS_ HANodeStatusGet(_tag_NODE_TYPE_ node) {
   if (!ClusterStackUp())
     return node == NODE_TYPE_LOCAL || node == NODE_TYPE_HOST0 ? NODE_STATUS_STANDALONE : NODE_STATUS_NONE;
 
-  char self[kHostNameSize] = {0};
-  char host0[kHostNameSize] = {0};
-  char host1[kHostNameSize] = {0};
+  char self[kovaha::kHostnameSize] = {0};
+  char host0[kovaha::kHostnameSize] = {0};
+  char host1[kovaha::kHostnameSize] = {0};
   if (GetLocalHostname(self) <= 0) HA_LOG_ERR("Failed to get host name");
   KOVAHAGetConf(HA_CONF_HOST0, 0, host0, sizeof host0);
   KOVAHAGetConf(HA_CONF_HOST1, 0, host1, sizeof host1);

@@ -51,6 +51,11 @@ int UsageError(const char *verb) {
   return 1;
 }
 
+int Answer(int yes) {
+  std::printf("%d\n", yes == 1 ? 1 : 0);
+  return yes == 1 ? 0 : 1;
+}
+
 bool ParseInt(const std::string &text, long *out) {
   if (text.empty()) return false;
   char *end = nullptr;

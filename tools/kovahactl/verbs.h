@@ -31,6 +31,9 @@ const std::vector<Verb> &AllVerbs();
 // Prints the usage of the named verb to standard error and returns 1.
 int UsageError(const char *verb);
 
+// Prints a yes/no answer (1 yes, anything else no) as 1 or 0; exits 0 for yes, 1 for no.
+int Answer(int yes);
+
 // Parses a decimal integer; false when the text is not entirely one.
 bool ParseInt(const std::string &text, long *out);
 

@@ -32,12 +32,6 @@ const char *RoleName(_tag_NODE_ROLE_TYPE_ role) {
   }
 }
 
-// Prints a yes/no answer as 1 or 0; exits 0 for yes, 1 for no, as is-running does.
-int Answer(int yes) {
-  std::printf("%d\n", yes == 1 ? 1 : 0);
-  return yes == 1 ? 0 : 1;
-}
-
 int Status(const Args &args) {
   if (!args.empty()) return UsageError("status");
   std::printf("cluster=%s\n", ClusterStatusName(HAStatusGet()));

@@ -67,9 +67,7 @@ int Conf(const Args &args) {
 
 int IsRunning(const Args &args) {
   if (!args.empty()) return UsageError("is-running");
-  int running = KOVAHAIsRunning();
-  std::printf("%d\n", running);
-  return running == 1 ? 0 : 1;
+  return Answer(KOVAHAIsRunning());
 }
 
 int Hostname(const Args &args) {

@@ -216,9 +216,7 @@ int Netinfo(const Args &args) {
 
 int IpConflict(const Args &args) {
   if (args.size() != 1) return UsageError("ip-conflict");
-  const int conflict = KOVAHAIsHAIPConflict(args[0].c_str());
-  std::printf("%d\n", conflict);
-  return conflict == 1 ? 0 : 1;
+  return Answer(KOVAHAIsHAIPConflict(args[0].c_str()));
 }
 
 const VerbRegistration kConfDump({"conf-dump", "conf-dump [--json]",

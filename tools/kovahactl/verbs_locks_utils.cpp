@@ -92,9 +92,7 @@ int Exe(const Args &args) {
 
 int RunBySchedtask(const Args &args) {
   if (!args.empty()) return UsageError("run-by-schedtask");
-  int yes = KOVAHAIsRunByKovaschedtask();
-  std::printf("%d\n", yes);
-  return yes == 1 ? 0 : 1;
+  return Answer(KOVAHAIsRunByKovaschedtask());
 }
 
 int FirstLine(const Args &args) {

@@ -31,12 +31,6 @@ bool ParseNamed(const std::string &text, const char *const (&names)[N], T *out) 
 
 bool ParseNode(const std::string &text, _tag_NODE_TYPE_ *node) { return ParseNamed(text, kNodeNames, node); }
 
-// Prints a yes/no answer as 1 or 0; exits 0 for yes, 1 for no.
-int Answer(int yes) {
-  std::printf("%d\n", yes == 1 ? 1 : 0);
-  return yes == 1 ? 0 : 1;
-}
-
 void Waiting(const char *what) {
   std::fprintf(stderr, "kovahactl: %s\n", what);
   std::fflush(stderr);

@@ -58,9 +58,7 @@ int Unbinding(const Args &args) {
 
 int IsBinding(const Args &args) {
   if (!args.empty()) return UsageError("is-binding");
-  int binding = HAIsBinding();
-  std::printf("%d\n", binding);
-  return binding == 1 ? 0 : 1;
+  return Answer(HAIsBinding());
 }
 
 const VerbRegistration kState({"state", "state",
