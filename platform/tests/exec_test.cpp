@@ -5,13 +5,19 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "frame/raii.h"
 #include "harness/harness.h"
 #include "kovacore.h"
 
 namespace {
+
+// A stream of KVLIBPopen, closed with KVLIBPclose however the test ends; a test that checks
+// what the close gives takes the stream back with release() first.
+using PopenStream = std::unique_ptr<FILE, decltype(&KVLIBPclose)>;
 
 std::string ReadAll(FILE *stream) {
   std::string text;
@@ -62,23 +68,23 @@ TEST(ExecTest, ChildGetsNullInputAndOutputAndTheEnvironment) {
 }
 
 TEST(ExecTest, PopenGivesOutputAndPcloseTheRawStatusOfItsOwnChild) {
-  FILE *first = KVLIBPopen("/bin/sh", "r", "-c", "echo first; exit 3", nullptr);
-  ASSERT_NE(nullptr, first);
-  FILE *second = KVLIBPopen("/bin/echo", "r", "second", "line", nullptr);
-  ASSERT_NE(nullptr, second);
-  EXPECT_EQ("second line\n", ReadAll(second));
-  EXPECT_EQ("first\n", ReadAll(first));
+  PopenStream first(KVLIBPopen("/bin/sh", "r", "-c", "echo first; exit 3", nullptr), KVLIBPclose);
+  ASSERT_NE(nullptr, first.get());
+  PopenStream second(KVLIBPopen("/bin/echo", "r", "second", "line", nullptr), KVLIBPclose);
+  ASSERT_NE(nullptr, second.get());
+  EXPECT_EQ("second line\n", ReadAll(second.get()));
+  EXPECT_EQ("first\n", ReadAll(first.get()));
   // Closed in the other order: each close waits for its own program.
-  EXPECT_EQ(0, KVLIBPclose(second));
-  int status = KVLIBPclose(first);
+  EXPECT_EQ(0, KVLIBPclose(second.release()));
+  int status = KVLIBPclose(first.release());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(3, WEXITSTATUS(status));
   EXPECT_EQ(3 << 8, status);
 
-  FILE *killed = KVLIBPopen("/bin/sh", "r", "-c", "kill -TERM $$", nullptr);
-  ASSERT_NE(nullptr, killed);
-  EXPECT_EQ("", ReadAll(killed));
-  status = KVLIBPclose(killed);
+  PopenStream killed(KVLIBPopen("/bin/sh", "r", "-c", "kill -TERM $$", nullptr), KVLIBPclose);
+  ASSERT_NE(nullptr, killed.get());
+  EXPECT_EQ("", ReadAll(killed.get()));
+  status = KVLIBPclose(killed.release());
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(SIGTERM, WTERMSIG(status));
 }
@@ -96,20 +102,23 @@ class ExecDescriptorTest : public kovaha::test::SandboxTest {};
 
 TEST_F(ExecDescriptorTest, HeldLockAndOtherPipesDoNotReachChildren) {
   ASSERT_EQ(0, KVLIBFileLock(0x105, 5));
-  FILE *other = KVLIBPopen("/bin/true", "r", nullptr);
-  ASSERT_NE(nullptr, other);
+  kovaha::ScopeGuard unlock([] { KVLIBFileUnlock(0x100); });
+  PopenStream other(KVLIBPopen("/bin/true", "r", nullptr), KVLIBPclose);
+  ASSERT_NE(nullptr, other.get());
   struct stat pipeStat;
-  ASSERT_EQ(0, fstat(fileno(other), &pipeStat));
+  ASSERT_EQ(0, fstat(fileno(other.get()), &pipeStat));
 
-  FILE *listing = KVLIBPopen("/bin/sh", "r", "-c", "for f in /proc/$$/fd/*; do readlink \"$f\"; done; true", nullptr);
-  ASSERT_NE(nullptr, listing);
-  std::string targets = ReadAll(listing);
-  EXPECT_EQ(0, KVLIBPclose(listing));
+  PopenStream listing(
+      KVLIBPopen("/bin/sh", "r", "-c", "for f in /proc/$$/fd/*; do readlink \"$f\"; done; true", nullptr), KVLIBPclose);
+  ASSERT_NE(nullptr, listing.get());
+  std::string targets = ReadAll(listing.get());
+  EXPECT_EQ(0, KVLIBPclose(listing.release()));
   EXPECT_NE(std::string::npos, targets.find("/dev/null")) << targets;
   EXPECT_EQ(std::string::npos, targets.find(".kovacore.hostname.lock")) << targets;
   EXPECT_EQ(std::string::npos, targets.find("pipe:[" + std::to_string(pipeStat.st_ino) + "]")) << targets;
 
-  EXPECT_EQ(0, KVLIBPclose(other));
+  EXPECT_EQ(0, KVLIBPclose(other.release()));
+  unlock.dismiss();
   EXPECT_EQ(0, KVLIBFileUnlock(0x100));
 }
 

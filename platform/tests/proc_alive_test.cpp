@@ -1,6 +1,5 @@
 // Process liveness by pid file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -13,14 +12,6 @@ namespace {
 
 class ProcAliveTest : public kovaha::test::SandboxTest {};
 
-// A pid that belonged to a process which has been reaped.
-pid_t DeadPid() {
-  pid_t pid = fork();
-  if (pid == 0) _exit(0);
-  waitpid(pid, nullptr, 0);
-  return pid;
-}
-
 TEST_F(ProcAliveTest, AnswersByTheFirstLineOfThePidFile) {
   const std::string self = std::to_string(getpid());
   struct Case {
@@ -32,7 +23,7 @@ TEST_F(ProcAliveTest, AnswersByTheFirstLineOfThePidFile) {
            {"  " + self + "  \nsecond line\n", 1},
            {self, 1},
            {"1\n", 1},  // pid 1 is always there
-           {std::to_string(DeadPid()) + "\n", 0},
+           {std::to_string(kovaha::test::GonePid()) + "\n", 0},
            {"garbage\n", 0},
            {self + "x\n", 0},
            {"0\n", 0},

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "conf/conf_helpers.h"
 #include "frame/fixed_paths.h"
 #include "harness/harness.h"
 #include "kovaha_conf.h"
@@ -73,14 +74,8 @@ std::string DistinctValue(size_t ordinal, size_t width) {
 
 class ConfRecordTest : public SandboxTest {
  protected:
-  // The value of key in a file of the sandbox, or "<none>" when it has no such key.
-  std::string ValueIn(const char *fixed, const std::string &key) {
-    char buf[1024] = {0};
-    int r = KVLIBFileGetKeyValue(Path(fixed).c_str(), key.c_str(), buf, sizeof buf, 0);
-    return r > 0 ? std::string(buf) : "<none>";
-  }
-  std::string Conf(const std::string &key) { return ValueIn(kPathHaConf, key); }
-  std::string Cache(const std::string &key) { return ValueIn(kPathHaConfCache, key); }
+  std::string Conf(const std::string &key) { return KeyValue(Path(kPathHaConf), key); }
+  std::string Cache(const std::string &key) { return KeyValue(Path(kPathHaConfCache), key); }
 };
 
 TEST_F(ConfRecordTest, GetFillsEachFieldFromItsOwnKey) {

@@ -1,10 +1,10 @@
 // Host names and the heartbeat and main interfaces.
-#include <sched.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "conf/conf_helpers.h"
 #include "frame/fixed_paths.h"
 #include "harness/harness.h"
 #include "kovaha_conf.h"
@@ -93,15 +93,12 @@ TEST_F(HostIdentityTest, OriginalHostnameWhenNotClusteredIsTheSystemName) {
 
 TEST_F(HostIdentityTest, OriginalHostnameWhenNotClusteredEndsAtTheFirstDot) {
   KOVAHA_REQUIRE_ROOT();
-  ChildProcess child([](ChildProcess::Control &) {
-    const std::string system = "nodeX.example.com";
-    if (unshare(CLONE_NEWUTS) != 0 || sethostname(system.data(), system.size()) != 0) return 99;
-    char buf[64];
-    memset(buf, 'x', sizeof buf);
-    if (KOVAHAGetOriginalHostname(buf, sizeof buf, 0) != 0) return 1;
-    return std::string(buf) == "nodeX" ? 0 : 2;
-  });
-  EXPECT_EQ(0, child.Wait());
+  EXPECT_EQ(0, WithSystemHostname("nodeX.example.com", [] {
+              char buf[64];
+              memset(buf, 'x', sizeof buf);
+              if (KOVAHAGetOriginalHostname(buf, sizeof buf, 0) != 0) return 1;
+              return std::string(buf) == "nodeX" ? 0 : 2;
+            }));
 }
 
 TEST_F(HostIdentityTest, OriginalHostnameNeedsA64ByteBuffer) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "conf/conf_helpers.h"
 #include "frame/fixed_paths.h"
 #include "harness/harness.h"
 #include "kovaha_conf.h"
@@ -29,11 +30,7 @@ class IfSettingsTest : public SandboxTest {
     InstallFakeTool(kPathCibadmin);
     InstallFakeTool(kPathIpAgent);
   }
-  std::string Conf(const std::string &key) {
-    char buf[1024] = {0};
-    int r = KVLIBFileGetKeyValue(Path(kPathHaConf).c_str(), key.c_str(), buf, sizeof buf, 0);
-    return r > 0 ? std::string(buf) : "<none>";
-  }
+  std::string Conf(const std::string &key) { return KeyValue(Path(kPathHaConf), key); }
   std::vector<std::string> AgentActions() {
     std::vector<std::string> actions;
     for (const ToolCall &call : ToolCalls(kPathIpAgent)) actions.push_back(call.argv.size() > 1 ? call.argv[1] : "");
@@ -264,7 +261,8 @@ class LiveInterfaceTest : public IfSettingsTest {
       return fclose(f) == 0 ? 0 : 93;
     });
     const int status = child.Wait();
-    EXPECT_EQ(0, status) << "set-up of the network namespace failed (90: unshare, 91: ip)";
+    EXPECT_EQ(0, status) << "the child in the network namespace failed (90: unshare, 91: an ip command, "
+                            "92: opening the result file, 93: writing it)";
     return status == 0 ? ReadFile("/netns-result") : "";
   }
 

@@ -1,10 +1,10 @@
 // This node's own host name: the host-name files first, then the system name up to its dot.
-#include <sched.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "conf/conf_helpers.h"
 #include "harness/harness.h"
 #include "kovacore.h"
 #include "kovaha_conf.h"
@@ -13,17 +13,7 @@
 namespace kovaha::test {
 namespace {
 
-class LocalHostnameTest : public SandboxTest {
- protected:
-  // Runs body in a child with a UTS namespace of its own whose host name is name.
-  int WithSystemHostname(const std::string &name, const std::function<int()> &body) {
-    ChildProcess child([&](ChildProcess::Control &) {
-      if (unshare(CLONE_NEWUTS) != 0 || sethostname(name.data(), name.size()) != 0) return 99;
-      return body();
-    });
-    return child.Wait();
-  }
-};
+class LocalHostnameTest : public SandboxTest {};
 
 TEST_F(LocalHostnameTest, TheTmpFileComesFirstThenTheVarFile) {
   WriteFile("/var/lib/ha/ha.hostname.original", "fromvar");

@@ -48,7 +48,6 @@ constexpr char kTenResources[] =
     "DUMMY_START\nDUMMY_END\nSERV\nFS\nIP\nCONF_SYNC_:0\nCONF_SYNC_:1\nCHECKPOINT_LAST_:0\nCHECKPOINT_LAST_:1\n"
     "INFO_SET_:0\nINFO_SET_:1\nDRBD_:0\nDRBD_:1\nPING_SERVER_:0\nPING_SERVER_:1\n";
 constexpr char kNineResources[] = "DUMMY_START\nDUMMY_END\nSERV\nFS\nIP\nCONF_SYNC_:0\nINFO_SET_:0\nDRBD_:0\nPING_SERVER_:0\n";
-constexpr int kNoResources = 234;  // crm_resource's exit status when there is nothing to list
 
 const Argv kErase = {"/usr/bin/crm", "configure", "erase"};
 const Argv kListRaw = {"/usr/bin/crm_resource", "--list-raw"};
@@ -56,17 +55,10 @@ const Argv kListRaw = {"/usr/bin/crm_resource", "--list-raw"};
 class BootstrapConfTest : public PlacementTest {
  protected:
   Argv Apply() const { return {"/usr/bin/crm", "-f", Path(kPathCrmConf)}; }
-  // The runs of one HACrmStandby of host that finds it empty at once.
-  static std::vector<Argv> Standby(const std::string &host) {
-    std::vector<Argv> runs = {{"/usr/bin/crm", "node", "standby", host}};
-    for (const char *resource : {"DUMMY_START", "CHECKPOINT_LAST", "CONF_SYNC", "DRBD", "INFO_SET"})
-      runs.push_back({"/usr/bin/crm_resource", "--resource", resource, "--locate"});
-    runs.push_back({"/usr/bin/cibadmin", "--query", "--local", "--xpath",
-                    "//node_state[@uname=\"nodeA\"]//nvpair[contains(@id,\"fail-count\")]"});
-    return runs;
-  }
-  static void Append(std::vector<Argv> *runs, const std::vector<Argv> &more) {
-    runs->insert(runs->end(), more.begin(), more.end());
+  // A crm_resource whose listing finds nothing and whose other runs succeed without output.
+  void ListingFindsNothing() {
+    InstallFakeTool(kPathCrmResource)
+        .RunShell("[ \"$1\" = --list-raw ] && exit " + std::to_string(kCrmResourceNothing) + "; exit 0");
   }
 };
 
@@ -82,7 +74,7 @@ TEST_F(BootstrapConfTest, TheResourceCountIsTheListedResourcesWhileHaIsEnabled) 
 
 TEST_F(BootstrapConfTest, APlainResetErasesOnceAndReturnsAtTheFirstEmptyCount) {
   InstallFakeTool(kPathCrm);
-  InstallFakeTool(kPathCrmResource).Reply("", kNoResources);
+  InstallFakeTool(kPathCrmResource).Reply("", kCrmResourceNothing);
   EXPECT_EQ(0, HACrmConfReset(FALSE));
   EXPECT_EQ((std::vector<Argv>{kErase, kListRaw}), Runs());
   EXPECT_THAT(Sleeps(), IsEmpty());
@@ -103,7 +95,7 @@ TEST_F(BootstrapConfTest, AResetThatNeverEmptiesCountsThirtyTwoTimesAndLogsTheTi
 
 TEST_F(BootstrapConfTest, AFullResetPutsBothNodesIntoStandbyBeforeAndAfterTheErase) {
   InstallFakeTool(kPathCrm);
-  InstallFakeTool(kPathCrmResource).RunShell("[ \"$1\" = --list-raw ] && exit 234; exit 0");
+  ListingFindsNothing();
   CibWithoutMatches();
   EXPECT_EQ(0, HACrmConfReset(TRUE));
   std::vector<Argv> expected;
@@ -119,7 +111,7 @@ TEST_F(BootstrapConfTest, AFullResetPutsBothNodesIntoStandbyBeforeAndAfterTheEra
 TEST_F(BootstrapConfTest, AFullResetWithoutARemoteNamePutsOnlyThisNodeIntoStandby) {
   WriteHaConf({{"host0", "nodeA"}, {"host1", ""}});
   InstallFakeTool(kPathCrm);
-  InstallFakeTool(kPathCrmResource).RunShell("[ \"$1\" = --list-raw ] && exit 234; exit 0");
+  ListingFindsNothing();
   CibWithoutMatches();
   EXPECT_EQ(0, HACrmConfReset(TRUE));
   std::vector<Argv> expected = Standby("nodeA");
@@ -132,7 +124,7 @@ TEST_F(BootstrapConfTest, AFullResetWithoutARemoteNamePutsOnlyThisNodeIntoStandb
 
 TEST_F(BootstrapConfTest, InitAppliesTheExactCommandFileAndSucceedsOnTenResources) {
   InstallFakeTool(kPathCrm).CaptureArgFile(2);
-  InstallFakeTool(kPathCrmResource).Reply("", kNoResources).Reply(kTenResources);
+  InstallFakeTool(kPathCrmResource).Reply("", kCrmResourceNothing).Reply(kTenResources);
   EXPECT_EQ(0, HACrmConfInit(FALSE));
   EXPECT_EQ((std::vector<Argv>{kErase, kListRaw, Apply(), kListRaw}), Runs());
   const std::vector<ToolCall> crm = ToolCalls(kPathCrm);
@@ -146,7 +138,7 @@ TEST_F(BootstrapConfTest, InitAppliesTheExactCommandFileAndSucceedsOnTenResource
 
 TEST_F(BootstrapConfTest, ANonZeroShellResultIsOnlyLoggedWhenTheTenResourcesAreThere) {
   InstallFakeTool(kPathCrm).Reply("", 0).Reply("", 1);
-  InstallFakeTool(kPathCrmResource).Reply("", kNoResources).Reply(kTenResources);
+  InstallFakeTool(kPathCrmResource).Reply("", kCrmResourceNothing).Reply(kTenResources);
   EXPECT_EQ(0, HACrmConfInit(FALSE));
   EXPECT_EQ((std::vector<Argv>{kErase, Apply()}), Runs({kPathCrm})) << "applied once";
   EXPECT_THAT(CrmMessages(), ElementsAre("Failed to init default conf: 1."));
@@ -156,7 +148,7 @@ TEST_F(BootstrapConfTest, ANonZeroShellResultIsOnlyLoggedWhenTheTenResourcesAreT
 
 TEST_F(BootstrapConfTest, InitWithNineResourcesAppliesThreeTimesAndFails) {
   InstallFakeTool(kPathCrm).CaptureArgFile(2);
-  InstallFakeTool(kPathCrmResource).Reply("", kNoResources).Reply(kNineResources);
+  InstallFakeTool(kPathCrmResource).Reply("", kCrmResourceNothing).Reply(kNineResources);
   EXPECT_EQ(-1, HACrmConfInit(FALSE));
   EXPECT_EQ((std::vector<Argv>{kErase, kListRaw, Apply(), kListRaw, Apply(), kListRaw, Apply(), kListRaw}), Runs());
   for (const ToolCall &call : ToolCalls(kPathCrm)) {
@@ -185,7 +177,7 @@ TEST_F(BootstrapConfTest, ALinkPlantedAtTheCommandFileIsRefusedAndRemoved) {
   WriteFile("/etc/target", "keep\n");
   Symlink(kPathCrmConf, Path("/etc/target"));
   InstallFakeTool(kPathCrm);
-  InstallFakeTool(kPathCrmResource).Reply("", kNoResources);
+  InstallFakeTool(kPathCrmResource).Reply("", kCrmResourceNothing);
   EXPECT_EQ(-1, HACrmConfInit(FALSE));
   EXPECT_EQ((std::vector<Argv>{kErase, kListRaw}), Runs()) << "nothing applied";
   EXPECT_EQ("keep\n", ReadFile("/etc/target"));

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "crm/crm_internal.h"
-#include "harness/harness.h"
-#include "harness/real_pacemaker.h"
+#include "crm/real_cib.h"
 #include "kovaha_crm.h"
 
 namespace kovaha::test {
@@ -15,60 +14,37 @@ namespace {
 
 using ::testing::IsEmpty;
 
-class CibReadingRealTest : public SandboxTest {
+class CibReadingRealTest : public RealCibTest<SandboxTest> {
  protected:
   void SetUp() override {
-    SandboxTest::SetUp();
-    KOVAHA_REQUIRE_REAL_PACEMAKER();
-    UseFileCib();
-    BindRealTool(kPathCibadmin, kRealCibadmin);
-    BindRealTool(kPathCrmResource, kRealCrmResource);
+    RealCibTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     MarkClusterStackRunning();
-  }
-
-  // Adds xml to a section of the file CIB with the real cibadmin.
-  void Create(const char *section, const std::string &xml) {
-    const CommandResult r = RunCommand({kRealCibadmin, "--create", "-o", section, "-X", xml});
-    ASSERT_EQ(0, r.exit_code) << xml;
-  }
-  void Primitive(const char *id) {
-    Create("resources", std::string("<primitive id=\"") + id + "\" class=\"ocf\" provider=\"heartbeat\" type=\"Dummy\"/>");
-  }
-  // A promotable clone as the bootstrap configuration makes them: "DRBD" of "DRBD_".
-  void Promotable(const std::string &id) {
-    Create("resources", "<clone id=\"" + id + "\"><meta_attributes id=\"" + id + "-meta_attributes\"><nvpair id=\"" +
-                            id + "-meta_attributes-promotable\" name=\"promotable\" value=\"true\"/></meta_attributes>"
-                            "<primitive id=\"" + id + "_\" class=\"ocf\" provider=\"pacemaker\" type=\"Stateful\"/></clone>");
-  }
-  void Run(const std::vector<std::string> &argv) { ASSERT_EQ(0, RunCommand(argv).exit_code) << argv.back(); }
-  bool CibMatches(const std::string &xpath) {
-    return RunCommand({kRealCibadmin, "--query", "--xpath", xpath}).exit_code == 0;
   }
 };
 
 TEST_F(CibReadingRealTest, ThePredicatesFollowTheChangesOfTheRealTools) {
-  Primitive("IP");
-  Promotable("DRBD");
+  CibCreate("resources", Primitive("IP"));
+  CibCreate("resources", Promotable("DRBD"));
 
   EXPECT_EQ(1, CrmIsResourceManaged("IP"));
-  Run({kRealCrmResource, "--resource", "IP", "--set-parameter", "is-managed", "--meta", "--parameter-value", "false"});
+  SetMeta("IP", "is-managed", "false");
   EXPECT_EQ(0, CrmIsResourceManaged("IP"));
-  Run({kRealCrmResource, "--resource", "IP", "--set-parameter", "is-managed", "--meta", "--parameter-value", "true"});
+  SetMeta("IP", "is-managed", "true");
   EXPECT_EQ(1, CrmIsResourceManaged("IP"));
 
   EXPECT_EQ(0, CrmHasTargetRole("DRBD"));
-  Run({kRealCrmResource, "--resource", "DRBD", "--set-parameter", "target-role", "--meta", "--parameter-value",
-       "Stopped"});
+  SetMeta("DRBD", "target-role", "Stopped");
   EXPECT_EQ(1, CrmHasTargetRole("DRBD"));
   // The clean-up command of the set, through the runner, until the CIB shows it gone.
   EXPECT_EQ(1, CrmExecAndWait("DRBD", CrmHasTargetRole, 0, kCrmArgvDeleteTargetRoleDrbd));
   EXPECT_EQ(0, CrmHasTargetRole("DRBD"));
 
   EXPECT_EQ(0, CrmHasLocation("RULE_MEMSIZE"));
-  Create("constraints", "<rsc_location id=\"RULE_MEMSIZE\" node=\"nodeB\" rsc=\"IP\" score=\"-INFINITY\"/>");
+  CibCreate("constraints", "<rsc_location id=\"RULE_MEMSIZE\" node=\"nodeB\" rsc=\"IP\" score=\"-INFINITY\"/>");
   EXPECT_EQ(1, CrmHasLocation("RULE_MEMSIZE"));
   EXPECT_EQ(0, CrmHasLocation("RULE_MEMSIZE2"));
-  Run({kRealCibadmin, "--delete", "--xpath", "//rsc_location[@id='RULE_MEMSIZE']"});
+  ASSERT_EQ(0, RunCommand({kRealCibadmin, "--delete", "--xpath", "//rsc_location[@id='RULE_MEMSIZE']"}).exit_code);
   EXPECT_EQ(0, CrmHasLocation("RULE_MEMSIZE"));
 
   EXPECT_THAT(Sleeps(), IsEmpty());
@@ -76,7 +52,7 @@ TEST_F(CibReadingRealTest, ThePredicatesFollowTheChangesOfTheRealTools) {
 }
 
 TEST_F(CibReadingRealTest, UnmanageAndManageIpRoundTripThroughCrmResource) {
-  Primitive("IP");
+  CibCreate("resources", Primitive("IP"));
   EXPECT_EQ(0, HACrmIsIPUnmanaged());
 
   EXPECT_EQ(0, HACrmUnmanageIP());
@@ -119,15 +95,15 @@ std::string NodeState(const std::string &id, const std::string &node, const std:
 
 // DUMMY_END runs on nodeA, SERV nowhere, the promotable DRBD on both (promoted on nodeA).
 TEST_F(CibReadingRealTest, TheReadersParseTheRealLocateAndListOutput) {
-  Create("nodes", "<node id=\"1\" uname=\"nodeA\"/>");
-  Create("nodes", "<node id=\"2\" uname=\"nodeB\"/>");
-  Primitive("DUMMY_END");
-  Primitive("SERV");
-  Promotable("DRBD");
-  Create("status", NodeState("1", "nodeA",
-                             LastOp("DUMMY_END", "Dummy", "heartbeat", "nodeA", "start") +
-                                 LastOp("DRBD_", "Stateful", "pacemaker", "nodeA", "promote")));
-  Create("status", NodeState("2", "nodeB", LastOp("DRBD_", "Stateful", "pacemaker", "nodeB", "start")));
+  CibCreate("nodes", "<node id=\"1\" uname=\"nodeA\"/>");
+  CibCreate("nodes", "<node id=\"2\" uname=\"nodeB\"/>");
+  CibCreate("resources", Primitive("DUMMY_END"));
+  CibCreate("resources", Primitive("SERV"));
+  CibCreate("resources", Promotable("DRBD"));
+  CibCreate("status", NodeState("1", "nodeA",
+                                LastOp("DUMMY_END", "Dummy", "heartbeat", "nodeA", "start") +
+                                    LastOp("DRBD_", "Stateful", "pacemaker", "nodeA", "promote")));
+  CibCreate("status", NodeState("2", "nodeB", LastOp("DRBD_", "Stateful", "pacemaker", "nodeB", "start")));
 
   std::set<std::string> nodes;
   EXPECT_EQ(1, CrmGetResourceLocations("DUMMY_END", &nodes));

@@ -16,8 +16,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr int kNoMatch = 105;  // cibadmin's exit status when the XPath selects nothing
-
 class CmdRunnerTest : public SandboxTest {
  protected:
   // The tools' runs in order, each named by the fixed path it was installed at.
@@ -32,7 +30,7 @@ class CmdRunnerTest : public SandboxTest {
 
 TEST_F(CmdRunnerTest, APredicateThatAlreadyHoldsStillSeesTheCommandRunOnce) {
   InstallFakeTool(kPathCrmResource);
-  InstallFakeTool(kPathCibadmin).Reply("", kNoMatch);  // no is-managed=false: managed
+  InstallFakeTool(kPathCibadmin).Reply("", kCibNoMatch);  // no is-managed=false: managed
   EXPECT_EQ(1, CrmExecAndWait("DRBD", CrmIsResourceManaged, 1, kCrmArgvDeleteIsManagedDrbd));
   EXPECT_THAT(RunOrder(), ElementsAre(kPathCrmResource, kPathCibadmin));
   EXPECT_THAT(ToolCalls(kPathCrmResource)[0].argv,
@@ -59,7 +57,7 @@ TEST_F(CmdRunnerTest, APredicateThatNeverHoldsGivesFiveRunsFourSleepsAndTheTimeo
 
 TEST_F(CmdRunnerTest, StopsAtTheFirstTestThatGivesTheExpectedAnswer) {
   InstallFakeTool(kPathCrmResource);
-  InstallFakeTool(kPathCibadmin).Reply("", kNoMatch, 2).Reply("", 0);
+  InstallFakeTool(kPathCibadmin).Reply("", kCibNoMatch, 2).Reply("", 0);
   EXPECT_EQ(1, CrmExecAndWait("DRBD", CrmHasTargetRole, 1, kCrmArgvDeleteTargetRoleDrbd));
   EXPECT_EQ(3u, ToolCalls(kPathCrmResource).size());
   EXPECT_THAT(Sleeps(), ElementsAre(3u, 3u));
@@ -73,7 +71,7 @@ struct PredicateCase {
   const char *name;
   const char *xpath;
   int onMatch;    // cibadmin exits 0
-  int onNoMatch;  // cibadmin exits 105
+  int onNoMatch;  // cibadmin selects nothing
   int onFailure;  // cibadmin dies
 };
 
@@ -84,7 +82,7 @@ class PredicateTest : public CmdRunnerTest, public ::testing::WithParamInterface
 TEST_P(PredicateTest, RunsOneQueryOfTheCibAndReadsItsExitStatus) {
   const PredicateCase &c = GetParam();
   FakeTool &cibadmin = InstallFakeTool(kPathCibadmin);
-  cibadmin.Reply("", 0).Reply("", kNoMatch).Die(SIGKILL);
+  cibadmin.Reply("", 0).Reply("", kCibNoMatch).Die(SIGKILL);
   EXPECT_EQ(c.onMatch, c.check(c.name));
   EXPECT_EQ(c.onNoMatch, c.check(c.name));
   EXPECT_EQ(c.onFailure, c.check(c.name));
@@ -190,7 +188,7 @@ TEST_F(CmdRunnerTest, AMissingAgentFailsWithoutTheForkLine) {
 
 TEST_F(CmdRunnerTest, SetIpManagedSetsTheMetaAttributeAndWaitsForTheCib) {
   InstallFakeTool(kPathCrmResource);
-  InstallFakeTool(kPathCibadmin).Reply("", 0, 1).Reply("", kNoMatch);
+  InstallFakeTool(kPathCibadmin).Reply("", 0, 1).Reply("", kCibNoMatch);
   EXPECT_EQ(0, CrmSetIPManaged(FALSE));  // is-managed=false is found at once
   EXPECT_EQ(0, CrmSetIPManaged(TRUE));   // and then gone
   std::vector<ToolCall> calls = ToolCalls(kPathCrmResource);
@@ -206,7 +204,7 @@ TEST_F(CmdRunnerTest, SetIpManagedSetsTheMetaAttributeAndWaitsForTheCib) {
 
 TEST_F(CmdRunnerTest, SetIpManagedReportsZeroAfterATimeout) {
   InstallFakeTool(kPathCrmResource);
-  InstallFakeTool(kPathCibadmin).Reply("", kNoMatch);  // is-managed=false never shows
+  InstallFakeTool(kPathCibadmin).Reply("", kCibNoMatch);  // is-managed=false never shows
   EXPECT_EQ(0, CrmSetIPManaged(FALSE));
   EXPECT_EQ(5u, ToolCalls(kPathCrmResource).size());
   EXPECT_TRUE(Logged(LOG_ERR, "check IP timeout"));

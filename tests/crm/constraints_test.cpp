@@ -23,10 +23,6 @@ std::string ConstraintXml(const std::string &id, const std::string &host) {
          "\" rsc=\"DUMMY_START\" score=\"-INFINITY\"/></constraints></configuration>";
 }
 
-Argv LocationQuery(const std::string &id) {
-  return {"/usr/bin/cibadmin", "-Ql", "--xpath", "//rsc_location[@id='" + id + "']"};
-}
-
 // ---- add and remove, every kind ----
 
 struct KindCase {
@@ -53,8 +49,7 @@ TEST_P(ConstraintKindTest, RemoveDeletesByIdAloneAndWaitsUntilItIsGone) {
   InstallFakeTool(kPathCibadmin).Reply("", 0).Reply("", kCibNoMatch);
   EXPECT_EQ(0, HACrmSetConstraintOnNode(FALSE, NODE_TYPE_REMOTE, GetParam().kind));
   const std::string id = GetParam().remoteId;
-  EXPECT_EQ(Runs(), (std::vector<Argv>{{"/usr/bin/cibadmin", "--delete", "--xpath", "//rsc_location[@id='" + id + "']"},
-                                       LocationQuery(id)}));
+  EXPECT_EQ(Runs(), (std::vector<Argv>{LocationDelete(id), LocationQuery(id)}));
   EXPECT_THAT(CrmMessages(), ElementsAre("Remove constraint " + id));
   EXPECT_THAT(Sleeps(), IsEmpty());
 }
@@ -79,7 +74,7 @@ TEST_F(ConstraintsTest, TheSbIdNamesTheHostOfEachNode) {
 }
 
 TEST_F(ConstraintsTest, AConstraintTheCibNeverShowsIsRunFiveTimesAndStillGivesZero) {
-  InstallFakeTool(kPathCibadmin).RunShell("case \"$1\" in -Ql) exit 105;; esac; exit 0");
+  InstallFakeTool(kPathCibadmin).RunShell("case \"$1\" in -Ql) exit " + std::to_string(kCibNoMatch) + ";; esac; exit 0");
   EXPECT_EQ(0, HACrmSetConstraintOnNode(TRUE, NODE_TYPE_LOCAL, CRM_CONSTRAINT_MEMSIZE));
   EXPECT_EQ(10u, Runs().size());
   EXPECT_THAT(Sleeps(), ElementsAre(3u, 3u, 3u, 3u));
@@ -92,8 +87,7 @@ TEST_F(ConstraintsTest, RemovingAKindOtherThanSbNeedsNoHostName) {
   WriteHaConf({{"host0", "nodeA"}});  // the remote node has no name
   InstallFakeTool(kPathCibadmin).Reply("", 0).Reply("", kCibNoMatch);
   EXPECT_EQ(0, HACrmSetConstraintOnNode(FALSE, NODE_TYPE_REMOTE, CRM_CONSTRAINT_MEMSIZE));
-  EXPECT_EQ(Runs(), (std::vector<Argv>{{"/usr/bin/cibadmin", "--delete", "--xpath", "//rsc_location[@id='RULE_MEMSIZE']"},
-                                       LocationQuery("RULE_MEMSIZE")}));
+  EXPECT_EQ(Runs(), (std::vector<Argv>{LocationDelete("RULE_MEMSIZE"), LocationQuery("RULE_MEMSIZE")}));
   EXPECT_THAT(CrmMessages(), ElementsAre("Remove constraint RULE_MEMSIZE"));
 }
 
@@ -200,13 +194,7 @@ TEST_F(ConstraintsTest, AHostNameThatCouldChangeTheXpathIsRefused) {
 TEST_F(ConstraintsTest, RemoveConstraintLiftsTheSevenKindsInOrder) {
   CibWithoutMatches();
   EXPECT_EQ(0, HACrmRemoveConstraint(NODE_TYPE_REMOTE));
-  std::vector<Argv> expected;
-  for (const char *id : {"RULE_SYNC_DONE", "RULE_SPACE_SYNC", "RULE_SERV_FAIL", "RULE_MEMSIZE", "RULE_PING_SERVER",
-                         "RULE_SB_nodeB", "RULE_VER_MISMATCH"}) {
-    expected.push_back({"/usr/bin/cibadmin", "--delete", "--xpath", std::string("//rsc_location[@id='") + id + "']"});
-    expected.push_back(LocationQuery(id));
-  }
-  EXPECT_EQ(expected, Runs());
+  EXPECT_EQ(ConstraintsLifted(), Runs());
   EXPECT_EQ("crm remove constraint: 2", CrmMessages().at(0));
   EXPECT_TRUE(Logged(LOG_NOTICE, "crm remove constraint: 2"));
   EXPECT_EQ(8u, CrmMessages().size());

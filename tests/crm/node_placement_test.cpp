@@ -17,11 +17,7 @@ using ::testing::IsEmpty;
 
 std::string RunningOn(const std::string &node) { return "resource R is running on: " + node + "\n"; }
 
-Argv Locate(const std::string &resource) { return {"/usr/bin/crm_resource", "--resource", resource, "--locate"}; }
-
 const Argv kStandbyB = {"/usr/bin/crm", "node", "standby", "nodeB"};
-const Argv kFailedOpsQueryA = {"/usr/bin/cibadmin", "--query", "--local", "--xpath",
-                               "//node_state[@uname=\"nodeA\"]//nvpair[contains(@id,\"fail-count\")]"};
 const char kFailedOpsInfoA[] =
     "Query failed operations with XPath: //node_state[@uname=\"nodeA\"]//nvpair[contains(@id,\"fail-count\")]";
 
@@ -39,8 +35,7 @@ class StandbyTest : public PlacementTest {
 TEST_F(StandbyTest, ANodeEmptyAtTheFirstTestTakesOneCommandAndNoSleep) {
   InstallFakeTool(kPathCrmResource).Reply(RunningOn("nodeA"));  // all of it runs on the other node
   EXPECT_EQ(1, HACrmStandby(NODE_TYPE_REMOTE));
-  EXPECT_EQ(Runs(), (std::vector<Argv>{kStandbyB, Locate("DUMMY_START"), Locate("CHECKPOINT_LAST"), Locate("CONF_SYNC"),
-                                       Locate("DRBD"), Locate("INFO_SET"), kFailedOpsQueryA}));
+  EXPECT_EQ(Standby("nodeB"), Runs());
   EXPECT_THAT(Sleeps(), IsEmpty());
   EXPECT_THAT(CrmMessages(), ElementsAre("HACrmStandby 2", kFailedOpsInfoA));
   EXPECT_TRUE(Logged(LOG_DEBUG, "HACrmStandby 2"));

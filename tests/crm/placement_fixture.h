@@ -1,6 +1,7 @@
 // The set-up shared by the placement, bootstrap and removal tests: HA enabled, the cluster
 // stack alive, this machine nodeA (host0) paired with nodeB (host1), and the runs of the
-// fake tools as plain argument vectors.
+// fake tools as plain argument vectors; with the runs and lines that more than one of them
+// expects.
 #ifndef KOVAHA_TESTS_CRM_PLACEMENT_FIXTURE_H
 #define KOVAHA_TESTS_CRM_PLACEMENT_FIXTURE_H
 
@@ -17,9 +18,6 @@
 namespace kovaha::test {
 
 using Argv = std::vector<std::string>;
-
-// cibadmin's exit status when an XPath selects nothing.
-inline constexpr int kCibNoMatch = 105;
 
 class PlacementTest : public SandboxTest {
  protected:
@@ -59,11 +57,65 @@ class PlacementTest : public SandboxTest {
   // A cibadmin whose queries never match and whose changes succeed: a CIB without
   // constraints, attributes or failed operations.
   FakeTool &CibWithoutMatches() {
-    return InstallFakeTool(kPathCibadmin).Reset().RunShell("case \"$1\" in -Ql|--query) exit 105;; esac; exit 0");
+    const std::string noMatch = std::to_string(kCibNoMatch);
+    return InstallFakeTool(kPathCibadmin).Reset().RunShell("case \"$1\" in -Ql|--query) exit " + noMatch + ";; esac; exit 0");
   }
   // The cluster monitor's report for every later run.
   FakeTool &Monitor(const std::string &report) { return InstallFakeTool(kPathCrmMon).Reset().Reply(report); }
 };
+
+// Adds more to the end of *list.
+template <typename T>
+void Append(std::vector<T> *list, const std::vector<T> &more) {
+  list->insert(list->end(), more.begin(), more.end());
+}
+
+// ---- standby ----
+
+inline Argv Locate(const std::string &resource) { return {"/usr/bin/crm_resource", "--resource", resource, "--locate"}; }
+
+// The failed-operation query about this node that ends a standby of either node.
+inline const Argv kFailedOpsQueryA = {"/usr/bin/cibadmin", "--query", "--local", "--xpath",
+                                      "//node_state[@uname=\"nodeA\"]//nvpair[contains(@id,\"fail-count\")]"};
+
+// The runs of one HACrmStandby of host that finds it empty at the first test.
+inline std::vector<Argv> Standby(const std::string &host) {
+  std::vector<Argv> runs = {{"/usr/bin/crm", "node", "standby", host}};
+  for (const char *resource : {"DUMMY_START", "CHECKPOINT_LAST", "CONF_SYNC", "DRBD", "INFO_SET"})
+    runs.push_back(Locate(resource));
+  runs.push_back(kFailedOpsQueryA);
+  return runs;
+}
+
+// ---- lifting the constraints ----
+
+// The ids of the seven constraint kinds on the remote node nodeB, in the order they are lifted.
+inline const std::vector<std::string> kRemoteConstraintIds = {
+    "RULE_SYNC_DONE", "RULE_SPACE_SYNC", "RULE_SERV_FAIL", "RULE_MEMSIZE", "RULE_PING_SERVER", "RULE_SB_nodeB",
+    "RULE_VER_MISMATCH"};
+
+inline Argv LocationDelete(const std::string &id) {
+  return {"/usr/bin/cibadmin", "--delete", "--xpath", "//rsc_location[@id='" + id + "']"};
+}
+inline Argv LocationQuery(const std::string &id) {
+  return {"/usr/bin/cibadmin", "-Ql", "--xpath", "//rsc_location[@id='" + id + "']"};
+}
+
+// The runs of HACrmRemoveConstraint for nodeB that finds each constraint gone at once.
+inline std::vector<Argv> ConstraintsLifted() {
+  std::vector<Argv> runs;
+  for (const std::string &id : kRemoteConstraintIds) {
+    runs.push_back(LocationDelete(id));
+    runs.push_back(LocationQuery(id));
+  }
+  return runs;
+}
+// The lines it logs.
+inline std::vector<std::string> ConstraintsLiftedLines() {
+  std::vector<std::string> lines = {"crm remove constraint: 2"};
+  for (const std::string &id : kRemoteConstraintIds) lines.push_back("Remove constraint " + id);
+  return lines;
+}
 
 }  // namespace kovaha::test
 

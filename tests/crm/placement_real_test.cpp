@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crm/placement_fixture.h"
+#include "crm/real_cib.h"
 #include "fixtures/ocf/stub_agents.h"
 #include "kovaha_crm.h"
 
@@ -16,40 +17,16 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-class PlacementRealTest : public PlacementTest {
+class PlacementRealTest : public RealCibTest<PlacementTest> {
  protected:
   void SetUp() override {
-    PlacementTest::SetUp();
-    KOVAHA_REQUIRE_REAL_PACEMAKER();
-    UseFileCib();
-    BindRealTool(kPathCibadmin, kRealCibadmin);
-    BindRealTool(kPathCrmResource, kRealCrmResource);
+    RealCibTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The cluster shell keeps its history and cache under HOME: keep them in the sandbox.
     MakeDir("/root");
     InstallFakeTool(kPathCrm).Reset().RunProgram(kRealCrm, {"CIB_file=" + CibPath(), "HOME=" + Path("/root")});
   }
 
-  void Create(const char *section, const std::string &xml) {
-    const CommandResult r = RunCommand({kRealCibadmin, "--create", "-o", section, "-X", xml});
-    ASSERT_EQ(0, r.exit_code) << xml;
-  }
-  void Primitive(const std::string &id) {
-    Create("resources", "<primitive id=\"" + id + "\" class=\"ocf\" provider=\"heartbeat\" type=\"Dummy\"/>");
-  }
-  // A promotable clone as the bootstrap configuration makes them: "DRBD" of "DRBD_".
-  void Promotable(const std::string &id) {
-    Create("resources", "<clone id=\"" + id + "\"><meta_attributes id=\"" + id + "-meta_attributes\"><nvpair id=\"" +
-                            id + "-meta_attributes-promotable\" name=\"promotable\" value=\"true\"/></meta_attributes>"
-                            "<primitive id=\"" + id + "_\" class=\"ocf\" provider=\"pacemaker\" type=\"Stateful\"/></clone>");
-  }
-  void SetMeta(const std::string &resource, const std::string &name, const std::string &value) {
-    ASSERT_EQ(0, RunCommand({kRealCrmResource, "--resource", resource, "--set-parameter", name, "--meta",
-                             "--parameter-value", value})
-                     .exit_code);
-  }
-  bool CibMatches(const std::string &xpath) {
-    return RunCommand({kRealCibadmin, "--query", "--xpath", xpath}).exit_code == 0;
-  }
   // The resources the real crm_resource lists, instance suffixes cut off.
   std::set<std::string> ListedResources() {
     std::set<std::string> names;
@@ -61,7 +38,7 @@ class PlacementRealTest : public PlacementTest {
 };
 
 TEST_F(PlacementRealTest, ConstraintsAreSetFoundAndLiftedInTheCib) {
-  Primitive("DUMMY_START");
+  CibCreate("resources", Primitive("DUMMY_START"));
   Monitor("nodeA: ONLINE\nnodeB: ONLINE\n");  // a pair, so the remote node is asked about
 
   EXPECT_EQ(0, HACrmSetConstraintOnNode(TRUE, NODE_TYPE_LOCAL, CRM_CONSTRAINT_MEMSIZE));
@@ -92,18 +69,18 @@ TEST_F(PlacementRealTest, ConstraintsAreSetFoundAndLiftedInTheCib) {
 TEST_F(PlacementRealTest, CleanStateLeavesNoCliConstraintTargetRoleOrIsManaged) {
   // As the bootstrap configuration has it; the shell refuses to change a CIB that fails
   // its check, and one without fencing devices does unless fencing is off.
-  Create("crm_config", "<cluster_property_set id=\"cib-bootstrap-options\"><nvpair id=\"cib-bootstrap-options-"
-                       "stonith-enabled\" name=\"stonith-enabled\" value=\"false\"/></cluster_property_set>");
-  Primitive("DUMMY_START");
+  CibCreate("crm_config", "<cluster_property_set id=\"cib-bootstrap-options\"><nvpair id=\"cib-bootstrap-options-"
+                          "stonith-enabled\" name=\"stonith-enabled\" value=\"false\"/></cluster_property_set>");
+  CibCreate("resources", Primitive("DUMMY_START"));
   for (const char *set : {"INFO_SET", "CONF_SYNC", "CHECKPOINT_LAST", "DRBD"}) {
-    Promotable(set);
+    CibCreate("resources", Promotable(set));
     SetMeta(set, "target-role", "Stopped");
   }
   SetMeta("DRBD", "is-managed", "false");
-  Create("constraints", "<rsc_location id=\"cli-standby-DUMMY_START\" node=\"nodeA\" rsc=\"DUMMY_START\" "
-                        "score=\"-INFINITY\"/>");
-  Create("constraints", "<rsc_location id=\"cli-prefer-DUMMY_START\" node=\"nodeB\" rsc=\"DUMMY_START\" "
-                        "score=\"INFINITY\"/>");
+  CibCreate("constraints", "<rsc_location id=\"cli-standby-DUMMY_START\" node=\"nodeA\" rsc=\"DUMMY_START\" "
+                           "score=\"-INFINITY\"/>");
+  CibCreate("constraints", "<rsc_location id=\"cli-prefer-DUMMY_START\" node=\"nodeB\" rsc=\"DUMMY_START\" "
+                           "score=\"INFINITY\"/>");
   ASSERT_TRUE(CibMatches("//nvpair[@id='DRBD-meta_attributes-is-managed']"));
   ASSERT_TRUE(CibMatches("//nvpair[@id='CHECKPOINT_LAST-meta_attributes-target-role']"));
 

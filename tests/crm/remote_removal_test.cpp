@@ -1,6 +1,6 @@
 // Removing the other node: the unbind message, the waits for offline and lost, the deletion
-// passes and the constraints lifted on every path, against fake tools; the wait of about
-// twenty-two minutes runs on the sleep capture.
+// passes and the constraints lifted on every path, against fake tools; the waits of about
+// fifteen and a half minutes run on the sleep capture.
 #include <errno.h>
 
 #include <cstring>
@@ -36,27 +36,6 @@ std::vector<Argv> DeletionPass(const std::string &nodeId = "33685161") {
           {"/usr/bin/corosync-objctl", "-d", "runtime.totem.pg.mrp.srp.members.nodeB"}};
 }
 
-// The runs and lines of HACrmRemoveConstraint for the remote node nodeB, finding every
-// constraint gone at once.
-std::vector<Argv> ConstraintsLifted() {
-  std::vector<Argv> runs;
-  for (const char *id : {"RULE_SYNC_DONE", "RULE_SPACE_SYNC", "RULE_SERV_FAIL", "RULE_MEMSIZE", "RULE_PING_SERVER",
-                         "RULE_SB_nodeB", "RULE_VER_MISMATCH"}) {
-    runs.push_back({"/usr/bin/cibadmin", "--delete", "--xpath", std::string("//rsc_location[@id='") + id + "']"});
-    runs.push_back({"/usr/bin/cibadmin", "-Ql", "--xpath", std::string("//rsc_location[@id='") + id + "']"});
-  }
-  return runs;
-}
-const std::vector<std::string> kConstraintLines = {
-    "crm remove constraint: 2",         "Remove constraint RULE_SYNC_DONE",   "Remove constraint RULE_SPACE_SYNC",
-    "Remove constraint RULE_SERV_FAIL", "Remove constraint RULE_MEMSIZE",     "Remove constraint RULE_PING_SERVER",
-    "Remove constraint RULE_SB_nodeB",  "Remove constraint RULE_VER_MISMATCH"};
-
-void Append(std::vector<Argv> *runs, const std::vector<Argv> &more) { runs->insert(runs->end(), more.begin(), more.end()); }
-void Append(std::vector<std::string> *lines, const std::vector<std::string> &more) {
-  lines->insert(lines->end(), more.begin(), more.end());
-}
-
 class RemoteRemovalTest : public PlacementTest {
  protected:
   void SetUp() override {
@@ -83,7 +62,7 @@ TEST_F(RemoteRemovalTest, APeerAlreadyGoneTakesOnePassAndOneConfirmation) {
   EXPECT_EQ(expected, ClusterRuns());
   EXPECT_THAT(Sleeps(), ElementsAre(30u));
   std::vector<std::string> lines = {"HAUnbindRemote", "waiting remote offline:nodeB:6....", "waiting remote lost:nodeB..."};
-  Append(&lines, kConstraintLines);
+  Append(&lines, ConstraintsLiftedLines());
   EXPECT_EQ(lines, CrmMessages());
   EXPECT_TRUE(Logged(LOG_WARNING, "HAUnbindRemote"));
   EXPECT_TRUE(Logged(LOG_NOTICE, "waiting remote offline:nodeB:6...."));
@@ -107,7 +86,7 @@ TEST_F(RemoteRemovalTest, APeerThatStaysTakesBothWaitsAndTwelvePassesAndStillGiv
 
   std::vector<unsigned> sleeps(302 + 301 - 1, 1u);
   sleeps.insert(sleeps.end(), 11, 30u);
-  EXPECT_EQ(sleeps, Sleeps()) << "about 22 minutes";
+  EXPECT_EQ(sleeps, Sleeps()) << "602 s and 11 x 30 s: about 15 1/2 minutes";
 
   std::vector<std::string> lines = {"HAUnbindRemote"};
   for (int test = 0; test < 302; test += 30) lines.push_back("waiting remote offline:nodeB:3....");
@@ -115,7 +94,7 @@ TEST_F(RemoteRemovalTest, APeerThatStaysTakesBothWaitsAndTwelvePassesAndStillGiv
   for (int test = 0; test < 302; test += 30) lines.push_back("waiting remote lost:nodeB...");
   lines.push_back("Timed out on waiting remote lost: nodeB");
   lines.push_back("Timed out on waiting remote info deleted: nodeB");
-  Append(&lines, kConstraintLines);
+  Append(&lines, ConstraintsLiftedLines());
   EXPECT_EQ(lines, CrmMessages());
   EXPECT_TRUE(Logged(LOG_ERR, "Timed out on waiting remote info deleted: nodeB"));
 }
@@ -203,7 +182,7 @@ TEST_P(EarlyFailureTest, FailsWithoutSendingAndStillLiftsTheRemoteConstraints) {
   std::vector<Argv> runs;
   for (const Argv &run : ConstraintsLifted())
     if (sbLifted || run[3].find("RULE_SB_") == std::string::npos) runs.push_back(run);
-  for (const std::string &line : kConstraintLines) {
+  for (const std::string &line : ConstraintsLiftedLines()) {
     if (line == kSbLifted[0]) {
       Append(&lines, c.sbLines);
     } else {

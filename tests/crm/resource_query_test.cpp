@@ -18,9 +18,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr int kNothing = 234;  // crm_resource: nothing to report
 constexpr int kNoSuchObject = 105;  // current crm_resource: nothing to report either
-constexpr int kNoMatch = 105;  // cibadmin: the XPath selects nothing
 
 // The cluster stack runs (this process stands in for both daemons).
 class ResourceQueryTest : public SandboxTest {
@@ -78,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"LinesWithoutAColonOrANameAreSkipped", "resource DRBD is NOT running\nx:\nx:y\nx:  y\nlast: nodeB", 0, 1,
                    {"nodeB"}},
         ReaderCase{"NotRunningAnywhere", "", 0, 0, {}},
-        ReaderCase{"NothingToReport", "resource DRBD is running on: nodeA\n", kNothing, 0, {}},
+        ReaderCase{"NothingToReport", "resource DRBD is running on: nodeA\n", kCrmResourceNothing, 0, {}},
         ReaderCase{"ExitStatusOne", "resource DRBD is running on: nodeA\n", 1, -1, kBefore},
         ReaderCase{"NoSuchResourceInCurrentPacemaker", "", kNoSuchObject, 0, {}}),
     [](const ::testing::TestParamInfo<ReaderCase> &info) { return std::string(info.param.label); });
@@ -101,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReaderCase{"Primitives", "DUMMY_START\nDUMMY_END\n", 0, 2, {"DUMMY_START", "DUMMY_END"}},
                       ReaderCase{"InstancesCountOnce", "DRBD_:0\nDRBD_:1\n  IP  \n\n", 0, 2, {"DRBD_", "IP"}},
                       ReaderCase{"CutAtTheLastColon", "a:b:1\n:0\n", 0, 1, {"a:b"}},
-                      ReaderCase{"NoneConfigured", "", kNothing, 0, {}},
+                      ReaderCase{"NoneConfigured", "", kCrmResourceNothing, 0, {}},
                       ReaderCase{"NoneConfiguredInCurrentPacemaker", "NO resources configured\n", kNoSuchObject, 0, {}},
                       ReaderCase{"Failure", "DRBD_:0\n", 2, -1, kBefore}),
     [](const ::testing::TestParamInfo<ReaderCase> &info) { return std::string(info.param.label); });
@@ -133,7 +131,7 @@ TEST_F(ResourceQueryTest, RunningAtComparesTheHostExactly) {
 TEST_F(ResourceQueryTest, RunningNowhereAnswersZero) {
   CrmResource("", 0);
   EXPECT_EQ(0, HACrmIsResourceRunningAt(nullptr, "DUMMY_END"));
-  CrmResource("", kNothing);
+  CrmResource("", kCrmResourceNothing);
   EXPECT_EQ(0, HACrmIsResourceRunningAt(nullptr, "DUMMY_END"));
   EXPECT_EQ(0, HACrmIsResourceRunningAt("nodeA", "DUMMY_END"));
   EXPECT_THAT(LogMessages(), IsEmpty()) << "exit status 234 is no error";
@@ -166,7 +164,7 @@ TEST_F(ResourceQueryTest, ConfiguredComparesNamesExactly) {
   EXPECT_EQ(0, HACrmIsResourceConfigured("DUMMY"));
   EXPECT_EQ(4u, ToolCalls(kPathCrmResource).size());
 
-  CrmResource("", kNothing);
+  CrmResource("", kCrmResourceNothing);
   EXPECT_EQ(0, HACrmIsResourceConfigured("DUMMY_START"));
   CrmResource("DUMMY_START\n", 1);
   EXPECT_EQ(0, HACrmIsResourceConfigured("DUMMY_START"));
@@ -179,7 +177,7 @@ TEST_F(ResourceQueryTest, ConfiguredComparesNamesExactly) {
 // ---- the service-IP resource ----
 
 TEST_F(ResourceQueryTest, IpIsUnmanagedExactlyWhenTheCibShowsIsManagedFalse) {
-  InstallFakeTool(kPathCibadmin).Reply("", 0).Reply("", kNoMatch).Die(SIGKILL);
+  InstallFakeTool(kPathCibadmin).Reply("", 0).Reply("", kCibNoMatch).Die(SIGKILL);
   EXPECT_EQ(1, HACrmIsIPUnmanaged());
   EXPECT_EQ(0, HACrmIsIPUnmanaged());
   EXPECT_EQ(0, HACrmIsIPUnmanaged()) << "a failed query reads as managed";
@@ -191,7 +189,7 @@ TEST_F(ResourceQueryTest, IpIsUnmanagedExactlyWhenTheCibShowsIsManagedFalse) {
 
 TEST_F(ResourceQueryTest, UnmanageAndManageLogTheirNoticeAndReturnZero) {
   InstallFakeTool(kPathCrmResource);
-  InstallFakeTool(kPathCibadmin).Reply("", kNoMatch);  // is-managed=false never shows
+  InstallFakeTool(kPathCibadmin).Reply("", kCibNoMatch);  // is-managed=false never shows
   EXPECT_EQ(0, HACrmUnmanageIP());
   EXPECT_EQ(0, HACrmManageIP());
   EXPECT_THAT(LogMessages(), ElementsAre("HA crm unmanage IP", "check IP timeout", "HA crm manage IP"));
@@ -205,7 +203,7 @@ class RestartIpTest : public ResourceQueryTest {
     ResourceQueryTest::SetUp();
     InstallFakeTool(kPathCrmResource);
     // The unmanage finds is-managed=false at once; from then on it is gone again.
-    InstallFakeTool(kPathCibadmin).Reply("", 0, 1).Reply("", kNoMatch);
+    InstallFakeTool(kPathCibadmin).Reply("", 0, 1).Reply("", kCibNoMatch);
   }
 };
 

@@ -17,8 +17,6 @@ using ::testing::IsEmpty;
 
 class FileLockTest : public SandboxTest {};
 
-bool IsOpenDescriptor(int fd) { return fcntl(fd, F_GETFD) != -1; }
-
 TEST_F(FileLockTest, TableHoldsEveryKindWithItsFileInTypeOrder) {
   const char *const files[HA_FILE_LOCK_COUNT] = {
       "/tmp/ha/.ha.space.lock",          "/tmp/ha/.ha.infoset.lock",       "/tmp/ha/.ha.upgrade.lock",
@@ -82,7 +80,7 @@ TEST_F(FileLockTest, FailedLockLeavesTheHandleNullAndClosesWhatItHeld) {
   int fd = fileno(lock);
   EXPECT_EQ(-1, HAFileLock(&lock, static_cast<HA_FILE_LOCK_TYPE>(10), 0));
   EXPECT_EQ(nullptr, lock);
-  EXPECT_FALSE(IsOpenDescriptor(fd));
+  EXPECT_FALSE(IsOpenFd(fd));
   EXPECT_TRUE(Logged(LOG_ERR, "Error file lock type : 10"));
 
   EXPECT_EQ(-1, HAFileLock(nullptr, HA_LOCK_SPACE, 0));

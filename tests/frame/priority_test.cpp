@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "frame/raii.h"
 #include "harness/harness.h"
 #include "kovaha_conf.h"
 #include "kovacore.h"
@@ -121,15 +122,15 @@ TEST_F(PriorityTest, ABracketedCallRaisesAndThenRestoresTheCallersPriorities) {
   ASSERT_TRUE(child.WaitReady());
   // Open the FIFO's writing end: this waits until the child has entered the call and
   // opened the reading end, inside the bracket.
-  int fd = open(Path("/tmp/.ha.hostname.original").c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
+  UniqueFd fd(open(Path("/tmp/.ha.hostname.original").c_str(), O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(fd.valid());
   errno = 0;
   EXPECT_EQ(-15, getpriority(PRIO_PROCESS, child.pid()));
   EXPECT_EQ(errno, 0);
   EXPECT_EQ(8192, IoPriorityOf(child.pid()));  // real-time class, level 0
   EXPECT_EQ(CanLowerOomScore() ? -900 : 100, OomScoreAdjOf(child.pid()));
-  ASSERT_EQ(5, write(fd, "nodeA", 5));
-  close(fd);
+  ASSERT_EQ(5, write(fd.get(), "nodeA", 5));
+  fd.reset();  // the end of the name for the child's read
   EXPECT_EQ(0, child.Wait());
 }
 
@@ -143,12 +144,12 @@ TEST_F(PriorityTest, OtherCallersRunAtTheirOwnPriority) {
   });
   ASSERT_TRUE(child.WaitReady());
   int before = getpriority(PRIO_PROCESS, child.pid());
-  int fd = open(Path("/tmp/.ha.hostname.original").c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
+  UniqueFd fd(open(Path("/tmp/.ha.hostname.original").c_str(), O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(fd.valid());
   EXPECT_EQ(before, getpriority(PRIO_PROCESS, child.pid()));
   EXPECT_EQ(OomScoreAdjOf(getpid()), OomScoreAdjOf(child.pid()));
-  ASSERT_EQ(5, write(fd, "nodeA", 5));
-  close(fd);
+  ASSERT_EQ(5, write(fd.get(), "nodeA", 5));
+  fd.reset();  // the end of the name for the child's read
   EXPECT_EQ(0, child.Wait());
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/raii.h"
 #include "harness/harness.h"
 #include "kovaha_frame.h"
 
@@ -40,14 +41,6 @@ std::string OwnExecutable() {
   char path[4096] = {0};
   EXPECT_GT(readlink("/proc/self/exe", path, sizeof path - 1), 0);
   return path;
-}
-
-// A pid that has just ended and been reaped.
-pid_t GonePid() {
-  pid_t pid = fork();
-  if (pid == 0) _exit(0);
-  waitpid(pid, nullptr, 0);
-  return pid;
 }
 
 class ProcUtilTest : public SandboxTest {
@@ -110,6 +103,7 @@ TEST_F(ProcUtilTest, OrphanOfTheSchedTaskRunnerIsNotRunByIt) {
   // This process adopts orphans of its descendants, as init does for the rest, so it can
   // collect the probe once the runner has left it behind.
   ASSERT_EQ(0, prctl(PR_SET_CHILD_SUBREAPER, 1));
+  ScopeGuard stopAdopting([] { prctl(PR_SET_CHILD_SUBREAPER, 0); });
   pid_t shell = Spawn({runner, "-c", "\"$0\" & exit 0", OwnExecutable()}, "orphan:" + std::to_string(getpid()));
   EXPECT_EQ(0, ExitStatusOf(shell));
   int status = 0;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "frame/raii.h"
 #include "harness/harness.h"
 #include "kovacore.h"
 #include "kovaha_frame.h"
@@ -90,10 +91,13 @@ TEST_F(RemoveFirstLineFailureTest, WriteFailureLeavesTheFileUnchanged) {
   ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
   struct rlimit small = saved;
   small.rlim_cur = 4096;
-  signal(SIGXFSZ, SIG_IGN);
+  const auto savedXfsz = signal(SIGXFSZ, SIG_IGN);
+  ScopeGuard restore([&saved, savedXfsz] {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, savedXfsz);
+  });
   ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
   ExpectFailureLeavesFileAlone(kFile, content, ERR_WRITE_FAILED);
-  setrlimit(RLIMIT_FSIZE, &saved);
 }
 
 TEST_F(RemoveFirstLineFailureTest, NoRoomForTheTemporaryNameLeavesTheFileUnchanged) {

@@ -6,12 +6,12 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <utility>
 
 #include "frame/fixed_paths.h"
 #include "frame/raii.h"
+#include "harness/file_io.h"
 
 namespace kovaha::test {
 namespace {
@@ -22,11 +22,8 @@ using fake::Record;
 // Holds the sandbox's fake-tool lock for a scope.
 class StateLock {
  public:
-  StateLock(const std::string &root, int how)
-      : fd_(open((root + fake::kStateDir + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    if (!fd_.valid() || flock(fd_.get(), how) != 0) {
-      ADD_FAILURE() << "lock in " << root << fake::kStateDir << ": " << strerror(errno);
-    }
+  StateLock(const std::string &root, int how) : fd_(fake::LockState(root, how)) {
+    if (!fd_.valid()) ADD_FAILURE() << "lock in " << fake::StateDir(root) << ": " << strerror(errno);
   }
 
  private:
@@ -34,21 +31,15 @@ class StateLock {
 };
 
 bool Replace(const std::string &path, const std::string &content) {
-  kovaha::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.valid() && write(fd.get(), content.data(), content.size()) ==
-                        static_cast<ssize_t>(content.size())) {
-    return true;
-  }
+  if (fileio::WriteFile(path, content, O_TRUNC, 0644)) return true;
   ADD_FAILURE() << "write " << path << ": " << strerror(errno);
   return false;
 }
 
+// The file's content; "" when there is none.
 std::string ReadAll(const std::string &path) {
   std::string content;
-  kovaha::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  char buf[65536];
-  ssize_t n;
-  while (fd.valid() && (n = read(fd.get(), buf, sizeof buf)) > 0) content.append(buf, n);
+  fileio::ReadAll(path, &content);
   return content;
 }
 
@@ -120,8 +111,8 @@ FakeTool &FakeTool::Reset() {
   captures_.clear();
   steps_.clear();
   StateLock lock(root_, LOCK_EX);
-  Replace(root_ + fake::kStateDir + "/" + fake::ToolKey(fixed_) + ".count", "0");
-  Replace(root_ + fake::kStateDir + "/" + fake::ToolKey(fixed_) + ".script", "");
+  Replace(fake::CountPath(root_, fixed_), "0");
+  Replace(fake::ScriptPath(root_, fixed_), "");
   return *this;
 }
 
@@ -143,7 +134,7 @@ void FakeTool::Save() {
     for (const Record &r : parts) script += Encode(r.key, r.fields);
   }
   StateLock lock(root_, LOCK_EX);
-  Replace(root_ + fake::kStateDir + "/" + fake::ToolKey(fixed_) + ".script", script);
+  Replace(fake::ScriptPath(root_, fixed_), script);
 }
 
 namespace fake {
@@ -152,7 +143,7 @@ std::vector<ToolCall> ReadCallLog(const std::string &root) {
   std::string text;
   {
     StateLock lock(root, LOCK_SH);
-    text = ReadAll(root + kStateDir + "/calls");
+    text = ReadAll(CallLogPath(root));
   }
   std::vector<ToolCall> calls;
   for (Record &r : Decode(text)) {
@@ -174,7 +165,7 @@ std::vector<ToolCall> ReadCallLog(const std::string &root) {
 
 void ClearCallLog(const std::string &root) {
   StateLock lock(root, LOCK_EX);
-  Replace(root + kStateDir + "/calls", "");
+  Replace(CallLogPath(root), "");
 }
 
 }  // namespace fake

@@ -75,8 +75,6 @@ class FakeTool {
   // Forgets every response and capture and counts calls from zero again.
   FakeTool &Reset();
 
-  const std::string &fixed_path() const { return fixed_; }
-
   // Made by SandboxTest::InstallFakeTool.
   FakeTool(std::string root, std::string fixed);
 

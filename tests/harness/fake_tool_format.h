@@ -19,10 +19,15 @@
 #ifndef KOVAHA_TESTS_HARNESS_FAKE_TOOL_FORMAT_H
 #define KOVAHA_TESTS_HARNESS_FAKE_TOOL_FORMAT_H
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 
 #include <string>
 #include <vector>
+
+#include "frame/raii.h"
 
 namespace kovaha::test::fake {
 
@@ -81,6 +86,28 @@ inline std::string ToolKey(const std::string &fixed) {
     else key += c;
   }
   return key;
+}
+
+// The files above, for the sandbox at root and the tool installed at fixed.
+inline std::string StateDir(const std::string &root) { return root + kStateDir; }
+inline std::string CallLogPath(const std::string &root) { return StateDir(root) + "/calls"; }
+inline std::string ScriptPath(const std::string &root, const std::string &fixed) {
+  return StateDir(root) + "/" + ToolKey(fixed) + ".script";
+}
+inline std::string CountPath(const std::string &root, const std::string &fixed) {
+  return StateDir(root) + "/" + ToolKey(fixed) + ".count";
+}
+
+// Takes the sandbox's lock (flock how: LOCK_SH or LOCK_EX), held until the result is gone;
+// an invalid one, errno set, when it cannot be had.
+inline UniqueFd LockState(const std::string &root, int how) {
+  UniqueFd fd(open((StateDir(root) + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (fd.valid() && flock(fd.get(), how) != 0) {
+    const int error = errno;
+    fd.reset();
+    errno = error;
+  }
+  return fd;
 }
 
 }  // namespace kovaha::test::fake

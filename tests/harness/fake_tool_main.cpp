@@ -23,45 +23,28 @@
 
 #include "frame/raii.h"
 #include "harness/fake_tool_format.h"
+#include "harness/file_io.h"
 
 extern char **environ;
 
 namespace {
 
+namespace fake = kovaha::test::fake;
 using kovaha::UniqueFd;
 using kovaha::test::fake::Decode;
 using kovaha::test::fake::Encode;
 using kovaha::test::fake::kFileReference;
 using kovaha::test::fake::Record;
+using kovaha::test::fileio::ReadAll;
+using kovaha::test::fileio::WriteAll;
 
 [[noreturn]] void Fail(const std::string &what) {
   fprintf(stderr, "kovaha_fake_tool: %s: %s\n", what.c_str(), strerror(errno));
   _exit(127);
 }
 
-bool ReadAll(const std::string &path, std::string *out) {
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return false;
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(fd.get(), buf, sizeof buf)) > 0) out->append(buf, n);
-  return n == 0;
-}
-
-bool WriteAll(int fd, const std::string &data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += n;
-  }
-  return true;
-}
-
 void WriteFile(const std::string &path, const std::string &data, int flags, mode_t mode) {
-  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, mode));
-  if (!fd.valid() || !WriteAll(fd.get(), data)) Fail("write " + path);
+  if (!kovaha::test::fileio::WriteFile(path, data, flags, mode)) Fail("write " + path);
 }
 
 // The path this process was started by, made absolute.
@@ -83,7 +66,7 @@ std::string FindRoot(const std::string &path) {
     if (slash == std::string::npos || slash == 0) break;
     dir.resize(slash);
     struct stat st;
-    if (stat((dir + kovaha::test::fake::kStateDir).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (stat(fake::StateDir(dir).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       return dir;
     }
   }
@@ -112,19 +95,19 @@ std::vector<Record> PickStep(const std::vector<Record> &script, long call_index)
 
 // Logs this call and returns the response it gets, all under the sandbox's lock so that the
 // call count, the log and the script stay consistent.
-std::vector<Record> LogCall(const std::string &state, const std::string &fixed, int argc,
+std::vector<Record> LogCall(const std::string &root, const std::string &fixed, int argc,
                             char **argv) {
-  UniqueFd lock(open((state + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (!lock.valid() || flock(lock.get(), LOCK_EX) != 0) Fail("lock " + state);
+  const UniqueFd lock = fake::LockState(root, LOCK_EX);
+  if (!lock.valid()) Fail("lock " + fake::StateDir(root));
 
-  const std::string key = kovaha::test::fake::ToolKey(fixed);
+  const std::string count_path = fake::CountPath(root, fixed);
   std::string text;
-  ReadAll(state + "/" + key + ".count", &text);
+  ReadAll(count_path, &text);
   const long call_index = atol(text.c_str());
-  WriteFile(state + "/" + key + ".count", std::to_string(call_index + 1), O_TRUNC, 0644);
+  WriteFile(count_path, std::to_string(call_index + 1), O_TRUNC, 0644);
 
   std::string script_text;
-  ReadAll(state + "/" + key + ".script", &script_text);
+  ReadAll(fake::ScriptPath(root, fixed), &script_text);
   const std::vector<Record> script = Decode(script_text);
 
   std::vector<std::string> args(argv, argv + argc);
@@ -141,7 +124,7 @@ std::vector<Record> LogCall(const std::string &state, const std::string &fixed, 
     entry += ReadAll(path, &content) ? Encode("file", {path, content}) : Encode("nofile", {path});
   }
   entry += Encode("end", {});
-  WriteFile(state + "/calls", entry, O_APPEND, 0644);
+  WriteFile(fake::CallLogPath(root), entry, O_APPEND, 0644);
   return PickStep(script, call_index);
 }
 
@@ -204,8 +187,7 @@ void AnswerLogRequest(int argc, char **argv, const std::string &answer, const st
 int main(int argc, char **argv) {
   const std::string exec_path = ExecPath();
   const std::string root = FindRoot(exec_path);
-  const std::string state = root + kovaha::test::fake::kStateDir;
-  const std::vector<Record> step = LogCall(state, exec_path.substr(root.size()), argc, argv);
+  const std::vector<Record> step = LogCall(root, exec_path.substr(root.size()), argc, argv);
 
   int exit_code = 0;
   int die_by = 0;

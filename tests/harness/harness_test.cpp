@@ -1,8 +1,10 @@
 // One example of each harness feature, and the proof that it works on the library's paths.
 #include "harness/harness.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -232,18 +234,32 @@ TEST_F(RealPacemakerTest, BoundSlotQueriesThePerTestFileCib) {
   EXPECT_THAT(calls[0].argv, ElementsAre(kPathCibadmin, "--query", "--xpath", "//nodes"));
 }
 
-TEST(ChildProcessTest, StepsAChildThroughReadyAndGo) {
-  ChildProcess child([](ChildProcess::Control &c) {
-    c.Ready();
-    return c.WaitGo() ? 7 : 1;
-  });
-  ASSERT_TRUE(child.WaitReady());
-  child.Go();
-  EXPECT_EQ(7, child.Wait());
+// How many descriptors this process has open.
+int OpenFdCount() {
+  int count = 0;
+  if (DIR *dir = opendir("/proc/self/fd")) {
+    while (const dirent *e = readdir(dir)) count += e->d_name[0] != '.';
+    closedir(dir);
+  }
+  return count;
+}
 
-  ChildProcess quitter([](ChildProcess::Control &) { return 3; });
-  EXPECT_FALSE(quitter.WaitReady());
-  EXPECT_EQ(3, quitter.Wait());
+TEST(ChildProcessTest, StepsAChildThroughReadyAndGoAndLeavesNoDescriptorBehind) {
+  const int before = OpenFdCount();
+  {
+    ChildProcess child([](ChildProcess::Control &c) {
+      c.Ready();
+      return c.WaitGo() ? 7 : 1;
+    });
+    ASSERT_TRUE(child.WaitReady());
+    child.Go();
+    EXPECT_EQ(7, child.Wait());
+
+    ChildProcess quitter([](ChildProcess::Control &) { return 3; });
+    EXPECT_FALSE(quitter.WaitReady());
+    EXPECT_EQ(3, quitter.Wait());
+  }
+  EXPECT_EQ(before, OpenFdCount());
 }
 
 TEST(ChildProcessTest, DestructorKillsAChildStillWaiting) {
@@ -265,6 +281,27 @@ TEST(ProcessTest, RunCommandGivesExitStatusAndOutput) {
   r = RunCommand({"/bin/sh", "-c", "kill -TERM $$"});
   EXPECT_EQ(-1, r.exit_code);
   EXPECT_EQ(SIGTERM, r.term_signal);
+}
+
+TEST(ProcessTest, RunCommandCanDiscardTheChildsStandardError) {
+  const std::vector<std::string> where = {"/bin/sh", "-c", "readlink /proc/$$/fd/2"};
+  char own[4096] = {0};
+  ASSERT_GT(readlink("/proc/self/fd/2", own, sizeof own - 1), 0);
+  EXPECT_EQ(std::string(own) + "\n", RunCommand(where).output);
+  EXPECT_EQ("/dev/null\n", RunCommand(where, "", std::nullopt, ChildStderr::kDiscard).output);
+}
+
+TEST(ProcessTest, GonePidNamesNoProcessAndIsOpenFdSeesAClose) {
+  const pid_t gone = GonePid();
+  ASSERT_GT(gone, 0);
+  EXPECT_NE(0, kill(gone, 0));
+  EXPECT_EQ(ESRCH, errno);
+
+  const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(IsOpenFd(fd));
+  close(fd);
+  EXPECT_FALSE(IsOpenFd(fd));
 }
 
 TEST(ProcessTest, RequireRootSkipsOnlyForOthers) {

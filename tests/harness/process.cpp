@@ -29,6 +29,15 @@ pid_t WaitNoEintr(pid_t pid, int *status) {
   return r;
 }
 
+// Both ends of a new close-on-exec pipe: [0] reads, [1] writes.
+bool MakePipe(UniqueFd (&ends)[2]) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  ends[0].reset(fds[0]);
+  ends[1].reset(fds[1]);
+  return true;
+}
+
 }  // namespace
 
 bool PretendToBeProgram(const char *prefix) {
@@ -43,25 +52,40 @@ bool InCi() {
   return ci != nullptr && strcmp(ci, "true") == 0;
 }
 
+pid_t GonePid() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << strerror(errno);
+    return -1;
+  }
+  int status;
+  WaitNoEintr(pid, &status);
+  return pid;
+}
+
+bool IsOpenFd(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
 CommandResult RunCommand(const std::vector<std::string> &argv, const std::string &program,
-                         const std::optional<std::vector<std::string>> &env) {
+                         const std::optional<std::vector<std::string>> &env, ChildStderr child_stderr) {
   CommandResult result;
   if (argv.empty()) {
     ADD_FAILURE() << "RunCommand without a program";
     return result;
   }
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+  UniqueFd out[2];
+  if (!MakePipe(out)) {
     ADD_FAILURE() << "pipe: " << strerror(errno);
     return result;
   }
-  kovaha::UniqueFd read_end(pipe_fds[0]);
-  kovaha::UniqueFd write_end(pipe_fds[1]);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
+  posix_spawn_file_actions_adddup2(&actions, out[1].get(), 1);
+  if (child_stderr == ChildStderr::kDiscard) {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   std::vector<char *> args, envs;
   for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
   args.push_back(nullptr);
@@ -73,14 +97,14 @@ CommandResult RunCommand(const std::vector<std::string> &argv, const std::string
   pid_t pid;
   int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, args.data(), env ? envs.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
-  write_end.reset();
+  out[1].reset();
   if (rc != 0) {
     ADD_FAILURE() << "spawn " << path << ": " << strerror(rc);
     return result;
   }
   char buf[4096];
   ssize_t n;
-  while ((n = read(read_end.get(), buf, sizeof buf)) != 0) {
+  while ((n = read(out[0].get(), buf, sizeof buf)) != 0) {
     if (n > 0) result.output.append(buf, n);
     else if (errno != EINTR) break;
   }
@@ -93,20 +117,20 @@ CommandResult RunCommand(const std::vector<std::string> &argv, const std::string
 
 void ChildProcess::Control::Ready() {
   char c = 'r';
-  if (write(ready_fd_, &c, 1) != 1) _exit(124);  // the parent is gone
+  if (write(ready_fd_.get(), &c, 1) != 1) _exit(124);  // the parent is gone
 }
 
 bool ChildProcess::Control::WaitGo() {
   char c;
   ssize_t n;
-  while ((n = read(go_fd_, &c, 1)) < 0 && errno == EINTR) {
+  while ((n = read(go_fd_.get(), &c, 1)) < 0 && errno == EINTR) {
   }
   return n == 1;
 }
 
 ChildProcess::ChildProcess(const std::function<int(Control &)> &body) {
-  int ready[2], go[2];
-  if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(go, O_CLOEXEC) != 0) {
+  UniqueFd ready[2], go[2];
+  if (!MakePipe(ready) || !MakePipe(go)) {
     ADD_FAILURE() << "pipe: " << strerror(errno);
     return;
   }
@@ -114,15 +138,14 @@ ChildProcess::ChildProcess(const std::function<int(Control &)> &body) {
   pid_ = fork();
   if (pid_ < 0) {
     ADD_FAILURE() << "fork: " << strerror(errno);
-    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
     return;
   }
   if (pid_ == 0) {
-    close(ready[0]);
-    close(go[1]);
+    ready[0].reset();
+    go[1].reset();
     Control control;
-    control.ready_fd_ = ready[1];
-    control.go_fd_ = go[0];
+    control.ready_fd_ = std::move(ready[1]);
+    control.go_fd_ = std::move(go[0]);
     int rc = 125;
     try {
       rc = body(control);
@@ -131,10 +154,8 @@ ChildProcess::ChildProcess(const std::function<int(Control &)> &body) {
     fflush(nullptr);
     _exit(rc);  // no exit handlers: they belong to the test process
   }
-  close(ready[1]);
-  close(go[0]);
-  ready_fd_ = ready[0];
-  go_fd_ = go[1];
+  ready_fd_ = std::move(ready[0]);
+  go_fd_ = std::move(go[1]);
 }
 
 ChildProcess::~ChildProcess() {
@@ -143,21 +164,19 @@ ChildProcess::~ChildProcess() {
     int status;
     WaitNoEintr(pid_, &status);
   }
-  if (ready_fd_ >= 0) close(ready_fd_);
-  if (go_fd_ >= 0) close(go_fd_);
 }
 
 bool ChildProcess::WaitReady() {
   char c;
   ssize_t n;
-  while ((n = read(ready_fd_, &c, 1)) < 0 && errno == EINTR) {
+  while ((n = read(ready_fd_.get(), &c, 1)) < 0 && errno == EINTR) {
   }
   return n == 1;
 }
 
 void ChildProcess::Go() {
   char c = 'g';
-  if (write(go_fd_, &c, 1) != 1) ADD_FAILURE() << "child " << pid_ << " is gone";
+  if (write(go_fd_.get(), &c, 1) != 1) ADD_FAILURE() << "child " << pid_ << " is gone";
 }
 
 int ChildProcess::Wait() {

@@ -12,21 +12,28 @@
 #include <string>
 #include <vector>
 
+#include "frame/raii.h"
+
 namespace kovaha::test {
 
 // Result of RunCommand.
 struct CommandResult {
   int exit_code = -1;    // exit status, or -1 when it did not exit normally
   int term_signal = 0;   // signal that ended it, or 0
-  std::string output;    // all of its standard output (standard error passes through)
+  std::string output;    // all of its standard output
 };
+
+// Where RunCommand sends the child's standard error: the test's own, or nowhere.
+enum class ChildStderr { kInherit, kDiscard };
 
 // Runs program (default: argv[0]; an absolute path) with argv, /dev/null as input and the
 // test's environment (or exactly env when given), and waits. For the test's own checks,
 // e.g. RunCommand({"/usr/sbin/cibadmin", "--query"}), or to run a sandboxed tool as the
-// library does: RunCommand({"/usr/bin/crm_mon", "-1"}, Path("/usr/bin/crm_mon")).
+// library does: RunCommand({"/usr/bin/crm_mon", "-1"}, Path("/usr/bin/crm_mon")). Its
+// standard error goes to the test's unless child_stderr discards it.
 CommandResult RunCommand(const std::vector<std::string> &argv, const std::string &program = "",
-                         const std::optional<std::vector<std::string>> &env = std::nullopt);
+                         const std::optional<std::vector<std::string>> &env = std::nullopt,
+                         ChildStderr child_stderr = ChildStderr::kInherit);
 
 // A forked child running body; what body returns is its exit status (an escaping exception
 // gives 125). Gtest assertions in the child do not reach the parent: return a status instead.
@@ -53,8 +60,8 @@ class ChildProcess {
 
    private:
     friend class ChildProcess;
-    int ready_fd_ = -1;
-    int go_fd_ = -1;
+    UniqueFd ready_fd_;
+    UniqueFd go_fd_;
   };
 
   explicit ChildProcess(const std::function<int(Control &)> &body);
@@ -72,8 +79,8 @@ class ChildProcess {
 
  private:
   pid_t pid_ = -1;
-  int ready_fd_ = -1;  // parent reads
-  int go_fd_ = -1;     // parent writes
+  UniqueFd ready_fd_;  // parent reads
+  UniqueFd go_fd_;     // parent writes
   bool reaped_ = false;
   int result_ = -1;
 };
@@ -85,6 +92,14 @@ bool PretendToBeProgram(const char *prefix);
 
 // True when the environment says we run in CI (CI=true): missing real components then fail.
 bool InCi();
+
+// A pid that no process has: that of a child which has already ended and been reaped. For
+// pid files that must name a process that is gone (the kernel reuses pids only after
+// wrapping around).
+pid_t GonePid();
+
+// True when fd is an open descriptor of this process, e.g. to prove one was closed.
+bool IsOpenFd(int fd);
 
 }  // namespace kovaha::test
 

@@ -15,6 +15,15 @@ std::string MissingRealPacemaker() {
   return missing.empty() ? "" : "real Pacemaker tools missing (pacemaker-cli-utils, crmsh): " + missing;
 }
 
+void CibCreate(const char *section, const std::string &xml) {
+  const CommandResult r = RunCommand({kRealCibadmin, "--create", "-o", section, "-X", xml});
+  ASSERT_EQ(0, r.exit_code) << xml;
+}
+
+bool CibMatches(const std::string &xpath) {
+  return RunCommand({kRealCibadmin, "--query", "--xpath", xpath}).exit_code == 0;
+}
+
 FakeTool &SandboxTest::BindRealTool(const std::string &fixed, const std::string &real) {
   return InstallFakeTool(fixed).Reset().RunProgram(real, {"CIB_file=" + CibPath()});
 }

@@ -27,8 +27,19 @@ inline constexpr char kRealCrmMon[] = "/usr/sbin/crm_mon";
 inline constexpr char kRealCrmNode[] = "/usr/sbin/crm_node";
 inline constexpr char kRealCrm[] = "/usr/sbin/crm";
 
+// cibadmin's exit status when "--query --xpath" selects nothing.
+inline constexpr int kCibNoMatch = 105;
+// crm_resource's exit status on the appliance when there is nothing to list.
+inline constexpr int kCrmResourceNothing = 234;
+
 // "" when all the tools above can be run, else which are missing.
 std::string MissingRealPacemaker();
+
+// Adds xml to a section of the CIB ("cibadmin --create -o section -X xml"); a failure is
+// fatal to the test and shows xml.
+void CibCreate(const char *section, const std::string &xml);
+// True when "cibadmin --query --xpath" selects anything.
+bool CibMatches(const std::string &xpath);
 
 }  // namespace kovaha::test
 

@@ -13,6 +13,7 @@
 
 #include "frame/fixed_paths.h"
 #include "frame/raii.h"
+#include "harness/file_io.h"
 
 namespace kovaha::test {
 namespace {
@@ -61,7 +62,7 @@ void SandboxTest::SetUp() {
   chmod(root_.c_str(), 0755);  // children that drop privileges must still reach their files
   setenv(kovaha::kSandboxRootVariable, root_.c_str(), 1);
   unsetenv("CIB_file");  // real tools must never reach a CIB outside the sandbox
-  MakeDirs(root_ + fake::kStateDir, 0755);
+  MakeDirs(fake::StateDir(root_), 0755);
   for (const char *dir : {"/etc", "/usr/bin", "/var/lib", "/var/run"}) MakeDir(dir);
   MakeDir("/tmp", 01777);
 }
@@ -93,8 +94,7 @@ void SandboxTest::WriteFile(const std::string &fixed, const std::string &content
     ADD_FAILURE() << "open " << path << ": " << ErrnoText();
     return;
   }
-  if (write(fd.get(), content.data(), content.size()) != static_cast<ssize_t>(content.size()) ||
-      fchmod(fd.get(), mode) != 0) {
+  if (!fileio::WriteAll(fd.get(), content) || fchmod(fd.get(), mode) != 0) {
     ADD_FAILURE() << "write " << path << ": " << ErrnoText();
   }
 }
@@ -107,9 +107,7 @@ std::string SandboxTest::ReadFile(const std::string &fixed) const {
     return "";
   }
   std::string content;
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(fd.get(), buf, sizeof buf)) > 0) content.append(buf, n);
+  fileio::ReadAll(fd.get(), &content);
   return content;
 }
 
@@ -156,10 +154,9 @@ void SandboxTest::Remove(const std::string &fixed) {
 
 void SandboxTest::EnableHa() { WriteFile(kovaha::kPathHaRunning, ""); }
 
-void SandboxTest::MarkClusterStackRunning() {
-  const std::string pid = std::to_string(getpid()) + "\n";
-  WriteFile(kovaha::kPathCorosyncPid, pid);
-  WriteFile(kovaha::kPathPacemakerPid, pid);
+void SandboxTest::MarkClusterStackRunning(pid_t corosync, pid_t pacemakerd) {
+  WriteFile(kovaha::kPathCorosyncPid, std::to_string(corosync) + "\n");
+  WriteFile(kovaha::kPathPacemakerPid, std::to_string(pacemakerd) + "\n");
 }
 
 void SandboxTest::SetOwnHostname(const std::string &name) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -55,9 +56,9 @@ class SandboxTest : public ::testing::Test {
   // ---- HA domain shortcuts -----------------------------------------------------------
   // Creates "/tmp/.ha.running": HA counts as enabled.
   void EnableHa();
-  // Writes both cluster daemons' pid files naming this process: Corosync and Pacemaker
-  // count as running.
-  void MarkClusterStackRunning();
+  // Writes both cluster daemons' pid files, naming this process unless told other pids:
+  // Corosync and Pacemaker count as running.
+  void MarkClusterStackRunning(pid_t corosync = getpid(), pid_t pacemakerd = getpid());
   // Writes this node's own host name to "/tmp/.ha.hostname.original" (the bare name).
   void SetOwnHostname(const std::string &name);
   // Writes "/usr/kova/kovaha/etc/ha.conf" as key="value" lines in the order given.

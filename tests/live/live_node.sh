@@ -172,7 +172,8 @@ write_layout() {
   for provider in /usr/lib/ocf/resource.d/*; do
     [ -d "$provider" ] && mkdir -p "$dir/resource.d/${provider##*/}"
   done
-  # Copies, not links: each agent learns its type from the name it is run by.
+  # Copies, not links: the fixture's links are relative (../stub_agent) and would dangle
+  # here. Each copy keeps its link's name, the name the agent learns its type from.
   for agent in "$agents"/*; do cp -L "$agent" "$dir/resource.d/kovaris/${agent##*/}"; done
   chmod 755 "$dir"/resource.d/kovaris/*
 }

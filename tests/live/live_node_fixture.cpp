@@ -9,6 +9,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -65,19 +66,7 @@ std::string JoinNamespacesOf(const std::string &pid) {
 // complain on every miss ("resource X is NOT running", "Call cib_query failed"), and a
 // check that polls would bury a failure's output under those lines.
 CommandResult RunQuietly(const std::vector<std::string> &argv) {
-  UniqueFd saved(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
-  UniqueFd null(open("/dev/null", O_WRONLY | O_CLOEXEC));
-  const bool quiet = saved.valid() && null.valid() && dup2(null.get(), STDERR_FILENO) >= 0;
-  CommandResult result = RunCommand(argv);
-  if (quiet) dup2(saved.get(), STDERR_FILENO);
-  return result;
-}
-
-bool Contains(const std::vector<std::string> &list, const std::string &item) {
-  for (const std::string &entry : list) {
-    if (entry == item) return true;
-  }
-  return false;
+  return RunCommand(argv, "", std::nullopt, ChildStderr::kDiscard);
 }
 
 }  // namespace
@@ -116,8 +105,7 @@ void LiveNodeTest::SetUp() {
 void LiveNodeTest::ViewFrom(const LiveNode &node, const std::string &corosync, const std::string &pacemakerd) {
   SetOwnHostname(node.name);
   WriteHaConf({{"host0", self_.name}, {"host1", peer_.name}});
-  WriteFile(kovaha::kPathCorosyncPid, corosync + "\n");
-  WriteFile(kovaha::kPathPacemakerPid, pacemakerd + "\n");
+  MarkClusterStackRunning(atoi(corosync.c_str()), atoi(pacemakerd.c_str()));
 }
 
 std::vector<std::string> LiveNodeTest::Nodes() const {
@@ -127,7 +115,8 @@ std::vector<std::string> LiveNodeTest::Nodes() const {
 }
 
 void LiveNodeTest::StartFromActiveChain(const std::string &active) {
-  bool clean = Contains(ListedResources(), "DUMMY_END") &&
+  const std::vector<std::string> listed = ListedResources();
+  bool clean = std::find(listed.begin(), listed.end(), "DUMMY_END") != listed.end() &&
                !CibHas("//rsc_location[starts-with(@id,'RULE_') or starts-with(@id,'cli-')]"
                        " | //nvpair[@name='target-role' or (@name='is-managed' and @value='false')]");
   for (const std::string &node : Nodes()) clean = clean && MonitorLine(node) == node + ": ONLINE";
@@ -261,13 +250,20 @@ std::vector<std::string> LiveNodeTest::ListedResources() {
 }
 
 int LiveNodeTest::ResourcesRunningOn(const std::string &node) {
+  const std::optional<std::string> count = CrmMonAttribute("<node name=\"" + node + "\" id=", "resources_running");
+  return count ? atoi(count->c_str()) : -1;
+}
+
+std::optional<std::string> LiveNodeTest::CrmMonAttribute(const std::string &opening, const std::string &attribute) {
   const std::string report = RunQuietly({kRealCrmMon, "--output-as=xml"}).output;
-  const size_t at_node = report.find("<node name=\"" + node + "\" id=");
-  if (at_node == std::string::npos) return -1;
-  const std::string element = report.substr(at_node, report.find('>', at_node) - at_node);
-  const std::string key = " resources_running=\"";
-  const size_t at = element.find(key);
-  return at == std::string::npos ? -1 : atoi(element.c_str() + at + key.size());
+  const size_t at = report.find(opening);
+  if (at == std::string::npos) return std::nullopt;
+  const std::string element = report.substr(at, report.find('>', at) - at);
+  const std::string key = " " + attribute + "=\"";
+  const size_t key_at = element.find(key);
+  if (key_at == std::string::npos) return std::nullopt;
+  const size_t start = key_at + key.size();
+  return element.substr(start, element.find('"', start) - start);
 }
 
 }  // namespace kovaha::test

@@ -14,6 +14,7 @@
 #define KOVAHA_TESTS_LIVE_LIVE_NODE_FIXTURE_H
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,10 @@ class LiveNodeTest : public SandboxTest {
   static std::vector<std::string> ListedResources();
   // How many resources the monitor counts on a node; -1 when it does not list the node.
   static int ResourcesRunningOn(const std::string &node);
+  // An attribute's value on the first element of "crm_mon --output-as=xml" that begins
+  // with opening, e.g. CrmMonAttribute("<resource id=\"IP\"", "managed"); none when no
+  // element begins so or it lacks the attribute.
+  static std::optional<std::string> CrmMonAttribute(const std::string &opening, const std::string &attribute);
 
  private:
   // Writes this sandbox's view of the pair from node's side.

@@ -35,14 +35,7 @@ class OneNodeTest : public LiveNodeTest {
 
   // What crm_mon reports of a resource's management: "true", "false" or "" when not listed.
   static std::string ManagedFlag(const std::string &resource) {
-    const std::string report = RunCommand({kRealCrmMon, "--output-as=xml"}).output;
-    const size_t at = report.find("<resource id=\"" + resource + "\"");
-    if (at == std::string::npos) return "";
-    const std::string element = report.substr(at, report.find('>', at) - at);
-    const size_t flag = element.find(" managed=\"");
-    if (flag == std::string::npos) return "";
-    const size_t start = flag + 10;
-    return element.substr(start, element.find('"', start) - start);
+    return CrmMonAttribute("<resource id=\"" + resource + "\"", "managed").value_or("");
   }
 };
 

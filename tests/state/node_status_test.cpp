@@ -21,12 +21,9 @@ class NodeStatusTest : public SandboxTest {
   void SetUp() override {
     SandboxTest::SetUp();
     EnableHa();
-    StackUp();
+    MarkClusterStackRunning();
     SetOwnHostname("nodeA");
     WriteHaConf({{"host0", "nodeA"}, {"host1", "nodeB"}});
-  }
-  void StackUp() {
-    MarkClusterStackRunning();
   }
   FakeTool &Monitor(const std::string &out, int exit_code = 0) {
     return InstallFakeTool(kPathCrmMon).Reset().Reply(out, exit_code);

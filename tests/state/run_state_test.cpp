@@ -1,6 +1,5 @@
 // Service run state: the cluster daemons by pid file, the role and mode markers, and
 // stopping the service through its script.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -15,14 +14,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-// A pid that has just ended and been reaped.
-pid_t GonePid() {
-  pid_t pid = fork();
-  if (pid == 0) _exit(0);
-  waitpid(pid, nullptr, 0);
-  return pid;
-}
 
 enum class Daemon { kAlive, kDead, kNoPidFile };
 

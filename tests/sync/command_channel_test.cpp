@@ -20,8 +20,6 @@
 namespace kovaha::test {
 namespace {
 
-bool IsOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
-
 class CommandChannelTest : public SandboxTest {
  protected:
   bool LockFilePresent() const { return Exists(kPathLsyncdClientLock); }
@@ -44,9 +42,7 @@ class CommandChannelTest : public SandboxTest {
 // A daemon that is not running leaves everything as it was: no lock file, no command byte
 // in the command pipe, the data pipe's content undrained.
 TEST_F(CommandChannelTest, DaemonNotRunningTouchesNeitherLockFileNorPipes) {
-  ChildProcess gone([](ChildProcess::Control &) { return 0; });
-  ASSERT_EQ(0, gone.Wait());
-  const std::string pidFiles[] = {"", std::to_string(gone.pid()) + "\n"};
+  const std::string pidFiles[] = {"", std::to_string(GonePid()) + "\n"};
   ASSERT_EQ(0, mkfifo(Path(kPathLsyncdFifoCmd).c_str(), 0600));
   ASSERT_EQ(0, mkfifo(Path(kPathLsyncdFifoData).c_str(), 0600));
   UniqueFd command(open(Path(kPathLsyncdFifoCmd).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
@@ -76,13 +72,14 @@ TEST_F(CommandChannelTest, ConversationReadsCountAndRecordsAndRemovesTheLockFile
   FakeLsyncd daemon(Root());
   daemon.Reply().Line("2").Line("a:1").Line("b:x:y");
   daemon.Start();
-  mode_t oldMask = umask(0);
-
-  ASSERT_EQ(0, SystemSyncInit(SYNC_CMD_EVENTS, buf_, sizeof buf_, dataFd_, count_, lockFd_));
-  umask(oldMask);
+  {
+    const mode_t oldMask = umask(0);
+    ScopeGuard restoreMask([oldMask] { umask(oldMask); });
+    ASSERT_EQ(0, SystemSyncInit(SYNC_CMD_EVENTS, buf_, sizeof buf_, dataFd_, count_, lockFd_));
+  }
   EXPECT_EQ(2, count_);
-  EXPECT_TRUE(IsOpen(dataFd_));
-  EXPECT_TRUE(IsOpen(lockFd_));
+  EXPECT_TRUE(IsOpenFd(dataFd_));
+  EXPECT_TRUE(IsOpenFd(lockFd_));
   EXPECT_EQ(0660, FileMode(kPathLsyncdClientLock));
   ASSERT_EQ(0, ReadLine(dataFd_, buf_, sizeof buf_));
   EXPECT_STREQ("a:1", buf_);
@@ -91,8 +88,8 @@ TEST_F(CommandChannelTest, ConversationReadsCountAndRecordsAndRemovesTheLockFile
 
   EXPECT_EQ(0, SystemSyncExit(dataFd_, lockFd_));
   EXPECT_FALSE(LockFilePresent());
-  EXPECT_FALSE(IsOpen(dataFd_));
-  EXPECT_FALSE(IsOpen(lockFd_));
+  EXPECT_FALSE(IsOpenFd(dataFd_));
+  EXPECT_FALSE(IsOpenFd(lockFd_));
   EXPECT_EQ(std::vector<int>{SYNC_CMD_EVENTS}, daemon.WaitForCommands(1));
 }
 
@@ -154,7 +151,7 @@ TEST_F(CommandChannelTest, UnwritableCommandPipeIsMinusFiveAndExitRemovesTheLock
     }
     lockFd_ = -1;
     EXPECT_EQ(SYNC_ERR_CMD_PIPE, SendCmd(SYNC_CMD_EVENTS, buf_, sizeof buf_, lockFd_));
-    EXPECT_TRUE(IsOpen(lockFd_));
+    EXPECT_TRUE(IsOpenFd(lockFd_));
     EXPECT_TRUE(LockFilePresent());
     EXPECT_EQ(0, SystemSyncExit(-1, lockFd_));
     EXPECT_FALSE(LockFilePresent());
@@ -179,7 +176,7 @@ TEST_F(CommandChannelTest, UnopenableDataPipeIsMinusFour) {
     if (symlinked) Symlink(kPathLsyncdFifoData, Path("/elsewhere.fifo"));
     lockFd_ = -1;
     EXPECT_EQ(SYNC_ERR_DATA_PIPE, SendCmd(SYNC_CMD_EVENTS, buf_, sizeof buf_, lockFd_));
-    EXPECT_TRUE(IsOpen(lockFd_));
+    EXPECT_TRUE(IsOpenFd(lockFd_));
     EXPECT_EQ(0, SystemSyncExit(-1, lockFd_));
     EXPECT_FALSE(LockFilePresent());
 
@@ -201,7 +198,7 @@ TEST_F(CommandChannelTest, ReplyMustBeginWithinTwoSeconds) {
     dataFd_ = lockFd_ = -1;
     count_ = 77;
     EXPECT_EQ(expected, SystemSyncInit(SYNC_CMD_STATUS, buf_, sizeof buf_, dataFd_, count_, lockFd_));
-    EXPECT_TRUE(IsOpen(dataFd_));
+    EXPECT_TRUE(IsOpenFd(dataFd_));
     EXPECT_EQ(expected == 0 ? 1 : 77, count_);
     SystemSyncExit(dataFd_, lockFd_);
     EXPECT_FALSE(LockFilePresent());
@@ -215,15 +212,17 @@ TEST_F(CommandChannelTest, InterruptedReplyWaitIsMinusSix) {
   FakeLsyncd daemon(Root());
   daemon.Reply().Wait(3000).Line("1");
   daemon.Start();
-  struct sigaction action = {}, old = {};
-  action.sa_handler = IgnoreAlarm;  // no SA_RESTART: the wait is interrupted
-  ASSERT_EQ(0, sigaction(SIGALRM, &action, &old));
-  struct itimerval timer = {{0, 0}, {0, 100000}};
-  ASSERT_EQ(0, setitimer(ITIMER_REAL, &timer, nullptr));
+  {
+    struct sigaction action = {}, old = {};
+    action.sa_handler = IgnoreAlarm;  // no SA_RESTART: the wait is interrupted
+    ASSERT_EQ(0, sigaction(SIGALRM, &action, &old));
+    ScopeGuard restoreAlarm([&old] { sigaction(SIGALRM, &old, nullptr); });
+    struct itimerval timer = {{0, 0}, {0, 100000}};
+    ASSERT_EQ(0, setitimer(ITIMER_REAL, &timer, nullptr));
 
-  EXPECT_EQ(SYNC_ERR_WAIT, SystemSyncInit(SYNC_CMD_STATUS, buf_, sizeof buf_, dataFd_, count_, lockFd_));
-  sigaction(SIGALRM, &old, nullptr);
-  EXPECT_TRUE(IsOpen(dataFd_));
+    EXPECT_EQ(SYNC_ERR_WAIT, SystemSyncInit(SYNC_CMD_STATUS, buf_, sizeof buf_, dataFd_, count_, lockFd_));
+  }
+  EXPECT_TRUE(IsOpenFd(dataFd_));
   EXPECT_EQ(0, SystemSyncExit(dataFd_, lockFd_));
   EXPECT_FALSE(LockFilePresent());
 }
@@ -276,7 +275,7 @@ TEST_F(CommandChannelTest, ExitResultIsThatOfRemovingTheLockFile) {
   ASSERT_EQ(SYNC_ERR_CMD_PIPE, SendCmd(SYNC_CMD_EVENTS, buf_, sizeof buf_, lockFd_));  // lock held
   Remove(kPathLsyncdClientLock);
   EXPECT_EQ(-1, SystemSyncExit(-1, lockFd_));
-  EXPECT_FALSE(IsOpen(lockFd_));
+  EXPECT_FALSE(IsOpenFd(lockFd_));
 }
 
 TEST(ToBoolTest, OnlyTheExactWordTrueIsTrue) {

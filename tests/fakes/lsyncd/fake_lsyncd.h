@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -75,9 +74,7 @@ class FakeLsyncd {
     if (noCommandReader_) script << "no-command-reader\n";
     for (const auto &reply : replies_) script << reply->script_;
     script.close();
-    const char *bin = getenv("KOVAHA_TEST_BIN_DIR");
-    ASSERT_NE(nullptr, bin) << "KOVAHA_TEST_BIN_DIR is not set";
-    std::string program = std::string(bin) + "/tests/fakes/lsyncd/fake_lsyncd";
+    const std::string program = KOVAHA_FAKE_LSYNCD_PATH;  // set by the harness's CMakeLists
     std::string scriptPath = ScriptPath(), logPath = CommandLogPath();
     unlink((root_ + kPathLsyncdPid).c_str());  // one left by an earlier daemon
     unlink(logPath.c_str());

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,10 +33,8 @@ class FakeMainLibrary {
 
   // Links the built stand-in to the main library's path in the sandbox.
   void Install(Variant variant = kComplete) {
-    const char *bin = getenv("KOVAHA_TEST_BIN_DIR");
-    ASSERT_NE(nullptr, bin) << "KOVAHA_TEST_BIN_DIR is not set";
-    std::string built = std::string(bin) + "/tests/fakes/mainlib/" +
-                        (variant == kComplete ? "libkovaha_fake_mainlib.so" : "libkovaha_fake_mainlib_no_upgrade.so");
+    // Set by the harness's CMakeLists.
+    const std::string built = variant == kComplete ? KOVAHA_FAKE_MAINLIB_PATH : KOVAHA_FAKE_MAINLIB_NO_UPGRADE_PATH;
     ASSERT_EQ(0, access(built.c_str(), R_OK)) << built << " is not built";
     mkdir((root_ + "/lib").c_str(), 0755);
     mkdir((root_ + "/mainlib").c_str(), 0755);
