@@ -23,10 +23,7 @@ class PlacementTest : public SandboxTest {
  protected:
   void SetUp() override {
     SandboxTest::SetUp();
-    EnableHa();
-    MarkClusterStackRunning();
-    SetOwnHostname("nodeA");
-    WriteHaConf(kPairConf);
+    BeNodeAOfRunningPair(kPairConf);
   }
 
   const std::vector<std::pair<std::string, std::string>> kPairConf = {

@@ -169,6 +169,13 @@ void SandboxTest::WriteHaConf(const std::vector<std::pair<std::string, std::stri
   WriteFile(kovaha::kPathHaConf, text);
 }
 
+void SandboxTest::BeNodeAOfRunningPair(const std::vector<std::pair<std::string, std::string>> &conf) {
+  EnableHa();
+  MarkClusterStackRunning();
+  SetOwnHostname("nodeA");
+  WriteHaConf(conf);
+}
+
 FakeTool &SandboxTest::InstallFakeTool(const std::string &fixed) {
   std::unique_ptr<FakeTool> &tool = tools_[fixed];
   if (tool == nullptr) {

@@ -63,6 +63,10 @@ class SandboxTest : public ::testing::Test {
   void SetOwnHostname(const std::string &name);
   // Writes "/usr/kova/kovaha/etc/ha.conf" as key="value" lines in the order given.
   void WriteHaConf(const std::vector<std::pair<std::string, std::string>> &pairs);
+  // The usual start of a cluster test: HA enabled, the cluster stack running, this machine
+  // is nodeA, and ha.conf holds conf (by default the pair nodeA as host0 and nodeB as host1).
+  void BeNodeAOfRunningPair(const std::vector<std::pair<std::string, std::string>> &conf = {{"host0", "nodeA"},
+                                                                                             {"host1", "nodeB"}});
 
   // ---- Fake tools (fake_tool.h) ------------------------------------------------------
   // Puts the fake tool at a fixed path, e.g. "/usr/bin/crm_mon"; installing it again gives

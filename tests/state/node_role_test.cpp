@@ -26,10 +26,7 @@ class NodeRoleTest : public SandboxTest {
  protected:
   void SetUp() override {
     SandboxTest::SetUp();
-    EnableHa();
-    MarkClusterStackRunning();
-    SetOwnHostname("nodeA");
-    WriteHaConf({{"host0", "nodeA"}, {"host1", "nodeB"}});
+    BeNodeAOfRunningPair();
     InstallFakeTool(kPathCrmMon).Reply("nodeA: ONLINE\nnodeB: ONLINE\n");
   }
 

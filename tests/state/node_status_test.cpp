@@ -20,10 +20,7 @@ class NodeStatusTest : public SandboxTest {
  protected:
   void SetUp() override {
     SandboxTest::SetUp();
-    EnableHa();
-    MarkClusterStackRunning();
-    SetOwnHostname("nodeA");
-    WriteHaConf({{"host0", "nodeA"}, {"host1", "nodeB"}});
+    BeNodeAOfRunningPair();
   }
   FakeTool &Monitor(const std::string &out, int exit_code = 0) {
     return InstallFakeTool(kPathCrmMon).Reset().Reply(out, exit_code);
