@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "frame/raii.h"
+#include "base/unique_fd.h"
 #include "kovacore.h"
 
 extern "C" {

@@ -7,7 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "frame/raii.h"
+#include "base/scope_guard.h"
+#include "base/unique_fd.h"
 
 namespace kovacore {
 

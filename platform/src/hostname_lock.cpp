@@ -13,8 +13,8 @@
 
 #include <mutex>
 
-#include "frame/fixed_paths.h"
-#include "frame/raii.h"
+#include "base/fixed_paths.h"
+#include "base/unique_fd.h"
 #include "kovacore.h"
 
 using kovaha::UniqueFd;

@@ -11,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/scope_guard.h"
+#include "base/unique_fd.h"
+#include "base/unique_file.h"
 #include "c_boundary.h"
-#include "frame/raii.h"
 #include "kovacore.h"
 #include "spawn.h"
 

@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "frame/raii.h"
+#include "base/unique_file.h"
 #include "kovacore.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "frame/raii.h"
+#include "base/scope_guard.h"
 
 extern char **environ;
 

@@ -1,7 +1,7 @@
 // The main library, opened at run time with one process-wide reference count.
 #include <dlfcn.h>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 #include "frame/halog.h"
 #include "kovaha_bridge.h"
 

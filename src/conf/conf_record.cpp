@@ -7,10 +7,10 @@
 
 #include <string>
 
+#include "base/fixed_paths.h"
 #include "conf/conf_keys.h"
-#include "frame/fixed_paths.h"
 #include "frame/halog.h"
-#include "frame/raii.h"
+#include "frame/sz_owners.h"
 
 static constexpr char kLogUnit[] = "conf";
 

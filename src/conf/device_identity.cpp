@@ -5,11 +5,11 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "base/fixed_paths.h"
+#include "base/unique_fd.h"
 #include "conf/conf_keys.h"
-#include "frame/fixed_paths.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
-#include "frame/raii.h"
 
 static constexpr char kLogUnit[] = "conf";
 

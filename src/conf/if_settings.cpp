@@ -9,10 +9,10 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include "base/unique_fd.h"
 #include "conf/conf_keys.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
-#include "frame/raii.h"
 #include "kovaha_crm.h"
 
 static constexpr char kLogUnit[] = "conf";

@@ -4,11 +4,12 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "base/fixed_paths.h"
+#include "base/scope_guard.h"
+#include "base/unique_file.h"
 #include "conf/conf_keys.h"
-#include "frame/fixed_paths.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
-#include "frame/raii.h"
 
 static constexpr char kLogUnit[] = "conf";
 

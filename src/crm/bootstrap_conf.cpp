@@ -6,11 +6,13 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "base/fixed_paths.h"
+#include "base/scope_guard.h"
+#include "base/unique_fd.h"
+#include "base/unique_file.h"
 #include "conf/conf_keys.h"
 #include "crm/crm_internal.h"
-#include "frame/fixed_paths.h"
 #include "frame/halog.h"
-#include "frame/raii.h"
 #include "kovaha_conf.h"
 
 static constexpr char kLogUnit[] = "libcrm";

@@ -5,8 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/fixed_paths.h"
 #include "crm/crm_internal.h"
-#include "frame/fixed_paths.h"
 #include "frame/halog.h"
 
 static constexpr char kLogUnit[] = "libcrm";

@@ -11,7 +11,7 @@
 #include <array>
 #include <cstddef>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 
 namespace kovaha {
 

@@ -5,9 +5,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "base/fixed_paths.h"
 #include "conf/conf_keys.h"
 #include "crm/crm_internal.h"
-#include "frame/fixed_paths.h"
 #include "frame/halog.h"
 #include "kovaha_state.h"
 

@@ -6,11 +6,11 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "base/fixed_paths.h"
 #include "conf/conf_keys.h"
 #include "crm/crm_internal.h"
-#include "frame/fixed_paths.h"
 #include "frame/halog.h"
-#include "frame/raii.h"
+#include "frame/sz_owners.h"
 #include "frame/tool_output.h"
 #include "kovaha_conf.h"
 #include "kovaha_state.h"

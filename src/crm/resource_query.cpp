@@ -4,8 +4,8 @@
 #include <string.h>
 #include <sys/wait.h>
 
+#include "base/fixed_paths.h"
 #include "crm/crm_internal.h"
-#include "frame/fixed_paths.h"
 #include "frame/halog.h"
 #include "frame/tool_output.h"
 #include "kovaha_state.h"

@@ -7,9 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
+#include "base/scope_guard.h"
+#include "base/unique_fd.h"
 #include "frame/halog.h"
-#include "frame/raii.h"
 
 static constexpr char kLogUnit[] = "ha";
 

@@ -1,5 +1,5 @@
 // Whether HA is enabled on this appliance.
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 #include "frame/halog.h"
 #include "frame/marker_file.h"
 

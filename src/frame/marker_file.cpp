@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "frame/raii.h"
+#include "base/unique_fd.h"
 
 namespace kovaha {
 

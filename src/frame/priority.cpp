@@ -5,9 +5,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "base/unique_file.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
-#include "frame/raii.h"
 
 static constexpr char kLogUnit[] = "ha";
 

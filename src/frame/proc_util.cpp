@@ -2,7 +2,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 #include "frame/halog.h"
 
 static constexpr char kLogUnit[] = "ha";

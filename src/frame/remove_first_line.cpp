@@ -3,8 +3,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "base/scope_guard.h"
+#include "base/unique_file.h"
 #include "frame/halog.h"
-#include "frame/raii.h"
 #include "frame/replacement_file.h"
 
 static constexpr char kLogUnit[] = "ha";

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "base/scope_guard.h"
+#include "base/unique_fd.h"
 #include "frame/halog.h"
 
 namespace kovaha {

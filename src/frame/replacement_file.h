@@ -9,7 +9,7 @@
 
 #include <stdio.h>
 
-#include "frame/raii.h"
+#include "base/unique_file.h"
 
 namespace kovaha {
 

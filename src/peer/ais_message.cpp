@@ -5,9 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/unique_file.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
-#include "frame/raii.h"
 #include "frame/replacement_file.h"
 #include "kovaha_conf.h"
 #include "kovaha_peer.h"

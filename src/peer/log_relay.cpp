@@ -5,10 +5,11 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "base/fixed_paths.h"
+#include "base/scope_guard.h"
+#include "base/unique_file.h"
 #include "conf/conf_keys.h"
-#include "frame/fixed_paths.h"
 #include "frame/halog.h"
-#include "frame/raii.h"
 #include "kovaha_conf.h"
 #include "kovaha_frame.h"
 #include "kovaha_peer.h"

@@ -2,10 +2,10 @@
 // space-expansion marker and the fake DRBD role.
 #include <unistd.h>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 #include "frame/halog.h"
 #include "frame/marker_file.h"
-#include "frame/raii.h"
+#include "frame/sz_owners.h"
 #include "kovaha_peer.h"
 
 static constexpr char kLogUnit[] = "space";

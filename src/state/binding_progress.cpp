@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 #include "frame/halog.h"
 #include "kovaha_state.h"
 

@@ -5,11 +5,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/fixed_paths.h"
+#include "base/unique_file.h"
 #include "conf/conf_keys.h"
-#include "frame/fixed_paths.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
-#include "frame/raii.h"
 #include "kovaha_state.h"
 
 static constexpr char kLogUnit[] = "ha";

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
+#include "base/fixed_paths.h"
 #include "conf/conf_keys.h"
-#include "frame/fixed_paths.h"
 #include "frame/halog.h"
 #include "frame/tool_output.h"
 #include "kovaha_conf.h"

@@ -1,5 +1,5 @@
 // Whether the HA service and the cluster daemons run on this node; stopping the service.
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
 #include "kovaha_state.h"

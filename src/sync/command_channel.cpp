@@ -12,8 +12,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "frame/fixed_paths.h"
-#include "frame/raii.h"
+#include "base/fixed_paths.h"
+#include "base/unique_fd.h"
 #include "kovacore.h"
 #include "kovaha_sync.h"
 

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "frame/fixed_paths.h"
-#include "frame/raii.h"
+#include "base/fixed_paths.h"
+#include "base/unique_fd.h"
 #include "kovaha_sync.h"
 
 using kovaha::SysPath;

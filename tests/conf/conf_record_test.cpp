@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed_paths.h"
 #include "conf/conf_helpers.h"
-#include "frame/fixed_paths.h"
 #include "harness/harness.h"
-#include "kovaha_conf.h"
 #include "kovacore.h"
+#include "kovaha_conf.h"
 
 namespace kovaha::test {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 #include "harness/harness.h"
+#include "kovacore.h"
 #include "kovaha_conf.h"
 #include "kovaha_frame.h"
-#include "kovacore.h"
 
 namespace kovaha::test {
 namespace {

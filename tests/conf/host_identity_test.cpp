@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "base/fixed_paths.h"
 #include "conf/conf_helpers.h"
-#include "frame/fixed_paths.h"
 #include "harness/harness.h"
 #include "kovaha_conf.h"
 

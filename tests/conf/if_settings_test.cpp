@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed_paths.h"
 #include "conf/conf_helpers.h"
-#include "frame/fixed_paths.h"
 #include "harness/harness.h"
+#include "kovacore.h"
 #include "kovaha_conf.h"
 #include "kovaha_frame.h"
-#include "kovacore.h"
 
 using ::testing::ElementsAre;
 using ::testing::StartsWith;

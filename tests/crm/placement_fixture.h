@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 #include "harness/harness.h"
 
 namespace kovaha::test {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 #include "harness/harness.h"
 
 namespace kovaha::test {

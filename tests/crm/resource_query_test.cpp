@@ -9,8 +9,8 @@
 
 #include "crm/crm_internal.h"
 #include "harness/harness.h"
-#include "kovaha_crm.h"
 #include "kovacore.h"
+#include "kovaha_crm.h"
 
 namespace kovaha::test {
 namespace {

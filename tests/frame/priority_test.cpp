@@ -10,10 +10,10 @@
 
 #include <string>
 
-#include "frame/raii.h"
+#include "base/unique_fd.h"
 #include "harness/harness.h"
-#include "kovaha_conf.h"
 #include "kovacore.h"
+#include "kovaha_conf.h"
 #include "kovaha_frame.h"
 
 namespace kovaha::test {

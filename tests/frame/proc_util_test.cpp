@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/raii.h"
+#include "base/scope_guard.h"
 #include "harness/harness.h"
 #include "kovaha_frame.h"
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "frame/raii.h"
+#include "base/scope_guard.h"
 #include "harness/harness.h"
 #include "kovacore.h"
 #include "kovaha_frame.h"

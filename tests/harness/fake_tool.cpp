@@ -9,8 +9,8 @@
 
 #include <utility>
 
-#include "frame/fixed_paths.h"
-#include "frame/raii.h"
+#include "base/fixed_paths.h"
+#include "base/unique_fd.h"
 #include "harness/file_io.h"
 
 namespace kovaha::test {

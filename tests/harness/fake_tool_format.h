@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/raii.h"
+#include "base/unique_fd.h"
 
 namespace kovaha::test::fake {
 

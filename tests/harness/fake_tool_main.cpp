@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/raii.h"
+#include "base/unique_fd.h"
 #include "harness/fake_tool_format.h"
 #include "harness/file_io.h"
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "frame/raii.h"
+#include "base/unique_fd.h"
 
 namespace kovaha::test::fileio {
 

@@ -9,7 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 #include "kovaha_frame.h"
 
 using ::testing::Contains;

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "frame/raii.h"
+#include "base/unique_fd.h"
 
 extern char **environ;
 
@@ -41,9 +41,16 @@ bool MakePipe(UniqueFd (&ends)[2]) {
 }  // namespace
 
 bool PretendToBeProgram(const char *prefix) {
-  size_t length = strlen(prefix);
-  if (strlen(program_invocation_name) < length) return false;
-  memcpy(program_invocation_name, prefix, length);
+  // The kernel shows the whole argument area, argv[0] and the arguments after it, so the
+  // prefix may run on over argv[0]'s end: a build folder with a short path must not fail.
+  const size_t length = strlen(prefix);
+  size_t area = 0;
+  if (FILE *f = fopen("/proc/self/cmdline", "re")) {
+    while (fgetc(f) != EOF) ++area;
+    fclose(f);
+  }
+  if (area <= length) return false;
+  memcpy(program_invocation_name, prefix, length + 1);
   return true;
 }
 

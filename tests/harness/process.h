@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/raii.h"
+#include "base/unique_fd.h"
 
 namespace kovaha::test {
 
@@ -86,8 +86,8 @@ class ChildProcess {
 };
 
 // Makes this process's command line (as /proc/<pid>/cmdline shows it) begin with prefix, by
-// writing over the start of argv[0]; for a ChildProcess that must look like a storage web-API
-// process to the priority bracket. False when argv[0] is too short to hold the prefix.
+// writing over the start of its argument area; for a ChildProcess that must look like a
+// storage web-API process to the priority bracket. False when the area is too short.
 bool PretendToBeProgram(const char *prefix);
 
 // True when the environment says we run in CI (CI=true): missing real components then fail.

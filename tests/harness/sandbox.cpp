@@ -11,8 +11,8 @@
 
 #include <algorithm>
 
-#include "frame/fixed_paths.h"
-#include "frame/raii.h"
+#include "base/fixed_paths.h"
+#include "base/unique_fd.h"
 #include "harness/file_io.h"
 
 namespace kovaha::test {

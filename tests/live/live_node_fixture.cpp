@@ -15,8 +15,8 @@
 #include <sstream>
 #include <thread>
 
-#include "frame/fixed_paths.h"
-#include "frame/raii.h"
+#include "base/fixed_paths.h"
+#include "base/unique_fd.h"
 #include "kovaha_crm.h"
 
 namespace kovaha::test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 #include "harness/harness.h"
 #include "kovaha_crm.h"
 #include "kovaha_state.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 #include "harness/harness.h"
 #include "kovaha_peer.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 #include "harness/harness.h"
 #include "kovaha_state.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 #include "harness/harness.h"
 #include "kovaha_state.h"
 

@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "base/fixed_paths.h"
 #include "fakes/lsyncd/fake_lsyncd.h"
-#include "frame/fixed_paths.h"
 #include "harness/harness.h"
 #include "kovaha_sync.h"
 

@@ -11,9 +11,10 @@
 
 #include <string>
 
+#include "base/fixed_paths.h"
+#include "base/scope_guard.h"
+#include "base/unique_fd.h"
 #include "fakes/lsyncd/fake_lsyncd.h"
-#include "frame/fixed_paths.h"
-#include "frame/raii.h"
 #include "harness/harness.h"
 #include "kovaha_sync.h"
 

@@ -1,7 +1,7 @@
 // The rsync password files: exact contents, mode 0600 whatever was there, nothing logged.
 #include <string>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 #include "harness/harness.h"
 #include "kovaha_sync.h"
 

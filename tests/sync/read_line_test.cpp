@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "frame/raii.h"
+#include "base/unique_fd.h"
 #include "harness/harness.h"
 #include "kovaha_sync.h"
 

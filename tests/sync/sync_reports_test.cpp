@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed_paths.h"
 #include "fakes/lsyncd/fake_lsyncd.h"
-#include "frame/fixed_paths.h"
 #include "harness/harness.h"
 #include "kovaha_sync.h"
 

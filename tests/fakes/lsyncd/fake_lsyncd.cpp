@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 
 using kovaha::SysPath;
 

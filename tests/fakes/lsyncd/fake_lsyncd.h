@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 #include "harness/process.h"
 
 namespace kovaha::test {

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 
 namespace kovaha::test {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/raii.h"
+#include "frame/sz_owners.h"
 #include "harness/harness.h"
 #include "kovacore.h"
 

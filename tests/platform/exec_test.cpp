@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/raii.h"
+#include "base/scope_guard.h"
 #include "harness/harness.h"
 #include "kovacore.h"
 

@@ -7,8 +7,8 @@
 // kernel views of the calling process and are never listed here.
 //
 // Use: KVLIBFileExist(SysPath(kPathHaRunning)).
-#ifndef KOVAHA_FRAME_FIXED_PATHS_H
-#define KOVAHA_FRAME_FIXED_PATHS_H
+#ifndef KOVAHA_BASE_FIXED_PATHS_H
+#define KOVAHA_BASE_FIXED_PATHS_H
 
 #include <cstddef>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/raii.h"
+#include "frame/sz_owners.h"
 #include "kovacore.h"
 
 namespace {

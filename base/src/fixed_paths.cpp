@@ -1,4 +1,4 @@
-#include "frame/fixed_paths.h"
+#include "base/fixed_paths.h"
 
 #include <cstdio>
 #include <cstdlib>
