@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # build.sh BUILD_DIR [cmake options...]: configures and builds everything into BUILD_DIR.
+# JOBS caps the parallel compile jobs (default: every core).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
 shift
 cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+cmake --build "$dir" -j"${JOBS:-$(nproc)}"

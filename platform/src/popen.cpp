@@ -49,9 +49,8 @@ FILE *OpenPipe(const char *path, const char *const argv[]) {
     kovacore::WaitChild(pid);
     errno = saved;
   });
-  kovaha::UniqueFile stream(fdopen(readEnd.get(), "r"));
+  kovaha::UniqueFile stream = kovaha::Fdopen(std::move(readEnd), "r");
   if (!stream) return nullptr;
-  readEnd.release();
   {
     std::lock_guard<std::mutex> lock(g_streamsMutex);
     g_streams.emplace_back(stream.get(), pid);

@@ -90,14 +90,12 @@ void StandbyNamedNodes(const char *local, const char *remote) {
 // line), or -1 after the ERROR lines when it cannot be created.
 int WriteCommandFile(const char *path) {
   // /tmp is world-writable: a link planted at the fixed name is refused, not followed.
-  UniqueFd fd(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-  UniqueFile file(fd.valid() ? fdopen(fd.get(), "we") : nullptr);
+  UniqueFile file = Fdopen(UniqueFd(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)), "we");
   if (!file) {
     HA_LOG_ERR("Failed to fopen %s: %s", path, strerror(errno));
     HA_LOG_ERR("Failed to prepare default conf");
     return -1;
   }
-  fd.release();  // the stream owns it now
   int resources = 0;
   for (const char *line : kCommandLines) {
     fputs(line, file.get());

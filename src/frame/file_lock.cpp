@@ -9,7 +9,7 @@
 
 #include "base/fixed_paths.h"
 #include "base/scope_guard.h"
-#include "base/unique_fd.h"
+#include "base/unique_file.h"
 #include "frame/halog.h"
 
 static constexpr char kLogUnit[] = "ha";
@@ -40,11 +40,9 @@ namespace {
 // Opens a lock file as fopen "w+" would (created, emptied, read-write), but /tmp/ha/ lives
 // in a world-writable place, so a planted symbolic link is refused instead of followed.
 FILE *OpenLockFile(const char *path) {
-  kovaha::UniqueFd fd(open(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!fd.valid()) return nullptr;
-  FILE *stream = fdopen(fd.get(), "w+e");
-  if (stream != nullptr) fd.release();
-  return stream;
+  return kovaha::Fdopen(kovaha::UniqueFd(open(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)),
+                        "w+e")
+      .release();
 }
 
 }  // namespace

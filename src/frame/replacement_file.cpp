@@ -21,10 +21,8 @@ int ReplacementFile::Open(const char *path) {
   UniqueFd fd(mkostemp(tmpPath_, O_CLOEXEC));
   if (!fd.valid()) return ERR_OPEN_FAILED;
   created_ = true;
-  out_.reset(fdopen(fd.get(), "we"));
-  if (!out_) return ERR_OPEN_FAILED;
-  fd.release();
-  return 0;
+  out_ = Fdopen(std::move(fd), "we");
+  return out_ ? 0 : ERR_OPEN_FAILED;
 }
 
 int ReplacementFile::CopyRest(FILE *in, int readFailureCode) {

@@ -7,9 +7,10 @@
 
 namespace kovaha {
 
-// Runs a callable when the scope ends, unless dismissed.
+// Runs a callable when the scope ends, unless dismissed. Discarding one would run the
+// callable at once, which is never what was meant.
 template <typename F>
-class ScopeGuard {
+class [[nodiscard]] ScopeGuard {
  public:
   explicit ScopeGuard(F f) : f_(std::move(f)) {}
   ScopeGuard(const ScopeGuard &) = delete;
