@@ -101,12 +101,12 @@ int KOVAHASetConf(HA_CONF_TYPE type, int idx, const char *value) {
   if (!ResolveKey(type, idx, &realType, key)) return -1;
 
   if (KVLIBFileSetKeyValue(SysPath(kovaha::kPathHaConf), key, value, kovaha::kConfLineFormat) == -1) {
-    HA_LOG_ERR("Failed to set key: %s", kovaha::kConfKeyNames[realType]);
+    HA_LOG_ERR("Failed to set key: %s", kovaha::kConfTypes[realType].name);
     return -1;
   }
   if (kovaha::ConfIsCacheable(realType) &&
       KVLIBFileSetKeyValue(SysPath(kovaha::kPathHaConfCache), key, value, kovaha::kConfLineFormat) == -1) {
-    HA_LOG_ERR("Failed to set key: %s", kovaha::kConfKeyNames[realType]);
+    HA_LOG_ERR("Failed to set key: %s", kovaha::kConfTypes[realType].name);
     return -1;
   }
   return 0;

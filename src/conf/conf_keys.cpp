@@ -16,33 +16,12 @@ bool ConfIsCacheable(HA_CONF_TYPE realType) {
 
 }  // namespace kovaha
 
-namespace {
-
-// Virtual types 36..43: the stored type when this node is host0 (direction 0) and when not.
-struct VirtualType {
-  HA_CONF_TYPE whenHost0;
-  HA_CONF_TYPE otherwise;
-};
-constexpr VirtualType kVirtualTypes[] = {
-    {HA_CONF_DRBD_IP0, HA_CONF_DRBD_IP1},  // HA_CONF_LOCAL_DRBD_IP
-    {HA_CONF_DRBD_IP1, HA_CONF_DRBD_IP0},  // HA_CONF_REMOTE_DRBD_IP
-    {HA_CONF_HOST0, HA_CONF_HOST1},        // HA_CONF_LOCAL_HOST
-    {HA_CONF_HOST1, HA_CONF_HOST0},        // HA_CONF_REMOTE_HOST
-    {HA_CONF_IP0, HA_CONF_IP1},            // HA_CONF_LOCAL_IP
-    {HA_CONF_IP1, HA_CONF_IP0},            // HA_CONF_REMOTE_IP
-    {HA_CONF_MAC0, HA_CONF_MAC1},          // HA_CONF_LOCAL_MAC
-    {HA_CONF_MAC1, HA_CONF_MAC0},          // HA_CONF_REMOTE_MAC
-};
-static_assert(sizeof kVirtualTypes / sizeof kVirtualTypes[0] == HA_CONF_INVALID - HA_CONF_LOCAL_DRBD_IP);
-
-}  // namespace
-
 int ConfKeyNameGet(HA_CONF_TYPE realType, unsigned int idx, char *key) {
   if (static_cast<unsigned int>(realType) >= static_cast<unsigned int>(kovaha::kConfStoredTypes)) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return 0;
   }
-  const char *name = kovaha::kConfKeyNames[realType];
+  const char *name = kovaha::kConfTypes[realType].name;
   if (realType >= kovaha::kConfIndexedFirst) {
     if (idx >= kovaha::kConfSlots) {
       HA_LOG_ERRNO_TEXT(EINVAL);
@@ -70,7 +49,7 @@ int ConfTypeToRealType(HA_CONF_TYPE type, HA_CONF_TYPE *realType) {
     HA_LOG_ERR("Failed to map virtual conf type %d to real conf type", type);
     return 0;
   }
-  const VirtualType &v = kVirtualTypes[type - HA_CONF_LOCAL_DRBD_IP];
+  const kovaha::ConfTypeInfo &v = kovaha::kConfTypes[type];
   *realType = direction == 0 ? v.whenHost0 : v.otherwise;
   return 1;
 }

@@ -59,39 +59,6 @@ namespace {
 
 constexpr int kHashCapacity = 1024;
 
-// Where the value of a stored type lives in the record: the field, or for an indexed type
-// its slot 0, and the width of one value.
-struct RecordField {
-  size_t offset;
-  size_t width;
-};
-
-#define KOVAHA_FIELD(member) {offsetof(HA_CONF_STRUCT, member), sizeof(HA_CONF_STRUCT::member)}
-#define KOVAHA_SLOTS(member) {offsetof(HA_CONF_STRUCT, member), sizeof(HA_CONF_STRUCT::member[0])}
-// Indexed by stored type, in the order of the key table.
-constexpr RecordField kRecordFields[kovaha::kConfStoredTypes] = {
-    KOVAHA_FIELD(drbd_if),        KOVAHA_FIELD(drbd_if_origin),
-    KOVAHA_FIELD(drbd_ip0),       KOVAHA_FIELD(drbd_ip1),
-    KOVAHA_FIELD(drbd_netmask),   KOVAHA_FIELD(drbd_bond_mode_origin),
-    KOVAHA_FIELD(drbd_mtu_origin), KOVAHA_FIELD(host0),
-    KOVAHA_FIELD(host1),          KOVAHA_FIELD(ip0),
-    KOVAHA_FIELD(ip1),            KOVAHA_FIELD(corosync_key),
-    KOVAHA_FIELD(ha_sn),          KOVAHA_FIELD(ha_sn_custom),
-    KOVAHA_FIELD(ha_model),       KOVAHA_FIELD(ha_unique),
-    KOVAHA_FIELD(ha_hostname),    KOVAHA_FIELD(ha_if_main),
-    KOVAHA_FIELD(ha_gateway),     KOVAHA_FIELD(begin_time),
-    KOVAHA_FIELD(is_hybrid),      KOVAHA_FIELD(model_group),
-    KOVAHA_FIELD(model0),         KOVAHA_FIELD(model1),
-    KOVAHA_FIELD(lan_num),        KOVAHA_SLOTS(ha_if),
-    KOVAHA_SLOTS(ha_ip),          KOVAHA_SLOTS(ha_netmask),
-    KOVAHA_SLOTS(ha_if_enabled),  KOVAHA_SLOTS(ha_bond_if),
-    KOVAHA_SLOTS(ha_bond_ip),     KOVAHA_SLOTS(ha_bond_netmask),
-    KOVAHA_SLOTS(ha_bond_if_enabled), KOVAHA_SLOTS(ha_mac_),
-    KOVAHA_SLOTS(mac0_),          KOVAHA_SLOTS(mac1_),
-};
-#undef KOVAHA_FIELD
-#undef KOVAHA_SLOTS
-
 // Visits every value of the record in key order: the plain types 0..24, then the 12 slots
 // of each indexed type. visit(type, key, offset, width) gets the value's place in the
 // record and returns false to stop; the result is false when it stopped.
@@ -99,9 +66,8 @@ template <typename Visit>
 bool ForEachValue(Visit visit) {
   for (int t = 0; t < kovaha::kConfStoredTypes; ++t) {
     const auto type = static_cast<HA_CONF_TYPE>(t);
-    const RecordField &f = kRecordFields[t];
-    const unsigned int slots = t >= kovaha::kConfIndexedFirst ? kovaha::kConfSlots : 1;
-    for (unsigned int idx = 0; idx < slots; ++idx) {
+    const kovaha::ConfTypeInfo &f = kovaha::kConfTypes[t];
+    for (unsigned int idx = 0; idx < f.slots; ++idx) {
       char key[kovaha::kConfKeySize] = {0};
       ConfKeyNameGet(type, idx, key);
       if (!visit(type, key, f.offset + idx * f.width, f.width)) return false;

@@ -99,7 +99,7 @@ int KOVAHAGetHANetinfo(HA_NET_INFO *records, int count) {
       // records: the first twelve in order are listed and the others named in the log.
       if (n == HA_NET_INFO_COUNT) {
         HA_LOG_WARN("More than %d HA interfaces enabled, %s%d is not listed", HA_NET_INFO_COUNT,
-                    kovaha::kConfKeyNames[family.name], idx);
+                    kovaha::kConfTypes[family.name].name, idx);
         continue;
       }
       FillRecord(family, idx, &records[n++]);

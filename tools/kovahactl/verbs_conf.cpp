@@ -3,19 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "conf/conf_keys.h"
+#include "conf/conf_types.h"
 #include "kovaha_conf.h"
 #include "kovaha_frame.h"
 #include "verbs.h"
 
 namespace kovahactl {
 namespace {
-
-// Names of the per-node types, after the stored keys' own names.
-const char *const kVirtualTypeNames[HA_CONF_INVALID - HA_CONF_LOCAL_DRBD_IP] = {
-    "local_drbd_ip", "remote_drbd_ip", "local_host", "remote_host",
-    "local_ip",      "remote_ip",      "local_mac",  "remote_mac",
-};
 
 // A configuration type by the name a script gives: a number, the key of a stored type or
 // a local_/remote_ name.
@@ -26,9 +20,7 @@ bool ParseType(const std::string &text, HA_CONF_TYPE *type) {
     return true;
   }
   for (int i = 0; i < HA_CONF_INVALID; ++i) {
-    const char *name = i < kovaha::kConfStoredTypes ? kovaha::kConfKeyNames[i]
-                                                    : kVirtualTypeNames[i - HA_CONF_LOCAL_DRBD_IP];
-    if (text == name) {
+    if (text == kovaha::kConfTypes[i].name) {
       *type = static_cast<HA_CONF_TYPE>(i);
       return true;
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "conf/conf_types.h"
 #include "kovaha_conf.h"
 #include "kovaha_state.h"
 #include "verbs.h"
@@ -13,36 +14,11 @@
 namespace kovahactl {
 namespace {
 
-// The fields of the record in their order; every field is named after its key, and an
-// indexed key's slot N is printed as the key followed by N.
-struct DumpField {
-  const char *key;
-  size_t offset;
-  size_t width;
-  int slots;  // 1 for a plain key
-};
-
-#define FIELD(m) {#m, offsetof(HA_CONF_STRUCT, m), sizeof(HA_CONF_STRUCT::m), 1}
-#define SLOTS(m) {#m, offsetof(HA_CONF_STRUCT, m), sizeof(HA_CONF_STRUCT::m[0]), 12}
-const DumpField kDumpFields[] = {
-    FIELD(drbd_if),     FIELD(drbd_if_origin), FIELD(drbd_ip0),      FIELD(drbd_ip1),
-    FIELD(drbd_netmask), FIELD(drbd_bond_mode_origin), FIELD(drbd_mtu_origin), FIELD(host0),
-    FIELD(host1),       FIELD(ip0),            FIELD(ip1),           FIELD(corosync_key),
-    FIELD(ha_sn),       FIELD(ha_sn_custom),   FIELD(ha_model),      FIELD(ha_unique),
-    FIELD(ha_hostname), FIELD(ha_if_main),     FIELD(ha_gateway),    SLOTS(ha_if),
-    SLOTS(ha_ip),       SLOTS(ha_netmask),     SLOTS(ha_if_enabled), SLOTS(ha_bond_if),
-    SLOTS(ha_bond_ip),  SLOTS(ha_bond_netmask), SLOTS(ha_bond_if_enabled), SLOTS(ha_mac_),
-    SLOTS(mac0_),       SLOTS(mac1_),          FIELD(begin_time),    FIELD(is_hybrid),
-    FIELD(model_group), FIELD(model0),         FIELD(model1),        FIELD(lan_num),
-};
-#undef FIELD
-#undef SLOTS
-
 // The cluster's shared key is not shown: a dump ends up in terminals, tickets and logs.
-std::string ShownValue(const DumpField &f, const HA_CONF_STRUCT &conf, int slot) {
-  const char *field = reinterpret_cast<const char *>(&conf) + f.offset + static_cast<size_t>(slot) * f.width;
+std::string ShownValue(const kovaha::ConfTypeInfo &f, const HA_CONF_STRUCT &conf, unsigned int slot) {
+  const char *field = reinterpret_cast<const char *>(&conf) + f.offset + slot * f.width;
   std::string value(field, strnlen(field, f.width));
-  if (std::strcmp(f.key, "corosync_key") == 0 && !value.empty()) return "<hidden>";
+  if (&f == &kovaha::kConfTypes[HA_CONF_COROSYNC_KEY] && !value.empty()) return "<hidden>";
   return value;
 }
 
@@ -58,21 +34,23 @@ int ConfDump(const Args &in) {
   }
   if (json) std::printf("{");
   const char *sep = "";
-  for (const DumpField &f : kDumpFields) {
+  // The stored types in their order; an indexed type's slot N is named as its key with N.
+  for (int t = 0; t < kovaha::kConfStoredTypes; ++t) {
+    const kovaha::ConfTypeInfo &f = kovaha::kConfTypes[t];
     if (json) {
-      std::printf("%s\n  %s: ", sep, JsonString(f.key).c_str());
+      std::printf("%s\n  %s: ", sep, JsonString(f.name).c_str());
       if (f.slots == 1) {
         std::printf("%s", JsonString(ShownValue(f, conf, 0)).c_str());
       } else {
         std::printf("[");
-        for (int i = 0; i < f.slots; ++i) std::printf("%s%s", i ? ", " : "", JsonString(ShownValue(f, conf, i)).c_str());
+        for (unsigned int i = 0; i < f.slots; ++i) std::printf("%s%s", i ? ", " : "", JsonString(ShownValue(f, conf, i)).c_str());
         std::printf("]");
       }
       sep = ",";
     } else if (f.slots == 1) {
-      std::printf("%s=%s\n", f.key, ShownValue(f, conf, 0).c_str());
+      std::printf("%s=%s\n", f.name, ShownValue(f, conf, 0).c_str());
     } else {
-      for (int i = 0; i < f.slots; ++i) std::printf("%s%d=%s\n", f.key, i, ShownValue(f, conf, i).c_str());
+      for (unsigned int i = 0; i < f.slots; ++i) std::printf("%s%u=%s\n", f.name, i, ShownValue(f, conf, i).c_str());
     }
   }
   if (json) std::printf("\n}\n");
