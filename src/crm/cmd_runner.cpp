@@ -61,7 +61,10 @@ int CrmRunArgv(const CrmArgv &argv) { return KVLIBExecv(SysPath(argv[0]), argv.d
 
 int CrmRunArgvExec(const CrmArgv &argv) { return KVLIBExec(SysPath(argv[0]), argv[1], argv[2], argv[3], argv[4]); }
 
-// The words past the command's first null slot are null too, and the platform stops at the first.
+// Every slot is passed: the words past the command's first null slot are null too, and the
+// platform stops at the first.
+static_assert(kCrmArgvSize == 10, "the runners below pass each slot of a command");
+
 int CrmRunArgvExecl(const CrmArgv &argv) {
   return KVLIBExecl(SysPath(argv[0]), kExeclOptionWord, argv[1], argv[2], argv[3], argv[4], argv[5], argv[6], argv[7],
                     argv[8], argv[9], nullptr);

@@ -1,7 +1,6 @@
 // Location constraints that bar the resource chain from a node, one per kind, set, tested
 // and lifted through cibadmin; the clean-up of what crm and the resource tool leave in the
 // CIB. Changes run under the resource-manager operation lock.
-#include <errno.h>
 #include <stdio.h>
 
 #include "base/fixed_paths.h"

@@ -2,7 +2,6 @@
 // node, and two CIB questions about a node: failed operations and membership.
 #include <errno.h>
 #include <stdio.h>
-#include <string.h>
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
