@@ -13,6 +13,7 @@
 #include "conf/conf_keys.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
+// The one call up the layers: the service address must follow an interface write at once.
 #include "kovaha_crm.h"
 
 static constexpr char kLogUnit[] = "conf";

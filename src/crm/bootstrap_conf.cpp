@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
@@ -80,6 +81,11 @@ static_assert(sizeof kCommandLines / sizeof kCommandLines[0] == 23);
 
 constexpr char kPrimitivePrefix[] = "primitive ";
 
+constexpr CrmArgv kEraseConfiguration = {kPathCrm, "configure", "erase"};
+constexpr CrmArgv kEraseCib = {kPathCibadmin, "--erase", "--force"};
+// Hands the command file at path to the cluster shell.
+constexpr CrmArgv ApplyCommandFileCommand(const char *path) { return {kPathCrm, "-f", path}; }
+
 // Puts the named nodes into standby, the other node first.
 void StandbyNamedNodes(const char *local, const char *remote) {
   if (remote[0] != '\0') HACrmStandby(NODE_TYPE_REMOTE);
@@ -89,8 +95,12 @@ void StandbyNamedNodes(const char *local, const char *remote) {
 // Writes the command file: the number of resources it configures (one per primitive
 // line), or -1 after the ERROR lines when it cannot be created.
 int WriteCommandFile(const char *path) {
-  // /tmp is world-writable: a link planted at the fixed name is refused, not followed.
-  UniqueFile file = Fdopen(UniqueFd(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)), "we");
+  // /tmp is writable by every user: whatever is found at the fixed name (a file another
+  // user could rewrite between the write and the shell reading it, or a link) is removed,
+  // and the file is made afresh, ours alone.
+  unlink(path);
+  UniqueFile file =
+      Fdopen(UniqueFd(open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR)), "we");
   if (!file) {
     HA_LOG_ERR("Failed to fopen %s: %s", path, strerror(errno));
     HA_LOG_ERR("Failed to prepare default conf");
@@ -106,7 +116,7 @@ int WriteCommandFile(const char *path) {
   return resources;
 }
 
-int ApplyCommandFile(const char *path) { return KVLIBExec(SysPath(kPathCrm), "-f", path, nullptr, nullptr); }
+int ApplyCommandFile(const char *path) { return CrmRunArgvExec(ApplyCommandFileCommand(path)); }
 
 }  // namespace
 
@@ -127,10 +137,10 @@ int HACrmConfReset(BOOL full) {
   KOVAHAGetConf(HA_CONF_REMOTE_HOST, 0, remote, sizeof remote);
   if (full == TRUE) {
     StandbyNamedNodes(local, remote);
-    KVLIBExec(SysPath(kPathCrm), "configure", "erase", nullptr, nullptr);
-    KVLIBExec(SysPath(kPathCibadmin), "--erase", "--force", nullptr, nullptr);
+    CrmRunArgvExec(kEraseConfiguration);
+    CrmRunArgvExec(kEraseCib);
   } else {
-    KVLIBExec(SysPath(kPathCrm), "configure", "erase", nullptr, nullptr);
+    CrmRunArgvExec(kEraseConfiguration);
   }
   bool emptied = false;
   for (int test = 0; test < kEmptyTests && !emptied; ++test) {

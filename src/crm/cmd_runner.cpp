@@ -21,6 +21,21 @@ constexpr char kXpathNotManaged[] =
     "//nvpair[@id=\"%s-meta_attributes-is-managed\" and @name=\"is-managed\" and @value=\"false\"]";
 constexpr char kXpathTargetRole[] = "//nvpair[@id=\"%s-meta_attributes-target-role\" and @name=\"target-role\"]";
 
+// The option word that crm's node commands give the platform's KVLIBExecl.
+constexpr int kExeclOptionWord = 0xBB;
+
+// The predicates' query: exit status 0 exactly when xpath selects something in the CIB.
+constexpr CrmArgv CheckCibCommand(const char *xpath) { return {kPathCibadmin, "-Ql", "--xpath", xpath}; }
+
+// Sets the is-managed meta attribute of the service-IP resource.
+constexpr CrmArgv SetIpManagedCommand(bool managed) {
+  return {kPathCrmResource, "--resource", kCrmResIp,           "--set-parameter",
+          "is-managed",     "--meta",     "--parameter-value", managed ? "true" : "false"};
+}
+
+// Starts or stops the service-IP agent; it is given this one environment entry and nothing
+// of the caller's environment.
+constexpr CrmArgv RunIpAgentCommand(bool stop) { return {kPathIpAgent, stop ? "stop" : "start"}; }
 constexpr char kAgentEnvironment[] = "OCF_ROOT=/lib/ocf";
 
 // Runs one CIB query for format filled with name: the tool's run result, or -1 when name
@@ -32,9 +47,7 @@ int CibQuery(const char *format, const char *name) {
   }
   char xpath[kCrmTextSize] = {0};
   if (HASnprintf(xpath, sizeof xpath, format, name) < 0) return -1;
-  CrmArgv argv = kCrmArgvCibQuery;
-  argv[kCrmCibQueryXpathSlot] = xpath;
-  return CrmRunArgv(argv);
+  return CrmRunArgv(CheckCibCommand(xpath));
 }
 
 // posix_spawn reports a failed exec of the agent through its result, where a forked
@@ -45,6 +58,22 @@ bool IsProcessCreationFailure(int err) { return err == EAGAIN || err == ENOMEM |
 }  // namespace
 
 int CrmRunArgv(const CrmArgv &argv) { return KVLIBExecv(SysPath(argv[0]), argv.data(), 1); }
+
+int CrmRunArgvExec(const CrmArgv &argv) { return KVLIBExec(SysPath(argv[0]), argv[1], argv[2], argv[3], argv[4]); }
+
+// Every slot is passed: the words past the command's first null slot are null too, and the
+// platform stops at the first.
+static_assert(kCrmArgvSize == 10, "the runners below pass each slot of a command");
+
+int CrmRunArgvExecl(const CrmArgv &argv) {
+  return KVLIBExecl(SysPath(argv[0]), kExeclOptionWord, argv[1], argv[2], argv[3], argv[4], argv[5], argv[6], argv[7],
+                    argv[8], argv[9], nullptr);
+}
+
+FILE *CrmOpenArgv(const CrmArgv &argv) {
+  return KVLIBPopen(SysPath(argv[0]), "r", argv[1], argv[2], argv[3], argv[4], argv[5], argv[6], argv[7], argv[8],
+                    argv[9], nullptr);
+}
 
 int CrmExecAndWait(const char *name, CrmCheck check, int expected, const CrmArgv &argv) {
   for (int attempts = kExecAndWaitAttempts;;) {
@@ -78,7 +107,7 @@ int CrmConstraintIdGet(char *id, CRM_CONSTRAINT_TYPE type, const char *host) {
     case CRM_CONSTRAINT_SB:
       if (host == nullptr) return 0;
       // The id goes into constraint XML and XPath expressions.
-      if (!CrmIsXmlSafe(host)) {
+      if (!CrmIsSafeHostName(host)) {
         HA_LOG_ERRNO_TEXT(EINVAL);
         return 0;
       }
@@ -91,13 +120,13 @@ int CrmConstraintIdGet(char *id, CRM_CONSTRAINT_TYPE type, const char *host) {
 }
 
 int CrmRunIPAgent(BOOL stop) {
-  const char *const argv[] = {kPathIpAgent, stop != FALSE ? "stop" : "start", nullptr};
-  // The agent gets this one entry and nothing of the caller's environment.
+  const CrmArgv argv = RunIpAgentCommand(stop != FALSE);
   const char *const envp[] = {kAgentEnvironment, nullptr};
   pid_t pid = -1;
-  // posix_spawn rather than fork: the callers include large web-API processes, whose page
-  // tables a fork would copy.
-  int err = posix_spawn(&pid, SysPath(kPathIpAgent), nullptr, nullptr, const_cast<char *const *>(argv),
+  // Started here, not through the platform's runners: they pass the caller's environment on,
+  // and the agent must see exactly OCF_ROOT. posix_spawn rather than fork, as the platform
+  // does: the callers include large web-API processes, whose page tables a fork would copy.
+  int err = posix_spawn(&pid, SysPath(kPathIpAgent), nullptr, nullptr, const_cast<char *const *>(argv.data()),
                         const_cast<char *const *>(envp));
   if (err != 0) {
     if (IsProcessCreationFailure(err)) {
@@ -114,12 +143,9 @@ int CrmRunIPAgent(BOOL stop) {
 
 int CrmSetIPManaged(BOOL managed) {
   const bool wanted = managed != FALSE;
-  const CrmArgv argv = {kPathCrmResource, "--resource",      kCrmResIp, "--set-parameter",
-                        "is-managed",     "--meta",          "--parameter-value",
-                        wanted ? "true" : "false"};
   CrmOperationLock lock;
   if (!lock.held()) HA_LOG_ERR("Failed to lock file for operating %s", kCrmResIp);
-  CrmExecAndWait(kCrmResIp, CrmIsResourceManaged, wanted ? 1 : 0, argv);
+  CrmExecAndWait(kCrmResIp, CrmIsResourceManaged, wanted ? 1 : 0, SetIpManagedCommand(wanted));
   return 0;
 }
 

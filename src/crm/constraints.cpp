@@ -1,7 +1,6 @@
 // Location constraints that bar the resource chain from a node, one per kind, set, tested
 // and lifted through cibadmin; the clean-up of what crm and the resource tool leave in the
 // CIB. Changes run under the resource-manager operation lock.
-#include <errno.h>
 #include <stdio.h>
 
 #include "base/fixed_paths.h"
@@ -28,6 +27,26 @@ constexpr CRM_CONSTRAINT_TYPE kAllKinds[] = {
     CRM_CONSTRAINT_SYNC_DONE, CRM_CONSTRAINT_SPACE_SYNC, CRM_CONSTRAINT_SERV_FAIL,   CRM_CONSTRAINT_MEMSIZE,
     CRM_CONSTRAINT_PING_SERVER, CRM_CONSTRAINT_SB,       CRM_CONSTRAINT_VER_MISMATCH};
 
+// Adds an XML fragment to the CIB.
+constexpr CrmArgv CreateInCibCommand(const char *xml) { return {kPathCibadmin, "--create", "-X", xml}; }
+// Deletes what an XPath expression selects from the CIB.
+constexpr CrmArgv DeleteFromCibCommand(const char *xpath) { return {kPathCibadmin, "--delete", "--xpath", xpath}; }
+// Asks the CIB whether a constraint's xpath selects it: exit status 0 exactly on a match.
+constexpr CrmArgv QueryConstraintCommand(const char *xpath) { return {kPathCibadmin, "--query", "--xpath", xpath}; }
+
+// What crm leaves on the chain after a standby or a move.
+constexpr CrmArgv kDeleteStandbyConstraint = {kPathCrm, "configure", "delete", "cli-standby-DUMMY_START"};
+constexpr CrmArgv kDeletePreferConstraint = {kPathCrm, "configure", "delete", "cli-prefer-DUMMY_START"};
+// What the resource tool leaves on the multi-state sets.
+constexpr CrmArgv DeleteMetaCommand(const char *resource, const char *attribute) {
+  return {kPathCrmResource, "--resource", resource, "--delete-parameter", attribute, "--meta"};
+}
+constexpr CrmArgv kDeleteInfoSetTargetRole = DeleteMetaCommand(kCrmResInfoSet, "target-role");
+constexpr CrmArgv kDeleteConfSyncTargetRole = DeleteMetaCommand(kCrmResConfSync, "target-role");
+constexpr CrmArgv kDeleteCheckpointLastTargetRole = DeleteMetaCommand(kCrmResCheckpointLast, "target-role");
+constexpr CrmArgv kDeleteDrbdTargetRole = DeleteMetaCommand(kCrmResDrbd, "target-role");
+constexpr CrmArgv kDeleteDrbdIsManaged = DeleteMetaCommand(kCrmResDrbd, "is-managed");
+
 // What HACrmCleanState removes, in order: each command is rerun until its predicate shows
 // the attribute or constraint gone.
 struct CleanStep {
@@ -37,34 +56,21 @@ struct CleanStep {
   int expected;
 };
 const CleanStep kCleanSteps[] = {
-    {"cli-standby-DUMMY_START", kCrmArgvDeleteStandbyConstraint, CrmHasLocation, 0},
-    {"cli-prefer-DUMMY_START", kCrmArgvDeletePreferConstraint, CrmHasLocation, 0},
-    {kCrmResInfoSet, kCrmArgvDeleteTargetRoleInfoSet, CrmHasTargetRole, 0},
-    {kCrmResConfSync, kCrmArgvDeleteTargetRoleConfSync, CrmHasTargetRole, 0},
-    {kCrmResCheckpointLast, kCrmArgvDeleteTargetRoleCheckpointLast, CrmHasTargetRole, 0},
-    {kCrmResDrbd, kCrmArgvDeleteTargetRoleDrbd, CrmHasTargetRole, 0},
-    {kCrmResDrbd, kCrmArgvDeleteIsManagedDrbd, CrmIsResourceManaged, 1},
+    {"cli-standby-DUMMY_START", kDeleteStandbyConstraint, CrmHasLocation, 0},
+    {"cli-prefer-DUMMY_START", kDeletePreferConstraint, CrmHasLocation, 0},
+    {kCrmResInfoSet, kDeleteInfoSetTargetRole, CrmHasTargetRole, 0},
+    {kCrmResConfSync, kDeleteConfSyncTargetRole, CrmHasTargetRole, 0},
+    {kCrmResCheckpointLast, kDeleteCheckpointLastTargetRole, CrmHasTargetRole, 0},
+    {kCrmResDrbd, kDeleteDrbdTargetRole, CrmHasTargetRole, 0},
+    {kCrmResDrbd, kDeleteDrbdIsManaged, CrmIsResourceManaged, 1},
 };
 
 }  // namespace
-
-int CrmGetSafeNodeHostName(_tag_NODE_TYPE_ node, char *host, int size) {
-  if (HAGetNodeHostName(node, host, size) != 1) return 0;
-  // The name goes into XPath expressions and constraint XML.
-  if (!CrmIsXmlSafe(host)) {
-    HA_LOG_ERRNO_TEXT(EINVAL);
-    return 0;
-  }
-  return 1;
-}
-
 }  // namespace kovaha
 
 using namespace kovaha;
 
 int HACrmSetConstraintOnNode(BOOL add, _tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE type) {
-  CrmArgv create = kCrmArgvCibCreate;
-  CrmArgv remove = kCrmArgvCibDeleteXpath;
   char id[kCrmTextSize] = {0};
   char text[kCrmTextSize] = {0};
   char host[kHostnameSize] = {0};
@@ -77,21 +83,17 @@ int HACrmSetConstraintOnNode(BOOL add, _tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE
 
   // An id and a host name of at most 63 bytes each always fit; a cut text is never run.
   const bool adding = add == TRUE;
-  if (adding) {
-    if (HASnprintf(text, sizeof text, kConstraintXml, id, host) < 0) return -1;
-    create[kCrmCibCreateXmlSlot] = text;
-  } else {
-    if (HASnprintf(text, sizeof text, kCrmXpathLocationById, id) < 0) return -1;
-    remove[kCrmCibDeleteXpathSlot] = text;
-  }
+  if (adding ? HASnprintf(text, sizeof text, kConstraintXml, id, host) < 0
+             : HASnprintf(text, sizeof text, kCrmXpathLocationById, id) < 0)
+    return -1;
 
   CrmOperationLock lock;
   if (!lock.held()) HA_LOG_ERR("Failed to lock for setting constraint");
   if (adding) {
-    CrmExecAndWait(id, CrmHasLocation, 1, create);
+    CrmExecAndWait(id, CrmHasLocation, 1, CreateInCibCommand(text));
     HA_LOG_INFO("Add constraint %s on node %s", id, host);
   } else {
-    CrmExecAndWait(id, CrmHasLocation, 0, remove);
+    CrmExecAndWait(id, CrmHasLocation, 0, DeleteFromCibCommand(text));
     HA_LOG_INFO("Remove constraint %s", id);
   }
   return 0;
@@ -109,8 +111,7 @@ int HACrmHasConstraintOnNode(_tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE type) {
   char xpath[kCrmTextSize] = {0};
   if (CrmConstraintIdGet(id, type, host) == 0) return 0;
   if (HASnprintf(xpath, sizeof xpath, kXpathConstraintOnNode, id, host) < 0) return 0;
-  const CrmArgv query = {kPathCibadmin, "--query", "--xpath", xpath};
-  return CrmRunArgv(query) == 0 ? 1 : 0;
+  return CrmRunArgv(QueryConstraintCommand(xpath)) == 0 ? 1 : 0;
 }
 
 int HACrmHasAnyConstraintOnNode(_tag_NODE_TYPE_ node) {
@@ -126,7 +127,7 @@ int HACrmHasAnyConstraintOnNode(_tag_NODE_TYPE_ node) {
     HA_LOG_ERR("Failed to prepare command");
     return 0;
   }
-  return KVLIBExec(SysPath(kPathCibadmin), "--query", "--local", "--xpath", xpath) == 0 ? 1 : 0;
+  return CrmRunArgvExec(QueryLocalCibCommand(xpath)) == 0 ? 1 : 0;
 }
 
 int HACrmRemoveConstraint(_tag_NODE_TYPE_ node) {

@@ -1,7 +1,6 @@
-// Internal helpers of resource-manager control: running the cluster tools, the CIB
-// predicates that confirm a change, constraint ids, the service-IP agent and the resource
-// readers, the check of outside text bound for XPath and XML. None of it is exported by the
-// shipped library; the testing build exports it so that tests can drive each helper alone.
+// Internal helpers of resource-manager control: confirming a change by polling the CIB,
+// constraint ids, the service-IP agent and the resource readers. None of it is exported by
+// the shipped library; the testing build exports it so that tests can drive each helper alone.
 #ifndef KOVAHA_CRM_CRM_INTERNAL_H
 #define KOVAHA_CRM_CRM_INTERNAL_H
 
@@ -10,15 +9,12 @@
 #include <set>
 #include <string>
 
-#include "crm/crm_templates.h"
+#include "crm/crm_visibility.h"
+#include "crm/resource_names.h"
+#include "crm/safe_names.h"
+#include "crm/tool_commands.h"
 #include "kovaha_crm.h"
 #include "kovaha_frame.h"
-
-#ifdef KOVAHA_TESTING_BUILD
-#define KOVAHA_CRM_INTERNAL __attribute__((visibility("default")))
-#else
-#define KOVAHA_CRM_INTERNAL
-#endif
 
 namespace kovaha {
 
@@ -46,10 +42,6 @@ class CrmOperationLock {
 
 // A CIB predicate: takes a resource name or constraint id, answers 1 or 0.
 using CrmCheck = int (*)(const char *name);
-
-// Runs a tool vector (SysPath of slot 0, with the vector as its argv) and waits for it:
-// 0 when it exited with status 0, another value otherwise (below 0 when it did not run).
-KOVAHA_CRM_INTERNAL int CrmRunArgv(const CrmArgv &argv);
 
 // Runs argv, then asks check(name); repeats up to five runs, three seconds apart, until
 // the answer equals expected: 1 when it did, 0 (after "check %s timeout") when it never did.
@@ -79,15 +71,6 @@ KOVAHA_CRM_INTERNAL int CrmSetIPManaged(BOOL managed);
 KOVAHA_CRM_INTERNAL int CrmGetResourceLocations(const char *resource, std::set<std::string> *locations);
 // The configured resources, instance suffixes cut off: their number, 0, or -1 as above.
 KOVAHA_CRM_INTERNAL int CrmGetResourceList(std::set<std::string> *resources);
-
-// True when text is not NULL and holds none of " ' < > & and no control character, so that
-// outside text (a resource name, constraint id or host name) put into an XPath expression
-// or XML fragment can neither end an attribute value or string literal nor start markup.
-KOVAHA_CRM_INTERNAL bool CrmIsXmlSafe(const char *text);
-
-// The node's configured host name into host (size bytes) for use in XPath and XML: 1 when
-// it is not empty and CrmIsXmlSafe; 0 otherwise (an unsafe name is logged with the EINVAL text).
-KOVAHA_CRM_INTERNAL int CrmGetSafeNodeHostName(_tag_NODE_TYPE_ node, char *host, int size);
 
 // The number of configured resources (CrmGetResourceList), or -1 while HA is not enabled.
 KOVAHA_CRM_INTERNAL int CrmGetResourceCount();

@@ -2,7 +2,6 @@
 // node, and two CIB questions about a node: failed operations and membership.
 #include <errno.h>
 #include <stdio.h>
-#include <string.h>
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
@@ -27,8 +26,6 @@ constexpr const char *kStandbyResources[] = {kCrmResDummyStart, kCrmResCheckpoin
 constexpr unsigned int kOnlinePauseSeconds = 10;
 constexpr int kOnlineLastRetry = 4;
 constexpr int kOnlineRepeatRetry = 3;  // the retry that runs the online command twice
-// Option word of KVLIBExecl that the platform expects for these runs.
-constexpr int kExeclFlags = 0xBB;
 
 // Start-up wait: first for the chain's end anywhere, then for the replicated sets here.
 constexpr int kChainEndTests = 162;
@@ -43,13 +40,9 @@ constexpr const char *kReplicatedResources[] = {kCrmResConfSync, kCrmResInfoSet,
 constexpr char kXpathFailedOps[] = "//node_state[@uname=\"%s\"]//nvpair[contains(@id,\"fail-count\")]";
 constexpr char kXpathNode[] = "//node[@uname=\"%s\"]";
 
-void RunStandby(const char *host) { KVLIBExec(SysPath(kPathCrm), "node", "standby", host, nullptr); }
-
-void RunOnline(const char *host) { KVLIBExecl(SysPath(kPathCrm), kExeclFlags, "node", "online", host, nullptr); }
-
-void RunClearState(const char *host) {
-  KVLIBExecl(SysPath(kPathCrm), kExeclFlags, "-F", "node", "clearstate", host, nullptr);
-}
+// Puts the node named host into standby; brings it back online.
+constexpr CrmArgv StandbyNodeCommand(const char *host) { return {kPathCrm, "node", "standby", host}; }
+constexpr CrmArgv OnlineNodeCommand(const char *host) { return {kPathCrm, "node", "online", host}; }
 
 // True when none of the standby resources runs on host; stops at the first that does.
 bool NodeIsEmpty(const char *host) {
@@ -67,9 +60,8 @@ bool ReplicatedSetsRunAt(const char *host) {
 
 // Leaves the marker that tells the package's programs a standby of host timed out.
 void TouchStandbyFailedMarker(const char *host) {
-  // The host name becomes part of a file name: a name holding a slash would put the marker
-  // elsewhere.
-  if (strchr(host, '/') != nullptr) {
+  // The host name becomes part of a file name.
+  if (!CrmIsSafeHostFileName(host)) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return;
   }
@@ -86,10 +78,7 @@ bool FormatNodeXpath(char (&xpath)[kCrmTextSize], const char *format, const char
 }
 
 // 1 when the local CIB holds what xpath selects, else 0 (a failing tool too).
-int QueryLocalCib(const char *xpath) {
-  const CrmArgv query = {kPathCibadmin, "--query", "--local", "--xpath", xpath};
-  return CrmRunArgv(query) == 0 ? 1 : 0;
-}
+int QueryLocalCib(const char *xpath) { return CrmRunArgv(QueryLocalCibCommand(xpath)) == 0 ? 1 : 0; }
 
 }  // namespace
 }  // namespace kovaha
@@ -98,9 +87,9 @@ using namespace kovaha;
 
 int HACrmStandby(_tag_NODE_TYPE_ node) {
   char host[kHostnameSize] = {0};
-  if (HAGetNodeHostName(node, host, sizeof host) != 1) return 0;
+  if (CrmGetSafeNodeHostName(node, host, sizeof host) != 1) return 0;
   HA_LOG_DEBUG("%s %d", "HACrmStandby", node);
-  RunStandby(host);
+  CrmRunArgvExec(StandbyNodeCommand(host));
   for (int test = 1; test <= kStandbyTests; ++test) {
     if (NodeIsEmpty(host)) {
       // Whichever node was emptied, a failed operation here means the chain cannot be
@@ -113,24 +102,24 @@ int HACrmStandby(_tag_NODE_TYPE_ node) {
     }
     if (test == kStandbyTests) break;
     // The standby is asked for again: the resource manager may have dropped the request.
-    RunStandby(host);
+    CrmRunArgvExec(StandbyNodeCommand(host));
     sleep(kStandbyPauseSeconds);
   }
   TouchStandbyFailedMarker(host);
   HA_LOG_ERR("crm standby timeout (host: %s)", host);
-  KVLIBExec(SysPath(kPathCrm), "-F", "node", "clearstate", host);
+  CrmRunArgvExec(ClearNodeStateCommand(host));
   return 0;
 }
 
 int HACrmOnline(_tag_NODE_TYPE_ node) {
   char host[kHostnameSize] = {0};
-  if (HAGetNodeHostName(node, host, sizeof host) != 1) return 1;
+  if (CrmGetSafeNodeHostName(node, host, sizeof host) != 1) return 1;
   if (HANodeStatusGet(node) <= NODE_STATUS_ONLINE) {
     HA_LOG_DEBUG("Remote node is online");
     return 1;
   }
-  RunClearState(host);
-  RunOnline(host);
+  CrmRunArgvExecl(ClearNodeStateCommand(host));
+  CrmRunArgvExecl(OnlineNodeCommand(host));
   for (int retry = 0;; ++retry) {
     const _tag_NODE_STATUS_ status = HANodeStatusGet(node);
     if (status == NODE_STATUS_ONLINE) {
@@ -138,7 +127,7 @@ int HACrmOnline(_tag_NODE_TYPE_ node) {
       sleep(kOnlinePauseSeconds);
       if (HANodeStatusGet(node) == NODE_STATUS_ONLINE) return 1;
       HA_LOG_NOTICE("node online retry: %d", retry);
-      if (retry == kOnlineRepeatRetry) RunOnline(host);
+      if (retry == kOnlineRepeatRetry) CrmRunArgvExecl(OnlineNodeCommand(host));
     } else if (status <= NODE_STATUS_NONE) {
       return 1;
     }
@@ -147,7 +136,7 @@ int HACrmOnline(_tag_NODE_TYPE_ node) {
       return 1;
     }
     sleep(kOnlinePauseSeconds);
-    RunOnline(host);
+    CrmRunArgvExecl(OnlineNodeCommand(host));
   }
 }
 

@@ -40,6 +40,23 @@ constexpr unsigned int kDeletionPauseSeconds = 30;
 
 constexpr char kMemberLost[] = "lost";
 
+// The cluster members, one "<id> <name> <state>" line each.
+constexpr CrmArgv kListNodes = {kPathCrmNode, "--list"};
+
+// The deletion of a peer's records, each command run with the peer's host name or node id.
+constexpr CrmArgv FenceNodeCommand(const char *host) { return {kPathCrm, "-F", "node", "fence", host}; }
+constexpr CrmArgv DeleteNodeCommand(const char *host) { return {kPathCrm, "node", "delete", host}; }
+constexpr CrmArgv RemoveNodeIdCommand(const char *nodeId) { return {kPathCrmNode, "-R", nodeId, "--force"}; }
+// Deletes a node's entry from the CIB's nodes or status section, given as XML.
+constexpr CrmArgv DeleteNodeEntryCommand(const char *section, const char *xml) {
+  return {kPathCibadmin, "--delete", "--obj_type", section, "--crm_xml", xml};
+}
+constexpr char kNodeEntryXml[] = "<node uname=\"%s\"/>";
+constexpr char kNodeStateEntryXml[] = "<node_state uname=\"%s\"/>";
+// Deletes a member's key from Corosync's object database.
+constexpr CrmArgv DeleteMemberKeyCommand(const char *key) { return {kPathCorosyncObjctl, "-d", key}; }
+constexpr char kMemberKey[] = "runtime.totem.pg.mrp.srp.members.%s";
+
 bool PeerIsOnline() {
   return HANodeStatusGet(NODE_TYPE_REMOTE) == NODE_STATUS_ONLINE ||
          HANodeStatusGet(NODE_TYPE_REMOTE) == NODE_STATUS_WARNING_ONLINE;
@@ -75,31 +92,23 @@ void WaitPeerLost(const char *host) {
   }
 }
 
-// Runs argv with its slot filled by template's format in that slot applied to host.
-void RunWithFormattedSlot(const CrmArgv &tmpl, std::size_t slot, const char *host) {
-  char arg[kCrmTextSize] = {0};
-  snprintf(arg, sizeof arg, tmpl[slot], host);
-  CrmArgv argv = tmpl;
-  argv[slot] = arg;
-  CrmRunArgv(argv);
-}
-
-void RunWithSlot(const CrmArgv &tmpl, std::size_t slot, const char *value) {
-  CrmArgv argv = tmpl;
-  argv[slot] = value;
-  CrmRunArgv(argv);
+// The text of format filled with host, in arg.
+const char *FormatWithHost(char (&arg)[kCrmTextSize], const char *format, const char *host) {
+  snprintf(arg, sizeof arg, format, host);
+  return arg;
 }
 
 // Every record of the peer in the resource manager and the membership; the tools' results
 // do not matter, the membership listing afterwards decides.
 void DeletePeerRecords(const char *host, const char *nodeId) {
-  RunWithSlot(kCrmArgvNodeFence, kCrmNodeForceHostSlot, host);
-  RunWithSlot(kCrmArgvNodeClearState, kCrmNodeForceHostSlot, host);
-  RunWithSlot(kCrmArgvNodeDelete, kCrmNodeDeleteHostSlot, host);
-  RunWithSlot(kCrmArgvNodeRemoveId, kCrmNodeRemoveIdSlot, nodeId);
-  RunWithFormattedSlot(kCrmArgvCibDeleteNode, kCrmCibDeleteObjectXmlSlot, host);
-  RunWithFormattedSlot(kCrmArgvCibDeleteNodeState, kCrmCibDeleteObjectXmlSlot, host);
-  RunWithFormattedSlot(kCrmArgvObjctlDeleteMember, kCrmObjctlKeySlot, host);
+  char arg[kCrmTextSize] = {0};
+  CrmRunArgv(FenceNodeCommand(host));
+  CrmRunArgv(ClearNodeStateCommand(host));
+  CrmRunArgv(DeleteNodeCommand(host));
+  CrmRunArgv(RemoveNodeIdCommand(nodeId));
+  CrmRunArgv(DeleteNodeEntryCommand("nodes", FormatWithHost(arg, kNodeEntryXml, host)));
+  CrmRunArgv(DeleteNodeEntryCommand("status", FormatWithHost(arg, kNodeStateEntryXml, host)));
+  CrmRunArgv(DeleteMemberKeyCommand(FormatWithHost(arg, kMemberKey, host)));
 }
 
 // Deletion passes until the peer is absent from the membership and still absent after a
@@ -135,8 +144,8 @@ int RemovePeer(const char *arg) {
     HA_LOG_WARN("No remote already");
     return -1;
   }
-  // The name goes into the XML of the deletion commands.
-  if (!CrmIsXmlSafe(host)) {
+  // The name becomes the deletion commands' arguments and part of their XML.
+  if (!CrmIsSafeHostName(host)) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     HA_LOG_ERR("Failed to get remote hostname");
     return -1;
@@ -157,10 +166,7 @@ int RemovePeer(const char *arg) {
   }
   const char *nodeId = strcmp(drbdIp, kHost0DrbdIp) == 0 ? kNodeIdOfHost0 : kNodeIdOfHost1;
 
-  CrmArgv mesg = kCrmArgvNodeMesg;
-  mesg[kCrmNodeMesgHostSlot] = host;
-  mesg[kCrmNodeMesgTextSlot] = message;
-  CrmRunArgv(mesg);
+  CrmRunArgv(SendPeerMessageCommand(host, message));
 
   WaitPeerOffline(host);
   WaitPeerLost(host);
@@ -174,7 +180,7 @@ int CrmGetNodeList(std::set<std::string> *nodes) {
   if (nodes == nullptr) return -1;
   SzList fields(kListCapacity);
   if (!fields) return -1;
-  FILE *pipe = KVLIBPopen(SysPath(kPathCrmNode), "r", "--list", nullptr);
+  FILE *pipe = CrmOpenArgv(kListNodes);
   if (pipe == nullptr) return -1;
   std::set<std::string> members;
   // "<id> <name> <state>" per node; a node that left is listed as "lost".

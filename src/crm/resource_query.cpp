@@ -21,7 +21,14 @@ namespace {
 constexpr int kCrmResourceNothing = 234;
 constexpr int kCrmResourceNoSuchObject = 105;
 
-constexpr char kAdminEpochIncrement[] = "<cib admin_epoch=\"admin_epoch++\"/>";
+// Where a resource runs: "resource R is running on: NODE [Master]" per node.
+constexpr CrmArgv LocateResourceCommand(const char *resource) {
+  return {kPathCrmResource, "--resource", resource, "--locate"};
+}
+// The configured resources, one per line.
+constexpr CrmArgv kListResources = {kPathCrmResource, "--list-raw"};
+constexpr CrmArgv kIncreaseAdminEpoch = {kPathCibadmin, "--modify", "--xml-text",
+                                         "<cib admin_epoch=\"admin_epoch++\"/>"};
 
 // Takes the name a trimmed, non-empty output line carries, if any, into names.
 using LineReader = void (*)(const char *line, std::set<std::string> *names);
@@ -70,14 +77,14 @@ int ReadNames(FILE *pipe, LineReader reader, std::set<std::string> *out) {
 
 int CrmGetResourceLocations(const char *resource, std::set<std::string> *locations) {
   if (resource == nullptr || locations == nullptr) return -1;
-  FILE *pipe = KVLIBPopen(SysPath(kPathCrmResource), "r", "--resource", resource, "--locate", nullptr);
+  FILE *pipe = CrmOpenArgv(LocateResourceCommand(resource));
   if (pipe == nullptr) return -1;
   return ReadNames(pipe, ReadLocationLine, locations);
 }
 
 int CrmGetResourceList(std::set<std::string> *resources) {
   if (resources == nullptr) return -1;
-  FILE *pipe = KVLIBPopen(SysPath(kPathCrmResource), "r", "--list-raw", nullptr);
+  FILE *pipe = CrmOpenArgv(kListResources);
   if (pipe == nullptr) return -1;
   return ReadNames(pipe, ReadResourceLine, resources);
 }
@@ -136,7 +143,4 @@ int HACrmRestartIP(void) {
   return 0;
 }
 
-int HACrmIncreaseAdminEpoch(void) {
-  const CrmArgv argv = {kPathCibadmin, "--modify", "--xml-text", kAdminEpochIncrement};
-  return CrmRunArgv(argv);
-}
+int HACrmIncreaseAdminEpoch(void) { return CrmRunArgv(kIncreaseAdminEpoch); }

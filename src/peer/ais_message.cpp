@@ -6,7 +6,8 @@
 #include <string.h>
 
 #include "base/unique_file.h"
-#include "crm/crm_internal.h"
+#include "crm/safe_names.h"
+#include "crm/tool_commands.h"
 #include "frame/halog.h"
 #include "frame/replacement_file.h"
 #include "kovaha_conf.h"
@@ -50,13 +51,18 @@ int PrependHeader(const char *file, FILE *in, const char *header) {
 int SendAisMsg(void *msg, unsigned int len, const char *file) {
   char host[kTextSize] = {0};
   char text[kTextSize] = {0};
-  kovaha::CrmArgv argv = kovaha::kCrmArgvNodeMesg;
 
   if (msg == nullptr || len == 0) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;
   }
   if (KOVAHAGetConf(HA_CONF_REMOTE_HOST, 0, host, sizeof host) < 0) {
+    HA_LOG_ERR("Failed to get remote host");
+    return -1;
+  }
+  // The name becomes the node tool's argument.
+  if (!kovaha::CrmIsSafeHostName(host)) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
     HA_LOG_ERR("Failed to get remote host");
     return -1;
   }
@@ -75,10 +81,8 @@ int SendAisMsg(void *msg, unsigned int len, const char *file) {
     snprintf(text, sizeof text, kFileReferenceFormat, file);
   }
 
-  argv[kovaha::kCrmNodeMesgHostSlot] = host;
-  argv[kovaha::kCrmNodeMesgTextSlot] = text;
   // Only a tool that could not be run counts: the receiver's outcome is not reported back.
-  if (kovaha::CrmRunArgv(argv) < 0) {
+  if (kovaha::CrmRunArgv(kovaha::SendPeerMessageCommand(host, text)) < 0) {
     HA_LOG_ERR("Failed to send AIS message");
     return -1;
   }

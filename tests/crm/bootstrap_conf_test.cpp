@@ -1,6 +1,9 @@
 // Erasing the configuration and loading the fixed one through the cluster shell's command
 // file, against fake tools.
 #include <errno.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -172,18 +175,38 @@ TEST_F(BootstrapConfTest, InitWhileHaIsNotEnabledFailsAfterTheResetsTimeout) {
                                          "Retry to init default conf", "Failed to init default conf after retry"));
 }
 
-// /tmp is world-writable: a link planted at the command file's name is not followed.
-TEST_F(BootstrapConfTest, ALinkPlantedAtTheCommandFileIsRefusedAndRemoved) {
-  WriteFile("/etc/target", "keep\n");
-  Symlink(kPathCrmConf, Path("/etc/target"));
-  InstallFakeTool(kPathCrm);
-  InstallFakeTool(kPathCrmResource).Reply("", kCrmResourceNothing);
-  EXPECT_EQ(-1, HACrmConfInit(FALSE));
-  EXPECT_EQ((std::vector<Argv>{kErase, kListRaw}), Runs()) << "nothing applied";
-  EXPECT_EQ("keep\n", ReadFile("/etc/target"));
-  EXPECT_FALSE(Exists(kPathCrmConf));
-  EXPECT_THAT(CrmMessages(), ElementsAre("Failed to fopen " + Path(kPathCrmConf) + ": " + strerror(ELOOP),
-                                         "Failed to prepare default conf"));
+// /tmp is writable by every user: what another user left at the command file's name, a
+// file they could rewrite between the write and the shell's read or a link, is removed, and
+// the shell reads a file made afresh, this user's alone.
+TEST_F(BootstrapConfTest, WhatAnotherUserLeftAtTheCommandFileIsReplacedByAFileOfOurOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting a file of another user needs root";
+  const struct passwd *nobody = getpwnam("nobody");
+  ASSERT_NE(nullptr, nobody);
+  const std::string file = Path(kPathCrmConf);
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "a file open to all");
+    WriteFile("/etc/target", "keep\n");
+    if (link) {
+      Symlink(kPathCrmConf, Path("/etc/target"));
+    } else {
+      WriteFile(kPathCrmConf, "commands of another user\n");
+      ASSERT_EQ(0, chmod(file.c_str(), 0666));
+    }
+    ASSERT_EQ(0, lchown(file.c_str(), nobody->pw_uid, nobody->pw_gid));
+    ClearToolCalls();
+    // What the shell is handed: owner, mode and kind of the file as it reads it.
+    InstallFakeTool(kPathCrm).Reset().CaptureArgFile(2).RunShell(
+        "[ \"$1\" = -f ] && stat -c '%u %a %F' \"$2\" >" + Path("/tmp/seen") + "; exit 0");
+    InstallFakeTool(kPathCrmResource).Reset().Reply("", kCrmResourceNothing).Reply(kTenResources);
+    EXPECT_EQ(0, HACrmConfInit(FALSE));
+    EXPECT_EQ("0 600 regular file\n", ReadFile("/tmp/seen"));
+    const std::vector<ToolCall> crm = ToolCalls(kPathCrm);
+    ASSERT_EQ(2u, crm.size());
+    ASSERT_EQ(1u, crm[1].files.count(file));
+    EXPECT_EQ(kCommandFile, crm[1].files.at(file));
+    EXPECT_EQ("keep\n", ReadFile("/etc/target"));
+    EXPECT_FALSE(Exists(kPathCrmConf));
+  }
 }
 
 }  // namespace

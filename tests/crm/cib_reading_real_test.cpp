@@ -37,7 +37,8 @@ TEST_F(CibReadingRealTest, ThePredicatesFollowTheChangesOfTheRealTools) {
   SetMeta("DRBD", "target-role", "Stopped");
   EXPECT_EQ(1, CrmHasTargetRole("DRBD"));
   // The clean-up command of the set, through the runner, until the CIB shows it gone.
-  EXPECT_EQ(1, CrmExecAndWait("DRBD", CrmHasTargetRole, 0, kCrmArgvDeleteTargetRoleDrbd));
+  const CrmArgv deleteTargetRole = {kPathCrmResource, "--resource", "DRBD", "--delete-parameter", "target-role", "--meta"};
+  EXPECT_EQ(1, CrmExecAndWait("DRBD", CrmHasTargetRole, 0, deleteTargetRole));
   EXPECT_EQ(0, CrmHasTargetRole("DRBD"));
 
   EXPECT_EQ(0, CrmHasLocation("RULE_MEMSIZE"));

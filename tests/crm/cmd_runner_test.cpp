@@ -1,5 +1,5 @@
-// The command runner and its CIB predicates, constraint ids, the check of text bound for
-// XPath and XML, the service-IP agent run and the is-managed switch, against fake tools.
+// The command runner and its CIB predicates, constraint ids, the service-IP agent run and
+// the is-managed switch, against fake tools.
 #include <signal.h>
 #include <sys/file.h>
 
@@ -16,6 +16,12 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// Commands of the clean-up, to run through the runner.
+const CrmArgv kDeleteDrbdIsManaged = {kPathCrmResource, "--resource", "DRBD", "--delete-parameter", "is-managed", "--meta"};
+const CrmArgv kDeleteDrbdTargetRole = {kPathCrmResource, "--resource",  "DRBD",
+                                       "--delete-parameter", "target-role", "--meta"};
+const CrmArgv kDeleteStandbyConstraint = {kPathCrm, "configure", "delete", "cli-standby-DUMMY_START"};
+
 class CmdRunnerTest : public SandboxTest {
  protected:
   // The tools' runs in order, each named by the fixed path it was installed at.
@@ -31,7 +37,7 @@ class CmdRunnerTest : public SandboxTest {
 TEST_F(CmdRunnerTest, APredicateThatAlreadyHoldsStillSeesTheCommandRunOnce) {
   InstallFakeTool(kPathCrmResource);
   InstallFakeTool(kPathCibadmin).Reply("", kCibNoMatch);  // no is-managed=false: managed
-  EXPECT_EQ(1, CrmExecAndWait("DRBD", CrmIsResourceManaged, 1, kCrmArgvDeleteIsManagedDrbd));
+  EXPECT_EQ(1, CrmExecAndWait("DRBD", CrmIsResourceManaged, 1, kDeleteDrbdIsManaged));
   EXPECT_THAT(RunOrder(), ElementsAre(kPathCrmResource, kPathCibadmin));
   EXPECT_THAT(ToolCalls(kPathCrmResource)[0].argv,
               ElementsAre("/usr/bin/crm_resource", "--resource", "DRBD", "--delete-parameter", "is-managed", "--meta"));
@@ -42,7 +48,7 @@ TEST_F(CmdRunnerTest, APredicateThatAlreadyHoldsStillSeesTheCommandRunOnce) {
 TEST_F(CmdRunnerTest, APredicateThatNeverHoldsGivesFiveRunsFourSleepsAndTheTimeoutLine) {
   InstallFakeTool(kPathCrm);
   InstallFakeTool(kPathCibadmin).Reply("", 0);  // the constraint is always there
-  EXPECT_EQ(0, CrmExecAndWait("cli-standby-DUMMY_START", CrmHasLocation, 0, kCrmArgvDeleteStandbyConstraint));
+  EXPECT_EQ(0, CrmExecAndWait("cli-standby-DUMMY_START", CrmHasLocation, 0, kDeleteStandbyConstraint));
   std::vector<std::string> expected;
   for (int i = 0; i < 5; ++i) {
     expected.push_back(kPathCrm);
@@ -58,7 +64,7 @@ TEST_F(CmdRunnerTest, APredicateThatNeverHoldsGivesFiveRunsFourSleepsAndTheTimeo
 TEST_F(CmdRunnerTest, StopsAtTheFirstTestThatGivesTheExpectedAnswer) {
   InstallFakeTool(kPathCrmResource);
   InstallFakeTool(kPathCibadmin).Reply("", kCibNoMatch, 2).Reply("", 0);
-  EXPECT_EQ(1, CrmExecAndWait("DRBD", CrmHasTargetRole, 1, kCrmArgvDeleteTargetRoleDrbd));
+  EXPECT_EQ(1, CrmExecAndWait("DRBD", CrmHasTargetRole, 1, kDeleteDrbdTargetRole));
   EXPECT_EQ(3u, ToolCalls(kPathCrmResource).size());
   EXPECT_THAT(Sleeps(), ElementsAre(3u, 3u));
 }
@@ -111,14 +117,6 @@ TEST_F(CmdRunnerTest, ANameThatWouldChangeTheExpressionIsRefusedWithoutAQuery) {
   EXPECT_EQ(0, CrmHasLocation("x'] | //rsc_location[@id='y"));
   EXPECT_THAT(ToolCalls(), IsEmpty());
   EXPECT_EQ(3, LogCount(LOG_ERR, "Invalid argument"));
-}
-
-TEST(XmlSafeTest, RefusesQuotesMarkupAndControlCharacters) {
-  for (const char *ok : {"", "nodeA", "RULE_SB_node-b.example", "n\xc3\xb6" "de", "a b/c:d;e"})
-    EXPECT_TRUE(CrmIsXmlSafe(ok)) << ok;
-  for (const char *bad : {"a\"b", "a'b", "a<b", "a>b", "a&amp;", "a\nb", "a\tb", "\x01", "a\x7f"})
-    EXPECT_FALSE(CrmIsXmlSafe(bad)) << bad;
-  EXPECT_FALSE(CrmIsXmlSafe(nullptr));
 }
 
 // ---- constraint ids ----

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "crm/unsafe_host_names.h"
 #include "kovacore.h"
 #include "kovaha_frame.h"
 #include "kovaha_peer.h"
@@ -75,6 +76,20 @@ TEST_F(AisMessageTest, UnreadablePeerNameRunsNothing) {
   char msg[] = "SYNCMD01";
   EXPECT_EQ(-1, SendAisMsg(msg, 8, nullptr));
   EXPECT_TRUE(Logged(LOG_ERR, "Failed to get remote host"));
+  EXPECT_THAT(ToolCalls(), IsEmpty());
+}
+
+TEST_F(AisMessageTest, AnUnsafePeerNameRunsNothing) {
+  NodeTool();
+  char msg[] = "SYNCMD01";
+  for (const char *name : kUnsafeHostNames) {
+    SCOPED_TRACE(name);
+    WriteHaConf({{"host0", "nodeA"}, {"host1", name}});
+    Remove(kPathHaConfCache);
+    ClearLogs();
+    EXPECT_EQ(-1, SendAisMsg(msg, 8, nullptr));
+    EXPECT_THAT(LogMessages(), ElementsAre(strerror(EINVAL), "Failed to get remote host"));
+  }
   EXPECT_THAT(ToolCalls(), IsEmpty());
 }
 
