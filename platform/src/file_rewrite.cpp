@@ -85,13 +85,15 @@ int RewriteFile(const char *path, const std::function<bool(std::string &content)
 
   kovaha::AtomicRewrite out;
   if (out.Create(path) != 0) return -1;
+  if (out.Write(content.data(), content.size()) != 0) return -1;
+  // The content is written while only this user can read it; then the file takes the
+  // mode and owner it is to have in place.
   const int fd = fileno(out.stream());
   if (existed && (old.st_uid != geteuid() || old.st_gid != getegid())) {
     // Only root can hand the file back to its owner; anyone else writes it as their own.
     if (fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) return -1;
   }
   if (fchmod(fd, existed ? old.st_mode & 07777 : 0644) != 0) return -1;
-  if (out.Write(content.data(), content.size()) != 0) return -1;
   if (out.Commit() != 0) return -1;
   return 0;
 }
