@@ -17,10 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_rewrite.h"
+#include "base/fixed_paths.h"
 #include "harness/harness.h"
 #include "kovacore.h"
 #include "kovaha_conf.h"
 #include "kovaha_frame.h"
+#include "kovaha_state.h"
 
 namespace kovaha::test {
 namespace {
@@ -103,6 +106,7 @@ extern "C" __attribute__((visibility("default"))) int rename(const char *from, c
 namespace kovaha::test {
 namespace {
 
+using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
 constexpr char kQueue[] = "/var/lib/queue";
@@ -222,6 +226,19 @@ TEST_F(DurableRewriteTest, ASyncFailureIsRecordedAsAFailedWrite) {
   char buf[64];
   EXPECT_EQ(-1, FileRemoveFirstLine(Path(kQueue).c_str(), buf, sizeof buf));
   EXPECT_EQ(ERR_WRITE_FAILED, KVLIBErrGet());
+}
+
+// Callers are threaded programs: a tool another thread starts while a rewrite is open must
+// not get the temporary file.
+TEST_F(DurableRewriteTest, AToolRunWhileARewriteIsOpenDoesNotInheritIt) {
+  AtomicRewrite rewrite;
+  ASSERT_EQ(0, rewrite.Create(Path(kQueue).c_str()));
+  ASSERT_EQ(0, rewrite.Write("new\n", 4));
+  EnableHa();
+  InstallFakeTool(kPathServiceScript);
+  EXPECT_EQ(0, KOVAHAStop());
+  EXPECT_EQ(1u, ToolCalls(kPathServiceScript).size());
+  EXPECT_THAT(TakeInheritedDescriptors(), IsEmpty());
 }
 
 }  // namespace
