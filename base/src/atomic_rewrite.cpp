@@ -51,12 +51,15 @@ int AtomicRewrite::Create(const char *path) {
 }
 
 int AtomicRewrite::Write(const void *data, size_t size) {
+  // No stream: Create failed, or the rewrite was committed or failed already.
+  if (!out_) return Fail(Step::kCreate, EBADF);
   errno = 0;  // a short fwrite need not set it
   if (fwrite(data, 1, size, out_.get()) != size) return Fail(Step::kWrite, errno != 0 ? errno : EIO);
   return 0;
 }
 
 int AtomicRewrite::Commit() {
+  if (!out_) return Fail(Step::kCreate, EBADF);
   // The data must be on disk before the name points at it, or a power loss right after
   // the rename leaves an empty or partial file under the old name.
   if (fflush(out_.get()) != 0 || fsync(fileno(out_.get())) != 0) return Fail(Step::kWrite, errno);

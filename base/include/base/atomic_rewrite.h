@@ -40,7 +40,8 @@ class AtomicRewrite {
   // The write stream; its descriptor may also be given a final mode or owner (fchmod,
   // fchown) before Commit.
   FILE *stream() const { return out_.get(); }
-  // Writes size bytes of data to the stream.
+  // Writes size bytes of data to the stream. Write and Commit after a failed Create, or
+  // once the rewrite is over, answer EBADF.
   int Write(const void *data, size_t size);
   // Flushes and syncs the temporary file, renames it over the path, syncs the directory.
   int Commit();
