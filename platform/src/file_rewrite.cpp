@@ -7,12 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/scope_guard.h"
+#include "base/atomic_rewrite.h"
 #include "base/unique_fd.h"
 
 namespace kovacore {
 
-using kovaha::ScopeGuard;
 using kovaha::UniqueFd;
 
 namespace {
@@ -29,21 +28,6 @@ bool ReadAll(int fd, std::string *text) {
       return false;
     }
   }
-}
-
-bool WriteAll(int fd, const std::string &text) {
-  const char *p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // The directory part of path and its last component.
@@ -99,23 +83,18 @@ int RewriteFile(const char *path, const std::function<bool(std::string &content)
   }
   if (!edit(content)) return -1;
 
-  std::string temp = dir + "/." + base + ".XXXXXX";
-  UniqueFd out(mkostemp(&temp[0], O_CLOEXEC));
-  if (!out.valid()) return -1;
-  ScopeGuard removeTemp([&] {
-    int saved = errno;
-    unlink(temp.c_str());
-    errno = saved;
-  });
+  kovaha::AtomicRewrite out;
+  if (out.Create(path) != 0) return -1;
+  if (out.Write(content.data(), content.size()) != 0) return -1;
+  // The content is written while only this user can read it; then the file takes the
+  // mode and owner it is to have in place.
+  const int fd = fileno(out.stream());
   if (existed && (old.st_uid != geteuid() || old.st_gid != getegid())) {
     // Only root can hand the file back to its owner; anyone else writes it as their own.
-    if (fchown(out.get(), old.st_uid, old.st_gid) != 0 && errno != EPERM) return -1;
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) return -1;
   }
-  if (fchmod(out.get(), existed ? old.st_mode & 07777 : 0644) != 0) return -1;
-  if (!WriteAll(out.get(), content)) return -1;
-  if (close(out.release()) != 0) return -1;
-  if (rename(temp.c_str(), path) != 0) return -1;
-  removeTemp.dismiss();
+  if (fchmod(fd, existed ? old.st_mode & 07777 : 0644) != 0) return -1;
+  if (out.Commit() != 0) return -1;
   return 0;
 }
 

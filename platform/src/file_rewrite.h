@@ -18,9 +18,9 @@ namespace kovacore {
 bool ReadFileText(const char *path, std::string *text);
 
 // Rewrites path: edit gets the current content (empty for a missing file) and changes
-// it in place, or returns false to leave the file untouched. The new content goes
-// through a temporary file in the same directory (removed on failure) and rename; an
-// existing file keeps its mode and owner, a new one gets mode 0644. 0, or -1 with errno.
+// it in place, or returns false to leave the file untouched. The new content is put
+// in place by kovaha::AtomicRewrite (a synced temporary file beside it, rename, a synced
+// directory; removed on failure); an existing file keeps its mode and owner, a new one gets mode 0644. 0, or -1 with errno.
 int RewriteFile(const char *path, const std::function<bool(std::string &content)> &edit);
 
 }  // namespace kovacore

@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "base/fixed_paths.h"
+#include "base/owned_file.h"
 #include "base/scope_guard.h"
 #include "base/unique_file.h"
 #include "frame/halog.h"
@@ -37,10 +40,30 @@ const HA_FILE_LOCK_ENTRY rgshalckList[HA_FILE_LOCK_COUNT] = {
 
 namespace {
 
-// Opens a lock file as fopen "w+" would (created, emptied, read-write), but /tmp/ha/ lives
-// in a world-writable place, so a planted symbolic link is refused instead of followed.
-FILE *OpenLockFile(const char *path) {
-  return kovaha::Fdopen(kovaha::UniqueFd(open(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)),
+// /tmp/ha/ lives in a world-writable place: another user could have made it, or planted a
+// symbolic link there to a folder of their choosing. The folder is used only when it is a
+// real directory of ours that nobody else may write to; it is then held open so that the
+// lock files are opened inside the very folder that was checked, not one swapped in since.
+kovaha::UniqueFd OpenLockDir() {
+  // Without its trailing slash, which would make open follow a link at the name after all.
+  std::string path = SysPath(kovaha::kPathLockDir).c_str();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  kovaha::UniqueFd dir(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st;
+  if (dir.valid() && (fstat(dir.get(), &st) != 0 || !kovaha::IsOwnedByUs(st, S_IFDIR))) {
+    dir.reset();
+    errno = EPERM;
+  }
+  return dir;
+}
+
+// Opens a lock file in the checked folder as fopen "w+" would (created, emptied,
+// read-write), refusing a symbolic link at its name.
+FILE *OpenLockFile(const char *fixedPath) {
+  kovaha::UniqueFd dir = OpenLockDir();
+  if (!dir.valid()) return nullptr;
+  const char *name = strrchr(fixedPath, '/') + 1;
+  return kovaha::Fdopen(kovaha::UniqueFd(openat(dir.get(), name, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)),
                         "w+e")
       .release();
 }
@@ -73,10 +96,9 @@ int HAFileLock(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
   if (mkdir(SysPath(kovaha::kPathLockDir), 0755) != 0 && errno != EEXIST)
     HA_LOG_ERR("mkdir failed %s", strerror(errno));
 
-  SysPath path(rgshalckList[row].path);
-  *lock = OpenLockFile(path);
+  *lock = OpenLockFile(rgshalckList[row].path);
   if (*lock == nullptr) {
-    HA_LOG_ERR("failed to fopen %s, errno=%m", path.c_str());
+    HA_LOG_ERR("failed to fopen %s, errno=%m", SysPath(rgshalckList[row].path).c_str());
     return -1;
   }
   // Poll rather than block, so a caller waits at most about `retries` seconds.

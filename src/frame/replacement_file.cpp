@@ -1,28 +1,29 @@
 #include "frame/replacement_file.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include "base/scope_guard.h"
-#include "base/unique_fd.h"
 #include "frame/halog.h"
 
 namespace kovaha {
 
-ReplacementFile::~ReplacementFile() {
-  out_.reset();
-  if (created_) unlink(tmpPath_);
+int ReplacementFile::ErrorCode() const {
+  switch (temp_.failed_step()) {
+    case AtomicRewrite::Step::kNone:
+      return 0;
+    case AtomicRewrite::Step::kCreate:
+      return ERR_OPEN_FAILED;
+    case AtomicRewrite::Step::kWrite:
+      return ERR_WRITE_FAILED;
+    case AtomicRewrite::Step::kRename:
+      return ERR_RENAME_FAILED;
+  }
+  return ERR_WRITE_FAILED;
 }
 
 int ReplacementFile::Open(const char *path) {
-  target_ = path;
-  if (HASnprintf(tmpPath_, sizeof tmpPath_, "%s.XXXXXX", path) < 0) return ERR_OPEN_FAILED;
-  UniqueFd fd(mkostemp(tmpPath_, O_CLOEXEC));
-  if (!fd.valid()) return ERR_OPEN_FAILED;
-  created_ = true;
-  out_ = Fdopen(std::move(fd), "we");
-  return out_ ? 0 : ERR_OPEN_FAILED;
+  temp_.Create(path);
+  return ErrorCode();
 }
 
 int ReplacementFile::CopyRest(FILE *in, int readFailureCode) {
@@ -31,18 +32,15 @@ int ReplacementFile::CopyRest(FILE *in, int readFailureCode) {
   ScopeGuard freeLine([&line] { free(line); });
   ssize_t length;
   while ((length = getline(&line, &capacity, in)) > 0) {
-    if (fwrite(line, 1, static_cast<size_t>(length), out_.get()) != static_cast<size_t>(length))
-      return ERR_WRITE_FAILED;
+    if (temp_.Write(line, static_cast<size_t>(length)) != 0) return ErrorCode();
   }
   // Stopping short of the end (a read error, no memory for a long line) would lose the rest.
   return feof(in) ? 0 : readFailureCode;
 }
 
 int ReplacementFile::Commit() {
-  if (out_.close() != 0) return ERR_WRITE_FAILED;
-  if (rename(tmpPath_, target_) != 0) return ERR_RENAME_FAILED;
-  created_ = false;
-  return 0;
+  temp_.Commit();
+  return ErrorCode();
 }
 
 }  // namespace kovaha

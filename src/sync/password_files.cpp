@@ -17,9 +17,10 @@ namespace {
 
 // Replaces the file's content with text (no newline added). The file holds a secret, so
 // it ends with mode 0600 even when it already existed with a wider mode, and the mode
-// is narrowed before the secret is written.
+// is narrowed before the secret is written. A symbolic link at the path is refused, not
+// followed: it would have the secret written over, and narrowed, whatever file it names.
 int WriteSecretFile(const char *fixedPath, const char *text) {
-  UniqueFd fd(::open(SysPath(fixedPath), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  UniqueFd fd(::open(SysPath(fixedPath), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.valid() || ::fchmod(fd.get(), 0600) != 0) return -1;
   size_t size = ::strlen(text);
   if (::write(fd.get(), text, size) != static_cast<ssize_t>(size)) return -1;

@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -14,6 +16,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 class FileLockTest : public SandboxTest {};
 
@@ -96,6 +99,74 @@ TEST_F(FileLockTest, RefusesASymbolicLinkPlantedAtTheLockFile) {
   EXPECT_EQ(nullptr, lock);
   EXPECT_EQ("keep me\n", ReadFile("/etc/precious")) << "the link's target must not be emptied";
   EXPECT_TRUE(Logged(LOG_ERR, "failed to fopen " + Path("/tmp/ha/.ha.upgrade.lock") + ", errno=" + strerror(ELOOP)));
+}
+
+// A lock folder that is not a real folder of ours, closed to everyone else, is not used:
+// the lock fails with its usual line, and nothing in the folder is emptied.
+class PlantedLockFolderTest;
+
+struct PlantedFolderCase {
+  const char *label;
+  // Leaves a victim file reachable as /tmp/ha/.ha.crm_operation.lock.
+  void (PlantedLockFolderTest::*plant)();
+};
+
+void PrintTo(const PlantedFolderCase &c, std::ostream *os) { *os << c.label; }
+
+constexpr uid_t kNobody = 65534;
+
+class PlantedLockFolderTest : public FileLockTest, public ::testing::WithParamInterface<PlantedFolderCase> {
+ public:
+  void LinkToAnotherFolder() {
+    PlantFolder("/var/lib/victim", 0755, 0);
+    Symlink("/tmp/ha", Path("/var/lib/victim"));
+    ASSERT_EQ(0, lchown(Path("/tmp/ha").c_str(), kNobody, kNobody));
+  }
+  void FolderOfAnotherUser() { PlantFolder("/tmp/ha", 0755, kNobody); }
+  void FolderOthersMayWrite() { PlantFolder("/tmp/ha", 0777, 0); }
+  void FolderTheGroupMayWrite() { PlantFolder("/tmp/ha", 0775, 0); }
+
+ private:
+  // The folder and the victim file in it, as user owner would have left them.
+  void PlantFolder(const std::string &fixed, mode_t mode, uid_t owner) {
+    MakeDir(fixed, mode);
+    WriteFile(fixed + "/.ha.crm_operation.lock", "precious\n");
+    ASSERT_EQ(0, lchown(Path(fixed).c_str(), owner, owner));
+    ASSERT_EQ(0, lchown(Path(fixed + "/.ha.crm_operation.lock").c_str(), owner, owner));
+  }
+};
+
+const PlantedFolderCase kPlantedFolders[] = {
+    {"LinkToAnotherFolder", &PlantedLockFolderTest::LinkToAnotherFolder},
+    {"FolderOfAnotherUser", &PlantedLockFolderTest::FolderOfAnotherUser},
+    {"FolderOthersMayWrite", &PlantedLockFolderTest::FolderOthersMayWrite},
+    {"FolderTheGroupMayWrite", &PlantedLockFolderTest::FolderTheGroupMayWrite},
+};
+
+TEST_P(PlantedLockFolderTest, RefusesTheFolder) {
+  KOVAHA_REQUIRE_ROOT();
+  (this->*GetParam().plant)();
+  FILE *lock = nullptr;
+  EXPECT_EQ(-1, HAFileLock(&lock, HA_LOCK_CRM_OPERATION, 0));
+  EXPECT_EQ(nullptr, lock);
+  EXPECT_EQ("precious\n", ReadFile("/tmp/ha/.ha.crm_operation.lock"));
+  ASSERT_EQ(1u, LogMessages().size());
+  EXPECT_THAT(LogMessages()[0], StartsWith("failed to fopen " + Path("/tmp/ha/.ha.crm_operation.lock") + ", errno="));
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, PlantedLockFolderTest, ::testing::ValuesIn(kPlantedFolders),
+                         [](const ::testing::TestParamInfo<PlantedFolderCase> &info) { return std::string(info.param.label); });
+
+TEST_F(FileLockTest, MakesAMissingFolderAsItsOwnAndUsesIt) {
+  FILE *lock = nullptr;
+  ASSERT_EQ(0, HAFileLock(&lock, HA_LOCK_SPACE, 0));
+  EXPECT_EQ(0, HAFileUnlock(&lock));
+  struct stat st;
+  ASSERT_EQ(0, lstat(Path("/tmp/ha").c_str(), &st));
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(geteuid(), st.st_uid);
+  EXPECT_EQ(0u, st.st_mode & (S_IWGRP | S_IWOTH));
+  EXPECT_THAT(LogMessages(), IsEmpty());
 }
 
 }  // namespace

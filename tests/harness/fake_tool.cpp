@@ -168,5 +168,22 @@ void ClearCallLog(const std::string &root) {
   Replace(CallLogPath(root), "");
 }
 
+std::vector<std::string> TakeInheritedDescriptors(const std::string &root) {
+  std::string text;
+  {
+    StateLock lock(root, LOCK_EX);
+    text = ReadAll(InheritedPath(root));
+    if (!text.empty()) Replace(InheritedPath(root), "");
+  }
+  std::vector<std::string> runs;
+  for (const Record &r : Decode(text)) {
+    if (r.key != "inherited" || r.fields.empty()) continue;
+    std::string line = r.fields[0] + ":";
+    for (size_t i = 1; i < r.fields.size(); ++i) line += (i > 1 ? ", " : " ") + r.fields[i];
+    runs.push_back(line);
+  }
+  return runs;
+}
+
 }  // namespace fake
 }  // namespace kovaha::test

@@ -94,6 +94,9 @@ namespace fake {
 std::vector<ToolCall> ReadCallLog(const std::string &root);
 // Empties that log; call counts and scripts stay.
 void ClearCallLog(const std::string &root);
+// The descriptors above 2 that runs in the sandbox at root were started with, one line per
+// run ("/usr/bin/crm_mon: 3 -> /tmp/x"), and forgets them.
+std::vector<std::string> TakeInheritedDescriptors(const std::string &root);
 }  // namespace fake
 
 }  // namespace kovaha::test

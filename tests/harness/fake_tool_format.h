@@ -5,7 +5,9 @@
 // then "\n"; so fields may hold any bytes, newlines included.
 //
 // Under <root>/.kovaha-harness/ lie: "lock" (flock'ed around every read and write below),
-// "calls" (the call log), and per tool, named by ToolKey of its fixed path, "<key>.script"
+// "calls" (the call log), "inherited" (a record "inherited" FIXED-PATH "FD -> TARGET"... for
+// every run that was started holding a descriptor above 2; kept apart from the call log,
+// which tests may clear), and per tool, named by ToolKey of its fixed path, "<key>.script"
 // (its responses) and "<key>.count" (how many times it ran).
 //
 // Script records: "capture" INDEX (every call: keep the file named by argv[INDEX]), then per
@@ -91,6 +93,7 @@ inline std::string ToolKey(const std::string &fixed) {
 // The files above, for the sandbox at root and the tool installed at fixed.
 inline std::string StateDir(const std::string &root) { return root + kStateDir; }
 inline std::string CallLogPath(const std::string &root) { return StateDir(root) + "/calls"; }
+inline std::string InheritedPath(const std::string &root) { return StateDir(root) + "/inherited"; }
 inline std::string ScriptPath(const std::string &root, const std::string &fixed) {
   return StateDir(root) + "/" + ToolKey(fixed) + ".script";
 }

@@ -6,6 +6,11 @@
 // It cannot rely on its environment (some tools are run with nothing but OCF_ROOT) nor on
 // argv[0] (the library passes the unprefixed fixed path): the path given to execve, from
 // the auxiliary vector, is what it goes by.
+//
+// Every descriptor above 2 that a run was started with is a leak of whoever started it
+// (the cluster tools get only their standard streams), so it is noted for the harness,
+// which fails the test.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -74,6 +79,23 @@ std::string FindRoot(const std::string &path) {
   Fail("no sandbox above " + path);
 }
 
+// Every descriptor above 2 this process holds, as "FD -> TARGET"; called first thing, so
+// they are all inherited.
+std::vector<std::string> InheritedDescriptors() {
+  std::vector<std::string> found;
+  DIR *dir = opendir("/proc/self/fd");
+  if (dir == nullptr) Fail("opendir /proc/self/fd");
+  while (const struct dirent *entry = readdir(dir)) {
+    const int fd = atoi(entry->d_name);
+    if (entry->d_name[0] == '.' || fd <= 2 || fd == dirfd(dir)) continue;
+    char target[4096];
+    const ssize_t n = readlinkat(dirfd(dir), entry->d_name, target, sizeof target - 1);
+    found.push_back(std::to_string(fd) + " -> " + (n < 0 ? std::string("?") : std::string(target, static_cast<size_t>(n))));
+  }
+  closedir(dir);
+  return found;
+}
+
 // The response a call answers with: the records of one step.
 std::vector<Record> PickStep(const std::vector<Record> &script, long call_index) {
   std::vector<std::vector<Record>> steps;
@@ -96,7 +118,7 @@ std::vector<Record> PickStep(const std::vector<Record> &script, long call_index)
 // Logs this call and returns the response it gets, all under the sandbox's lock so that the
 // call count, the log and the script stay consistent.
 std::vector<Record> LogCall(const std::string &root, const std::string &fixed, int argc,
-                            char **argv) {
+                            char **argv, const std::vector<std::string> &inherited) {
   const UniqueFd lock = fake::LockState(root, LOCK_EX);
   if (!lock.valid()) Fail("lock " + fake::StateDir(root));
 
@@ -125,6 +147,11 @@ std::vector<Record> LogCall(const std::string &root, const std::string &fixed, i
   }
   entry += Encode("end", {});
   WriteFile(fake::CallLogPath(root), entry, O_APPEND, 0644);
+  if (!inherited.empty()) {
+    std::vector<std::string> fields{fixed};
+    fields.insert(fields.end(), inherited.begin(), inherited.end());
+    WriteFile(fake::InheritedPath(root), Encode("inherited", fields), O_APPEND, 0644);
+  }
   return PickStep(script, call_index);
 }
 
@@ -185,9 +212,10 @@ void AnswerLogRequest(int argc, char **argv, const std::string &answer, const st
 }  // namespace
 
 int main(int argc, char **argv) {
+  const std::vector<std::string> inherited = InheritedDescriptors();
   const std::string exec_path = ExecPath();
   const std::string root = FindRoot(exec_path);
-  const std::vector<Record> step = LogCall(root, exec_path.substr(root.size()), argc, argv);
+  const std::vector<Record> step = LogCall(root, exec_path.substr(root.size()), argc, argv, inherited);
 
   int exit_code = 0;
   int die_by = 0;

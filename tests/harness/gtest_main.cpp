@@ -1,8 +1,15 @@
 // main() of every test executable: gtest and gmock, plus a listener that gives each test
 // clean log and sleep records and shows the captured log of a test that failed.
+//
+// Descriptors this executable was started with (a shell's or a build tool's, handed down
+// through ctest) are made close-on-exec first: the fake tools report every descriptor they
+// inherit as a leak of the code under test, and these are none of its doing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "harness/log_capture.h"
 #include "harness/sleep_capture.h"
@@ -22,9 +29,22 @@ class CaptureReset : public ::testing::EmptyTestEventListener {
   }
 };
 
+void CloseInheritedOnExec() {
+  DIR *dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return;
+  while (const struct dirent *entry = readdir(dir)) {
+    const int fd = atoi(entry->d_name);
+    if (entry->d_name[0] == '.' || fd <= 2 || fd == dirfd(dir)) continue;
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  }
+  closedir(dir);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  CloseInheritedOnExec();
   ::testing::InitGoogleMock(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new CaptureReset);
   return RUN_ALL_TESTS();

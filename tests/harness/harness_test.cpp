@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "base/fixed_paths.h"
+#include "base/unique_fd.h"
 #include "kovaha_frame.h"
 
 using ::testing::Contains;
@@ -151,6 +152,22 @@ TEST_F(FakeToolTest, AnswersInOrderAndLogsEachRunExactly) {
   EXPECT_EQ(kPathCrmMon, calls[0].tool);
   EXPECT_THAT(calls[0].argv, ElementsAre("/usr/bin/crm_mon", "-1", "-S"));
   EXPECT_THAT(calls[0].env, ElementsAre("OCF_ROOT=/lib/ocf"));
+}
+
+// A run started with a descriptor above 2 is noted with what it names; TearDown fails a
+// test that leaves such a note, so this one takes it.
+TEST_F(FakeToolTest, NotesEveryDescriptorARunInherits) {
+  InstallFakeTool(kPathCrmMon);
+  EXPECT_EQ(0, RunTool({kPathCrmMon}).exit_code);
+  EXPECT_THAT(TakeInheritedDescriptors(), IsEmpty()) << "the harness itself leaks nothing";
+
+  WriteFile("/tmp/leaked", "");
+  UniqueFd leaked(open(Path("/tmp/leaked").c_str(), O_RDONLY));  // no O_CLOEXEC
+  ASSERT_TRUE(leaked.valid());
+  EXPECT_EQ(0, RunTool({kPathCrmMon, "-1"}).exit_code);
+  EXPECT_THAT(TakeInheritedDescriptors(),
+              ElementsAre("/usr/bin/crm_mon: " + std::to_string(leaked.get()) + " -> " + Path("/tmp/leaked")));
+  EXPECT_THAT(TakeInheritedDescriptors(), IsEmpty()) << "taken once";
 }
 
 TEST_F(FakeToolTest, KeepsOneLogInCallOrderAcrossTools) {

@@ -68,6 +68,9 @@ void SandboxTest::SetUp() {
 }
 
 void SandboxTest::TearDown() {
+  if (!root_.empty()) {
+    for (const std::string &run : TakeInheritedDescriptors()) ADD_FAILURE() << "a tool inherited descriptors: " << run;
+  }
   unsetenv(kovaha::kSandboxRootVariable);
   unsetenv("CIB_file");
   tools_.clear();
@@ -198,5 +201,7 @@ std::vector<ToolCall> SandboxTest::ToolCalls(const std::string &fixed) const {
 }
 
 void SandboxTest::ClearToolCalls() { fake::ClearCallLog(root_); }
+
+std::vector<std::string> SandboxTest::TakeInheritedDescriptors() { return fake::TakeInheritedDescriptors(root_); }
 
 }  // namespace kovaha::test

@@ -77,6 +77,10 @@ class SandboxTest : public ::testing::Test {
   std::vector<ToolCall> ToolCalls(const std::string &fixed) const;
   // Forgets the runs so far; scripts and their call counts stay.
   void ClearToolCalls();
+  // The runs of fake tools that were started holding a descriptor above 2, one line each
+  // ("/usr/bin/crm: 5 -> /tmp/ha.lsyncd.lock"), taken so that TearDown does not count them.
+  // TearDown fails every test that leaves any: whatever runs a tool must not leak into it.
+  std::vector<std::string> TakeInheritedDescriptors();
 
   // ---- Real Pacemaker (real_pacemaker.h) -----------------------------------------------
   // Puts a tool slot at a fixed path that runs the real tool, e.g.

@@ -16,6 +16,7 @@
 #include "base/fixed_paths.h"
 #include "fakes/lsyncd/fake_lsyncd.h"
 #include "harness/harness.h"
+#include "kovaha_state.h"
 #include "kovaha_sync.h"
 
 namespace {
@@ -81,6 +82,20 @@ TEST_F(ClientLockTest, SecondClientGetsMinusThreeAndTheFirstKeepsItsLockFile) {
   EXPECT_EQ(0, SystemSyncExit(dataFd, lockFd_));
   EXPECT_FALSE(LockFilePresent());
   EXPECT_EQ(std::vector<int>{SYNC_CMD_EVENTS}, daemon_->WaitForCommands(1));
+}
+
+// The caller holds the lock and the data pipe until it ends the conversation; a tool the
+// library runs in between must not hold them too (it would keep other clients out).
+TEST_F(ClientLockTest, AToolRunDuringAConversationInheritsNeitherTheLockNorThePipe) {
+  ASSERT_EQ(0, SendCmd(SYNC_CMD_EVENTS, buf_, sizeof buf_, lockFd_));
+  int dataFd = -1;
+  ASSERT_EQ(0, GetDataPipe(dataFd));
+  EnableHa();
+  InstallFakeTool(kPathServiceScript);
+  EXPECT_EQ(0, KOVAHAStop());
+  EXPECT_EQ(1u, ToolCalls(kPathServiceScript).size());
+  EXPECT_THAT(TakeInheritedDescriptors(), ::testing::IsEmpty());
+  EXPECT_EQ(0, SystemSyncExit(dataFd, lockFd_));
 }
 
 // The lock file lies in world-writable /tmp: a planted link is refused, not followed.

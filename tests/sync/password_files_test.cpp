@@ -1,4 +1,6 @@
 // The rsync password files: exact contents, mode 0600 whatever was there, nothing logged.
+#include <unistd.h>
+
 #include <string>
 
 #include "base/fixed_paths.h"
@@ -49,6 +51,24 @@ TEST_F(PasswordFilesTest, FailureIsMinusOneAndTheClientFileIsNotRolledBack) {
   EXPECT_EQ(-1, HASystemSyncGenPWFile(42));
   EXPECT_FALSE(Exists(kPathRsyncPassword));
   EXPECT_TRUE(Logs().empty()) << FormatLogs();
+}
+
+// A link planted at either file's place by another user is not followed: the file it
+// names keeps its content and mode.
+TEST_F(PasswordFilesTest, ALinkAtEitherPlaceIsRefused) {
+  KOVAHA_REQUIRE_ROOT();
+  constexpr uid_t kNobody = 65534;
+  for (const char *file : {kPathRsyncPassword, kPathRsyncSecrets}) {
+    SCOPED_TRACE(file);
+    Remove(kPathRsyncPassword);
+    Remove(kPathRsyncSecrets);
+    WriteFile("/etc/victim", "keep me\n", 0644);
+    Symlink(file, Path("/etc/victim"));
+    ASSERT_EQ(0, lchown(Path(file).c_str(), kNobody, kNobody));
+    EXPECT_EQ(-1, HASystemSyncGenPWFile(42));
+    EXPECT_EQ("keep me\n", ReadFile("/etc/victim"));
+    EXPECT_EQ(0644, FileMode("/etc/victim"));
+  }
 }
 
 }  // namespace

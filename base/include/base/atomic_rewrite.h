@@ -1,0 +1,62 @@
+// Replacing a file's whole content so that readers, and the file after a power loss, see
+// either the old content or the new, never a part.
+//
+// The new content goes into a temporary file beside the path ("<path>.XXXXXX", mode 0600
+// while it is written, close-on-exec). Commit flushes it, syncs it to disk, renames it over
+// the path and then syncs the directory, so the rename itself survives a power loss. On any
+// failure before the rename, and when an uncommitted rewrite goes out of scope, the
+// temporary file is removed and the original stays as it was.
+//
+// Each step answers 0 or an errno value and leaves errno set to it; the failed step is
+// kept (failed_step()) so that callers with their own error records can tell a file that
+// could not be made from one that could not be written or put in place.
+#ifndef KOVAHA_BASE_ATOMIC_REWRITE_H
+#define KOVAHA_BASE_ATOMIC_REWRITE_H
+
+#include <stdio.h>
+
+#include <string>
+
+#include "base/unique_file.h"
+
+namespace kovaha {
+
+class AtomicRewrite {
+ public:
+  enum class Step {
+    kNone,    // nothing failed
+    kCreate,  // the temporary file or its stream could not be made
+    kWrite,   // writing, flushing, syncing or closing the temporary file failed
+    kRename,  // it could not take the path's place, or the directory could not be synced
+  };
+
+  AtomicRewrite() = default;
+  ~AtomicRewrite();
+  AtomicRewrite(const AtomicRewrite &) = delete;
+  AtomicRewrite &operator=(const AtomicRewrite &) = delete;
+
+  // Creates the temporary file beside path and a write stream on it.
+  int Create(const char *path);
+  // The write stream; its descriptor may also be given a final mode or owner (fchmod,
+  // fchown) before Commit.
+  FILE *stream() const { return out_.get(); }
+  // Writes size bytes of data to the stream. Write and Commit after a failed Create, or
+  // once the rewrite is over, answer EBADF.
+  int Write(const void *data, size_t size);
+  // Flushes and syncs the temporary file, renames it over the path, syncs the directory.
+  int Commit();
+  Step failed_step() const { return failed_; }
+
+ private:
+  int Fail(Step step, int error);
+
+  std::string target_;
+  std::string temp_;
+  bool created_ = false;
+  Step failed_ = Step::kNone;
+  UniqueFile out_;
+};
+
+}  // namespace kovaha
+
+#endif

@@ -1,0 +1,245 @@
+// Durable rewrites: every file the library or the stand-in replaces through a temporary
+// file is synced before the rename and its directory after it, whichever writer it is; a
+// sync that fails leaves the original as it was and nothing beside it.
+//
+// This executable interposes fsync, fdatasync and rename (as the harness does syslog and
+// sleep) and records each call on a file in the sandbox, with the file's size at the time
+// of a sync, so that the order of the calls and the synced content can be checked.
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/atomic_rewrite.h"
+#include "base/fixed_paths.h"
+#include "harness/harness.h"
+#include "kovacore.h"
+#include "kovaha_conf.h"
+#include "kovaha_frame.h"
+#include "kovaha_state.h"
+
+namespace kovaha::test {
+namespace {
+
+struct SyncEvent {
+  std::string call;  // "fsync", "fdatasync" or "rename"
+  std::string path;  // the synced file or directory, or the rename's source
+  std::string to;    // the rename's target
+  long long size;    // a synced regular file's size, else -1
+};
+
+struct SyncRecord {
+  std::mutex mu;
+  std::string root;  // only calls on paths under it are recorded; empty: record nothing
+  bool failFileSync = false;
+  std::vector<SyncEvent> events;
+};
+
+SyncRecord &TheRecord() {
+  static SyncRecord *record = new SyncRecord;  // never destroyed: calls may come at exit
+  return *record;
+}
+
+template <typename Fn>
+Fn Next(const char *name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+std::string PathOf(int fd) {
+  char link[64];
+  char path[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, path, sizeof path - 1);
+  return n < 0 ? std::string() : std::string(path, static_cast<size_t>(n));
+}
+
+// Records a sync of fd; answers true when the test wants it to fail.
+bool RecordSync(const char *call, int fd) {
+  SyncRecord &r = TheRecord();
+  std::lock_guard<std::mutex> lock(r.mu);
+  if (r.root.empty()) return false;
+  std::string path = PathOf(fd);
+  if (path.compare(0, r.root.size(), r.root) != 0) return false;
+  struct stat st;
+  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  r.events.push_back({call, path.substr(r.root.size()), "", regular ? static_cast<long long>(st.st_size) : -1});
+  return regular && r.failFileSync;
+}
+
+}  // namespace
+}  // namespace kovaha::test
+
+extern "C" __attribute__((visibility("default"))) int fsync(int fd) {
+  if (kovaha::test::RecordSync("fsync", fd)) {
+    errno = EIO;
+    return -1;
+  }
+  return kovaha::test::Next<int (*)(int)>("fsync")(fd);
+}
+
+extern "C" __attribute__((visibility("default"))) int fdatasync(int fd) {
+  if (kovaha::test::RecordSync("fdatasync", fd)) {
+    errno = EIO;
+    return -1;
+  }
+  return kovaha::test::Next<int (*)(int)>("fdatasync")(fd);
+}
+
+extern "C" __attribute__((visibility("default"))) int rename(const char *from, const char *to) {
+  kovaha::test::SyncRecord &r = kovaha::test::TheRecord();
+  {
+    std::lock_guard<std::mutex> lock(r.mu);
+    const std::string source = from;
+    if (!r.root.empty() && source.compare(0, r.root.size(), r.root) == 0)
+      r.events.push_back({"rename", source.substr(r.root.size()), std::string(to).substr(r.root.size()), -1});
+  }
+  return kovaha::test::Next<int (*)(const char *, const char *)>("rename")(from, to);
+}
+
+namespace kovaha::test {
+namespace {
+
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+constexpr char kQueue[] = "/var/lib/queue";
+constexpr char kKvFile[] = "/tmp/kv/test.conf";
+constexpr char kHaConf[] = "/usr/kova/kovaha/etc/ha.conf";
+
+std::string DirectoryOf(const std::string &path) { return path.substr(0, path.rfind('/')); }
+
+struct RewriteCase {
+  const char *label;
+  const char *file;  // the file the call rewrites, as a fixed path
+  std::function<int(const std::string &root)> call;
+  int success;       // the call's result when it worked
+};
+
+void PrintTo(const RewriteCase &c, std::ostream *os) { *os << c.label; }
+
+class DurableRewriteTest : public SandboxTest, public ::testing::WithParamInterface<RewriteCase> {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    WriteFile(kQueue, "first\nrest\n", 0644);
+    WriteFile(kKvFile, "a=\"1\"\n", 0644);
+    WriteHaConf({{"host0", "nodeA"}});
+  }
+  void TearDown() override {
+    StopRecording();
+    SandboxTest::TearDown();
+  }
+  void Record(bool failFileSync = false) {
+    SyncRecord &r = TheRecord();
+    std::lock_guard<std::mutex> lock(r.mu);
+    r.root = Root();
+    r.failFileSync = failFileSync;
+    r.events.clear();
+  }
+  std::vector<SyncEvent> StopRecording() {
+    SyncRecord &r = TheRecord();
+    std::lock_guard<std::mutex> lock(r.mu);
+    r.root.clear();
+    return std::move(r.events);
+  }
+};
+
+const RewriteCase kRewrites[] = {
+    {"RemoveFirstLine", kQueue,
+     [](const std::string &root) {
+       char buf[64];
+       return FileRemoveFirstLine((root + kQueue).c_str(), buf, sizeof buf);
+     },
+     0},
+    {"KeyValueFile", kKvFile,
+     [](const std::string &root) { return KVLIBFileSetKeyValue((root + kKvFile).c_str(), "b", "2", nullptr); }, 1},
+    {"Section", kKvFile,
+     [](const std::string &root) {
+       PKVSZHASH hash = KVLIBSzHashAlloc(16);
+       KVLIBSzHashSetValue(&hash, "k", "v");
+       int rc = KVLIBFileAddSection((root + kKvFile).c_str(), "Information", hash, "\t%s=%s\n");
+       KVLIBSzHashFree(hash);
+       return rc;
+     },
+     0},
+    {"HaConfAndCache", kHaConf, [](const std::string &) { return KOVAHASetConf(HA_CONF_HOST1, 0, "nodeB"); }, 0},
+};
+
+// Each rename has its source synced, at its full new size, right before it, and the
+// target's directory synced right after it.
+TEST_P(DurableRewriteTest, SyncsTheFileBeforeTheRenameAndTheDirectoryAfterIt) {
+  const RewriteCase &c = GetParam();
+  Record();
+  ASSERT_EQ(c.success, c.call(Root()));
+  const std::vector<SyncEvent> events = StopRecording();
+
+  bool renamedFile = false;
+  for (size_t i = 0; i < events.size(); ++i) {
+    const SyncEvent &rename = events[i];
+    if (rename.call != "rename") continue;
+    SCOPED_TRACE(rename.path + " -> " + rename.to);
+    renamedFile = renamedFile || rename.to == c.file;
+    EXPECT_EQ(rename.to + ".", rename.path.substr(0, rename.to.size() + 1)) << "temporary file beside it";
+    ASSERT_GT(i, 0u);
+    ASSERT_LT(i + 1, events.size());
+    const SyncEvent &before = events[i - 1];
+    const SyncEvent &after = events[i + 1];
+    EXPECT_EQ("fsync", before.call);
+    EXPECT_EQ(rename.path, before.path);
+    EXPECT_EQ(static_cast<long long>(ReadFile(rename.to).size()), before.size) << "synced whole";
+    EXPECT_EQ("fsync", after.call);
+    EXPECT_EQ(DirectoryOf(rename.to), after.path);
+  }
+  EXPECT_TRUE(renamedFile) << c.file << " was not rewritten through a rename";
+}
+
+// A temporary file that cannot be synced never takes the file's place.
+TEST_P(DurableRewriteTest, AFailedSyncLeavesTheFileAsItWas) {
+  const RewriteCase &c = GetParam();
+  const std::string before = ReadFile(c.file);
+  const int mode = FileMode(c.file);
+  const std::vector<std::string> beside = ListDir(DirectoryOf(c.file));
+  Record(/*failFileSync=*/true);
+  EXPECT_EQ(-1, c.call(Root()));
+  const std::vector<SyncEvent> events = StopRecording();
+  ASSERT_THAT(events, SizeIs(1)) << "no rename after the failed sync";
+  EXPECT_EQ("fsync", events[0].call);
+  EXPECT_EQ(before, ReadFile(c.file));
+  EXPECT_EQ(mode, FileMode(c.file));
+  EXPECT_EQ(beside, ListDir(DirectoryOf(c.file))) << "the temporary file is removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, DurableRewriteTest, ::testing::ValuesIn(kRewrites),
+                         [](const ::testing::TestParamInfo<RewriteCase> &info) { return std::string(info.param.label); });
+
+// The library records why its rewrite failed; a sync failure is a failed write.
+TEST_F(DurableRewriteTest, ASyncFailureIsRecordedAsAFailedWrite) {
+  Record(/*failFileSync=*/true);
+  KVLIBErrSetEx(0, "test", 0);
+  char buf[64];
+  EXPECT_EQ(-1, FileRemoveFirstLine(Path(kQueue).c_str(), buf, sizeof buf));
+  EXPECT_EQ(ERR_WRITE_FAILED, KVLIBErrGet());
+}
+
+// Callers are threaded programs: a tool another thread starts while a rewrite is open must
+// not get the temporary file.
+TEST_F(DurableRewriteTest, AToolRunWhileARewriteIsOpenDoesNotInheritIt) {
+  AtomicRewrite rewrite;
+  ASSERT_EQ(0, rewrite.Create(Path(kQueue).c_str()));
+  ASSERT_EQ(0, rewrite.Write("new\n", 4));
+  EnableHa();
+  InstallFakeTool(kPathServiceScript);
+  EXPECT_EQ(0, KOVAHAStop());
+  EXPECT_EQ(1u, ToolCalls(kPathServiceScript).size());
+  EXPECT_THAT(TakeInheritedDescriptors(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace kovaha::test
