@@ -20,8 +20,10 @@
 #
 # Faults on a running node (the faults tier); a node's namespaces outlive its daemons, held
 # by a process of their own that only stop ends:
-#   live_node.sh kill NODE_DIR corosync|all   SIGKILL to Corosync alone, or to Pacemaker (every
-#                                       one of its daemons) and Corosync, as in a crash.
+#   live_node.sh kill-corosync NODE_DIR SIGKILL to Corosync alone.
+#   live_node.sh crash NODE_DIR         the node fails: SIGKILL to Pacemaker (every one of its
+#                                       daemons) and Corosync, and what ran on it is gone
+#                                       with them (the agents' state is cleared).
 #   live_node.sh stop-pacemaker NODE_DIR  stops Pacemaker as an administrator would (TERM).
 #   live_node.sh revive NODE_DIR        starts what of the node's cluster stack is not
 #                                       running: after a dead Corosync the whole stack,
@@ -375,22 +377,24 @@ stop() {
 
 # ---- faults ----------------------------------------------------------------------------
 
-kill_node() {
-  local dir=$1 what=$2
+kill_corosync() {
+  local dir=$1
   recorded_alive "$dir/holder.pid" || die "no running node in $dir"
-  case $what in
-    corosync) ;;
-    all)
-      if recorded_alive "$dir/pacemakerd.pid"; then
-        children_of "$(recorded_pid "$dir/pacemakerd.pid")" >"$dir/pacemakerd.pid.children"
-        kill -KILL "$(recorded_pid "$dir/pacemakerd.pid")" 2>/dev/null || true
-      fi
-      # No grace time: finish_recorded only kills the children noted above.
-      finish_recorded "$dir/pacemakerd.pid" 0 ;;
-    *) die "kill: corosync or all, not $what" ;;
-  esac
   if recorded_alive "$dir/corosync.pid"; then kill -KILL "$(recorded_pid "$dir/corosync.pid")" 2>/dev/null || true; fi
   wait_gone "$dir/corosync.pid" 5 || die "corosync survived SIGKILL in $dir"
+}
+
+crash() {
+  local dir=$1
+  recorded_alive "$dir/holder.pid" || die "no running node in $dir"
+  if recorded_alive "$dir/pacemakerd.pid"; then
+    children_of "$(recorded_pid "$dir/pacemakerd.pid")" >"$dir/pacemakerd.pid.children"
+    kill -KILL "$(recorded_pid "$dir/pacemakerd.pid")" 2>/dev/null || true
+    wait_gone "$dir/pacemakerd.pid" 5 || die "pacemakerd survived SIGKILL in $dir"
+  fi
+  finish_recorded "$dir/pacemakerd.pid" 0 2>/dev/null  # its children, noted above
+  kill_corosync "$dir"
+  rm -rf "${dir:?}/agent-state"/*
 }
 
 stop_pacemaker() {
@@ -424,13 +428,14 @@ case ${1:-} in
   start-pair) start_pair "${2:?DIR}" "${3:?AGENTS}" ;;
   stop) stop "${2:?DIR}" ;;
   exec) dir=${2:?NODE_DIR}; shift 2; in_node "$dir" "$@" ;;
-  kill) kill_node "${2:?NODE_DIR}" "${3:?corosync or all}" ;;
+  kill-corosync) kill_corosync "${2:?NODE_DIR}" ;;
+  crash) crash "${2:?NODE_DIR}" ;;
   stop-pacemaker) stop_pacemaker "${2:?NODE_DIR}" ;;
   revive) in_node "${2:?NODE_DIR}" "$0" _revive "$2" ;;
   link) set_link "${2:?NODE_DIR}" "${3:?up or down}" ;;
   _inside) inside "${2:?DIR}" "${3:?NAME}" "${4:?LINK}" ;;
   _revive) revive_inside "${2:?NODE_DIR}" ;;
   *) echo "usage: $0 start DIR AGENTS | start-pair DIR AGENTS | stop DIR | exec NODE_DIR CMD..." \
-       "| kill NODE_DIR corosync|all | stop-pacemaker NODE_DIR | revive NODE_DIR | link NODE_DIR up|down" >&2
+       "| kill-corosync NODE_DIR | crash NODE_DIR | stop-pacemaker NODE_DIR | revive NODE_DIR | link NODE_DIR up|down" >&2
      exit 2 ;;
 esac

@@ -323,7 +323,7 @@ bool PeerOffline(const Sample &s, const std::string &peer) { return s.truth.Word
 
 TEST_F(FaultsTest, PassiveCorosyncKilledThenRestarted) {
   const Outcome out = Run({"1. passive's Corosync killed, restarted with its Pacemaker",
-                           [] { Script({"kill", kNodeB.dir, "corosync"}); },
+                           [] { Script({"kill-corosync", kNodeB.dir}); },
                            [](const Sample &a, const Sample &b) { return PeerOffline(a, kHost1) && !b.truth.stack_up; },
                            [this] { Revive(kNodeB); }, &kNodeA});
   EXPECT_EQ(NODE_STATUS_OFFLINE, out.a_fault.answer.remote_status);
@@ -339,8 +339,8 @@ TEST_F(FaultsTest, PassiveCorosyncKilledThenRestarted) {
 }
 
 TEST_F(FaultsTest, ActiveNodeCrashesAndThePeerTakesOver) {
-  const Outcome out = Run({"2. active's Pacemaker and Corosync killed (takeover)",
-                           [] { Script({"kill", kNodeA.dir, "all"}); },
+  const Outcome out = Run({"2. active node crashes: its Pacemaker and Corosync killed (takeover)",
+                           [] { Script({"crash", kNodeA.dir}); },
                            [](const Sample &a, const Sample &b) {
                              return !a.truth.stack_up && PeerOffline(b, kHost0) && b.truth.Runs("DUMMY_END", kHost1);
                            },
@@ -399,7 +399,7 @@ TEST_F(FaultsTest, StandbyOfTheActiveNodeWithItsPeerDown) {
   const std::string marker = std::string(kovaha::kPathStandbyFailedPrefix) + "-" + kHost0;
   const Outcome out = Run({"5. standby of the active node, its peer's Corosync down",
                            [&] {
-                             Script({"kill", kNodeB.dir, "corosync"});
+                             Script({"kill-corosync", kNodeB.dir});
                              EXPECT_TRUE(Eventually([] { return MonitorLine(kHost1) == "nodeB: OFFLINE"; }, 60));
                              ClearToolCalls();
                              const double began = Now();
@@ -416,8 +416,12 @@ TEST_F(FaultsTest, StandbyOfTheActiveNodeWithItsPeerDown) {
                              online_took = Now() - began;
                              Revive(kNodeB);
                            }});
-  // With no peer to take it, the standby stops the chain where it runs: the node empties.
+  // With no peer to take it, the standby stops the chain where it runs: the node empties
+  // and the call succeeds, the service stopped on both nodes until the node is online again.
+  EXPECT_EQ(1, standby);
   EXPECT_LE(standby_commands, static_cast<size_t>(kStandbyTests));
+  EXPECT_EQ("", out.a_fault.truth.Active());
+  EXPECT_FALSE(out.a_fault.truth.Runs("DUMMY_START", kHost0));
   EXPECT_EQ(NODE_STATUS_WARNING_ONLINE, out.a_fault.answer.local_status);
   EXPECT_EQ(NODE_ROLE_UNKNOWN, out.a_fault.answer.local_role);
   EXPECT_EQ(Exists(marker), standby != 1) << "the failure marker goes with a failed standby only";
