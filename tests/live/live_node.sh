@@ -54,7 +54,7 @@ cannot_run() {
 # tells a process we started from a later one that got the same pid.
 start_time() {
   local stat rest
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
   rest=${stat##*) }
   # shellcheck disable=SC2086
   set -- $rest
@@ -74,11 +74,12 @@ recorded_alive() {
 
 recorded_pid() { local pid _; read -r pid _ <"$1"; echo "$pid"; }
 
-# "PID STARTTIME" of every child of a process.
+# "PID STARTTIME" of every child of a process. Read without a process per entry: a fault
+# is injected only once this scan is done.
 children_of() {
   local parent=$1 entry stat rest
   for entry in /proc/[0-9]*; do
-    stat=$(cat "$entry/stat" 2>/dev/null) || continue
+    read -r stat 2>/dev/null <"$entry/stat" || continue
     rest=${stat##*) }
     # shellcheck disable=SC2086
     set -- $rest

@@ -9,7 +9,6 @@
 // lost to its peer is taken as cleanly down and the peer takes the chain over at once. A
 // real appliance needs fencing for that: without it a node that is only cut off keeps
 // running the chain too, which the link scenario shows.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -217,13 +217,13 @@ class FaultsTest : public LiveNodeTest {
     }
   }
 
-  // The service script's part after a node's daemons were started again: the pid files.
+  std::string RootOf(const LiveNode &node) const { return &node == &kNodeA ? Root() : peer_root_; }
+
+  // Starts what of a node's stack is down; the pid files follow, as the service script's do.
   void Revive(const LiveNode &node) {
     Script({"revive", node.dir});
-    WriteNodeView(&node == &kNodeA ? Root() : peer_root_, node);
+    WriteNodeView(RootOf(node), node);
   }
-
-  std::string RootOf(const LiveNode &node) const { return &node == &kNodeA ? Root() : peer_root_; }
 
   // Runs a fault through with a probe on each node: healthy first, then the fault until it
   // has shown and both nodes' rounds are steady, then the heal until both see a healthy pair
