@@ -18,6 +18,18 @@
 #                                       on a DIR never used.
 #   live_node.sh exec NODE_DIR CMD...   runs CMD inside a node's namespaces.
 #
+# Faults on a running node (the faults tier); a node's namespaces outlive its daemons, held
+# by a process of their own that only stop ends:
+#   live_node.sh kill-corosync NODE_DIR SIGKILL to Corosync alone.
+#   live_node.sh crash NODE_DIR         the node fails: SIGKILL to Pacemaker (every one of its
+#                                       daemons) and Corosync, and what ran on it is gone
+#                                       with them (the agents' state is cleared).
+#   live_node.sh stop-pacemaker NODE_DIR  stops Pacemaker as an administrator would (TERM).
+#   live_node.sh revive NODE_DIR        starts what of the node's cluster stack is not
+#                                       running: after a dead Corosync the whole stack,
+#                                       stopping a Pacemaker left without it first.
+#   live_node.sh link NODE_DIR up|down  sets the node's end of the veth pair up or down.
+#
 # Exit status of a start: 0 when up; 77 when the nodes cannot run here (not root, or a
 # component missing outside CI), with the reason on standard error; 1 on any failure (a
 # missing component under CI=true included), after stopping what it started.
@@ -42,7 +54,7 @@ cannot_run() {
 # tells a process we started from a later one that got the same pid.
 start_time() {
   local stat rest
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
   rest=${stat##*) }
   # shellcheck disable=SC2086
   set -- $rest
@@ -62,11 +74,12 @@ recorded_alive() {
 
 recorded_pid() { local pid _; read -r pid _ <"$1"; echo "$pid"; }
 
-# "PID STARTTIME" of every child of a process.
+# "PID STARTTIME" of every child of a process. Read without a process per entry: a fault
+# is injected only once this scan is done.
 children_of() {
   local parent=$1 entry stat rest
   for entry in /proc/[0-9]*; do
-    stat=$(cat "$entry/stat" 2>/dev/null) || continue
+    read -r stat 2>/dev/null <"$entry/stat" || continue
     rest=${stat##*) }
     # shellcheck disable=SC2086
     set -- $rest
@@ -113,8 +126,8 @@ finish_recorded() {
 }
 
 node_pid() {
-  recorded_alive "$1/corosync.pid" || die "no running node in $1"
-  recorded_pid "$1/corosync.pid"
+  recorded_alive "$1/holder.pid" || die "no running node in $1"
+  recorded_pid "$1/holder.pid"
 }
 
 in_node() {
@@ -184,6 +197,10 @@ write_layout() {
 inside() {
   local dir=$1 name=$2 link=$3 provider i
   hostname "$name"
+  # The namespaces' holder: they live as long as one process is in them, and a fault may
+  # take every daemon at once.
+  setsid sleep infinity >/dev/null 2>&1 </dev/null &
+  record "$dir/holder.pid" $!
   ip link set lo up
   if [ "$link" != lo ]; then
     # Loopback keeps 127.0.0.1 alone: its usual 127.0.0.0/8 would take the peer's address.
@@ -209,18 +226,30 @@ inside() {
   done
   mount -n --rbind "$dir/resource.d" /usr/lib/ocf/resource.d
 
-  # setsid: the daemons must not share the starter's session, whose end (or a test
-  # runner's kill of it) would take them along. Started in the background of a script
-  # without job control, setsid execs in place, so $! is the daemon's own pid.
-  setsid /usr/sbin/corosync -f >"$dir/corosync.log" 2>&1 </dev/null &
+  start_corosync "$dir"
+  start_pacemaker "$dir"
+}
+
+# setsid: the daemons must not share the starter's session, whose end (or a test runner's
+# kill of it) would take them along. Started in the background of a script without job
+# control, setsid execs in place, so $! is the daemon's own pid. The logs are appended to:
+# a revived daemon keeps the story of the one before it.
+start_corosync() {
+  local dir=$1 i
+  setsid /usr/sbin/corosync -f >>"$dir/corosync.log" 2>&1 </dev/null &
   record "$dir/corosync.pid" $!
   for ((i = 0; i < 60; i++)); do
-    /usr/sbin/corosync-cmapctl -g totem.cluster_name >/dev/null 2>&1 && break
-    recorded_alive "$dir/corosync.pid" || die "$name: corosync ended at start; see $dir/corosync.log"
+    /usr/sbin/corosync-cmapctl -g totem.cluster_name >/dev/null 2>&1 && return 0
+    recorded_alive "$dir/corosync.pid" || die "$(hostname): corosync ended at start; see $dir/corosync.log"
     sleep 0.5
   done
+  die "$(hostname): corosync did not answer within 30s"
+}
+
+start_pacemaker() {
+  local dir=$1
   KOVARIS_STUB_STATE_DIR="$dir/agent-state" PCMK_logfacility=none \
-    setsid /usr/sbin/pacemakerd -f >"$dir/pacemakerd.log" 2>&1 </dev/null &
+    setsid /usr/sbin/pacemakerd -f >>"$dir/pacemakerd.log" 2>&1 </dev/null &
   record "$dir/pacemakerd.pid" $!
 }
 
@@ -311,6 +340,7 @@ start_pair() {
           "net.ipv4.conf.${links[$i]}.route_localnet=1" &&
         nsenter -t "${pids[$i]}" -n ip addr add "$address/24" dev "${links[$i]}" &&
         nsenter -t "${pids[$i]}" -n ip link set "${links[$i]}" up &&
+        echo "${links[$i]}" >"$dir/$name/link" &&
         : >"$dir/$name/net-ready" || failed=1
     done
   else
@@ -337,6 +367,8 @@ stop() {
   for node in "${nodes[@]}"; do finish_recorded "$node/pacemakerd.pid" "$pacemaker_stop_seconds"; done
   for node in "${nodes[@]}"; do term_recorded "$node/corosync.pid"; done
   for node in "${nodes[@]}"; do finish_recorded "$node/corosync.pid" "$corosync_stop_seconds"; done
+  for node in "${nodes[@]}"; do term_recorded "$node/holder.pid"; done
+  for node in "${nodes[@]}"; do finish_recorded "$node/holder.pid" 5; done
   if [ "${KOVAHA_KEEP_LIVE_NODE:-}" = 1 ]; then
     echo "live node: kept $dir" >&2
   else
@@ -344,12 +376,67 @@ stop() {
   fi
 }
 
+# ---- faults ----------------------------------------------------------------------------
+
+kill_corosync() {
+  local dir=$1
+  recorded_alive "$dir/holder.pid" || die "no running node in $dir"
+  if recorded_alive "$dir/corosync.pid"; then kill -KILL "$(recorded_pid "$dir/corosync.pid")" 2>/dev/null || true; fi
+  wait_gone "$dir/corosync.pid" 5 || die "corosync survived SIGKILL in $dir"
+}
+
+crash() {
+  local dir=$1
+  recorded_alive "$dir/holder.pid" || die "no running node in $dir"
+  if recorded_alive "$dir/pacemakerd.pid"; then
+    children_of "$(recorded_pid "$dir/pacemakerd.pid")" >"$dir/pacemakerd.pid.children"
+    kill -KILL "$(recorded_pid "$dir/pacemakerd.pid")" 2>/dev/null || true
+    wait_gone "$dir/pacemakerd.pid" 5 || die "pacemakerd survived SIGKILL in $dir"
+  fi
+  finish_recorded "$dir/pacemakerd.pid" 0 2>/dev/null  # its children, noted above
+  kill_corosync "$dir"
+  rm -rf "${dir:?}/agent-state"/*
+}
+
+stop_pacemaker() {
+  local dir=$1
+  term_recorded "$dir/pacemakerd.pid"
+  finish_recorded "$dir/pacemakerd.pid" "$pacemaker_stop_seconds"
+}
+
+# In the node's namespaces.
+revive_inside() {
+  local dir=$1
+  if ! recorded_alive "$dir/corosync.pid"; then
+    stop_pacemaker "$dir"
+    start_corosync "$dir"
+  fi
+  if ! recorded_alive "$dir/pacemakerd.pid"; then
+    finish_recorded "$dir/pacemakerd.pid" 0  # the leftovers of one that died
+    rm -f "$dir/pacemakerd.pid.children"
+    start_pacemaker "$dir"
+  fi
+}
+
+set_link() {
+  local dir=$1 state=$2
+  case $state in up|down) ;; *) die "link: up or down, not $state" ;; esac
+  in_node "$dir" ip link set "$(cat "$dir/link")" "$state"
+}
+
 case ${1:-} in
   start) start "${2:?DIR}" "${3:?AGENTS}" ;;
   start-pair) start_pair "${2:?DIR}" "${3:?AGENTS}" ;;
   stop) stop "${2:?DIR}" ;;
   exec) dir=${2:?NODE_DIR}; shift 2; in_node "$dir" "$@" ;;
+  kill-corosync) kill_corosync "${2:?NODE_DIR}" ;;
+  crash) crash "${2:?NODE_DIR}" ;;
+  stop-pacemaker) stop_pacemaker "${2:?NODE_DIR}" ;;
+  revive) in_node "${2:?NODE_DIR}" "$0" _revive "$2" ;;
+  link) set_link "${2:?NODE_DIR}" "${3:?up or down}" ;;
   _inside) inside "${2:?DIR}" "${3:?NAME}" "${4:?LINK}" ;;
-  *) echo "usage: $0 start DIR AGENTS | start-pair DIR AGENTS | stop DIR | exec NODE_DIR CMD..." >&2
+  _revive) revive_inside "${2:?NODE_DIR}" ;;
+  *) echo "usage: $0 start DIR AGENTS | start-pair DIR AGENTS | stop DIR | exec NODE_DIR CMD..." \
+       "| kill-corosync NODE_DIR | crash NODE_DIR | stop-pacemaker NODE_DIR | revive NODE_DIR | link NODE_DIR up|down" >&2
      exit 2 ;;
 esac

@@ -39,7 +39,15 @@ std::string StartTime(const std::string &pid) {
   return "";
 }
 
-// The pid a file of the set-up names ("PID STARTTIME"), when that process still runs.
+// Runs a real tool for the test's own checks with its standard error silenced: the tools
+// complain on every miss ("resource X is NOT running", "Call cib_query failed"), and a
+// check that polls would bury a failure's output under those lines.
+CommandResult RunQuietly(const std::vector<std::string> &argv) {
+  return RunCommand(argv, "", std::nullopt, ChildStderr::kDiscard);
+}
+
+}  // namespace
+
 std::string RecordedPid(const std::string &dir, const char *name) {
   std::ifstream in(dir + "/" + name);
   std::string pid, started;
@@ -47,8 +55,6 @@ std::string RecordedPid(const std::string &dir, const char *name) {
   return pid;
 }
 
-// Joins the network, UTS and mount namespaces of a node's corosync: the library's tools,
-// the monitor adapter and the test's own checks then all reach that node. "" or why not.
 std::string JoinNamespacesOf(const std::string &pid) {
   char cwd[PATH_MAX];
   const bool have_cwd = getcwd(cwd, sizeof cwd) != nullptr;
@@ -62,27 +68,19 @@ std::string JoinNamespacesOf(const std::string &pid) {
   return "";
 }
 
-// Runs a real tool for the test's own checks with its standard error silenced: the tools
-// complain on every miss ("resource X is NOT running", "Call cib_query failed"), and a
-// check that polls would bury a failure's output under those lines.
-CommandResult RunQuietly(const std::vector<std::string> &argv) {
-  return RunCommand(argv, "", std::nullopt, ChildStderr::kDiscard);
-}
-
-}  // namespace
-
 void LiveNodeTest::SetUp() {
   SandboxTest::SetUp();
   if (HasFatalFailure()) return;
   KOVAHA_REQUIRE_ROOT();
   corosync_ = RecordedPid(self_.dir, "corosync.pid");
   pacemakerd_ = RecordedPid(self_.dir, "pacemakerd.pid");
+  const std::string holder = RecordedPid(self_.dir, "holder.pid");
   std::string error;
-  if (corosync_.empty() || pacemakerd_.empty()) {
+  if (corosync_.empty() || pacemakerd_.empty() || holder.empty()) {
     error = "the live node is not running in " + self_.dir + " (the tier's set-up test starts it)";
   } else {
     // Once per process: every case of it runs on the same node.
-    static const std::string joined = JoinNamespacesOf(corosync_);
+    static const std::string joined = JoinNamespacesOf(holder);
     error = joined;
   }
   if (!error.empty()) {
@@ -170,14 +168,15 @@ void LiveNodeTest::StartFromEmptyConfiguration() {
 int LiveNodeTest::AsPeer(const std::function<int()> &body) {
   const std::string corosync = RecordedPid(peer_.dir, "corosync.pid");
   const std::string pacemakerd = RecordedPid(peer_.dir, "pacemakerd.pid");
-  if (corosync.empty() || pacemakerd.empty()) {
+  const std::string holder = RecordedPid(peer_.dir, "holder.pid");
+  if (corosync.empty() || pacemakerd.empty() || holder.empty()) {
     ADD_FAILURE() << "the peer is not running in " << peer_.dir;
     return -1;
   }
   // The child shares this sandbox: it rewrites the view for itself, this process puts its
   // own back once the child has ended.
   ChildProcess child([&](ChildProcess::Control &) {
-    if (!JoinNamespacesOf(corosync).empty()) return 125;
+    if (!JoinNamespacesOf(holder).empty()) return 125;
     ViewFrom(peer_, corosync, pacemakerd);
     return body();
   });

@@ -37,6 +37,15 @@ struct LiveNode {
   std::string dir;
 };
 
+// The pid a file of live_node.sh names ("PID STARTTIME", e.g. "corosync.pid" in a node's
+// folder), when that process still runs; "" otherwise.
+std::string RecordedPid(const std::string &dir, const char *name);
+
+// Joins the network, UTS and mount namespaces of a process of a node (its "holder.pid",
+// which outlives the node's daemons): the library's tools, the monitor adapter and the
+// test's own checks then all reach that node. "" or why not.
+std::string JoinNamespacesOf(const std::string &pid);
+
 class LiveNodeTest : public SandboxTest {
  protected:
   // self: the node this process joins and the library runs on (host0); peer: the other
