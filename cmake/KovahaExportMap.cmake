@@ -5,7 +5,7 @@
 #   kovahacore.map           a linker version script exporting only them, so that weak
 #                            instantiations of standard-library templates stay local;
 #   libkovahacore6.symbols   the Debian symbols file, so a dropped export fails the package
-#                            build (debian/rules hands it to dpkg-gensymbols).
+#                            build (debian/rules hands it to dpkg-gensymbols -c4).
 # The map is anonymous: the names keep no version tag, as the callers linked them.
 set(KOVAHA_EXPORT_LISTS
   bridge.txt
@@ -49,9 +49,11 @@ kovaha_write_generated(${KOVAHA_EXPORTS_FILE} "${names}\n")
 list(JOIN kovaha_exports ";\n    " names)
 kovaha_write_generated(${KOVAHA_EXPORT_MAP}
   "/* Generated from tests/abi/exports/*.txt: the exported names of libkovahacore. */\n{\n  global:\n    ${names};\n  local:\n    *;\n};\n")
-list(JOIN kovaha_exports "@Base ${PROJECT_VERSION}\n " names)
+# Each name is there since the first release of SONAME 6 (the contract's version), older
+# than any package version: dpkg-gensymbols then counts a missing one as lost.
+list(JOIN kovaha_exports "@Base ${PROJECT_VERSION_MAJOR}\n " names)
 kovaha_write_generated(${KOVAHA_DEBIAN_SYMBOLS}
-  "libkovahacore.so.${PROJECT_VERSION_MAJOR} libkovahacore${PROJECT_VERSION_MAJOR} #MINVER#\n ${names}@Base ${PROJECT_VERSION}\n")
+  "libkovahacore.so.${PROJECT_VERSION_MAJOR} libkovahacore${PROJECT_VERSION_MAJOR} #MINVER#\n* Build-Depends-Package: libkovahacore-dev\n ${names}@Base ${PROJECT_VERSION_MAJOR}\n")
 unset(names)
 unset(kovaha_exports)
 
