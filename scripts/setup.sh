@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pacemaker-cli-utils crmsh pacemaker corosync
   iproute2 procps psmisc
+  debhelper dpkg-dev fakeroot lintian
 )
 
 missing=()

@@ -1,23 +1,13 @@
 #!/usr/bin/env bash
-# check_exports.sh LIBRARY EXPORTS_DIR
-# Compares the library's defined dynamic symbols (less std:: and __gnu_cxx:: template
-# instantiations) with the expected list gathered from EXPORTS_DIR/*.txt.
+# check_exports.sh LIBRARY EXPORTS
+# Compares the library's whole table of defined dynamic symbols with EXPORTS, the sorted
+# list of expected names generated from exports/*.txt (one name a line).
 set -euo pipefail
-lib=$1 dir=$2
-actual=$(mktemp) expected=$(mktemp)
-trap 'rm -f "$actual" "$expected"' EXIT
+lib=$1 expected=$2
+actual=$(mktemp)
+trap 'rm -f "$actual"' EXIT
 
-nm -D --defined-only "$lib" | awk '{print $NF}' | sort -u | while read -r sym; do
-  # Instantiations of standard-library templates are emitted weak wherever they are used;
-  # a sanitizer build adds its own markers beside exported data.
-  case "$sym" in
-    __odr_asan.*|__asan_*|__ubsan_*) ;;
-    _ZNSt*|_ZNKSt*|_ZSt*|_ZN9__gnu_cxx*|_ZNK9__gnu_cxx*|_ZT[ISV]St*|_ZT[ISV]NSt*|_ZT[ISV]N9__gnu_cxx*) ;;
-    *) echo "$sym" ;;
-  esac
-done >"$actual"
-
-cat "$dir"/*.txt | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u >"$expected"
+nm -D --defined-only "$lib" | awk '{print $NF}' | sort -u >"$actual"
 
 if diff -u "$expected" "$actual" >/dev/null; then
   echo "abi: $(wc -l <"$actual") exports match"

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# build_c_consumer.sh PKG_CONFIG_DIR LIB_DIR PLATFORM_DIR WORK_DIR [FLAG...]
+# Builds consumer/consumer.c as C11 and as C99 (warnings as errors, pedantic) through the
+# kovahacore.pc in PKG_CONFIG_DIR and runs it. The libraries are found through
+# LD_LIBRARY_PATH: LIB_DIR for libkovahacore, PLATFORM_DIR for the platform library (our
+# stand-in, never installed), by the linker too. CC names the compiler (default cc); the
+# FLAGs go last on its command line.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+pcdir=$1 libdir=$2 platformdir=$3 work=$4
+shift 4
+export PKG_CONFIG_PATH=$pcdir LD_LIBRARY_PATH=$libdir:$platformdir
+mkdir -p "$work"
+read -r -a cflags <<<"$(pkg-config --cflags kovahacore)"
+read -r -a libs <<<"$(pkg-config --libs kovahacore)"
+for std in c11 c99; do
+  "${CC:-cc}" -std="$std" -Wall -Wextra -pedantic -Werror "${cflags[@]}" \
+    "$here/consumer/consumer.c" -o "$work/consumer-$std" "${libs[@]}" "$@"
+  "$work/consumer-$std"
+done

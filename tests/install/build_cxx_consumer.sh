@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# build_cxx_consumer.sh PREFIX PLATFORM_DIR WORK_DIR [CMAKE_OPTION...]
+# Configures, builds and runs the consumer/ project, which takes the library through
+# find_package(kovahacore) from PREFIX. The platform library (our stand-in, never
+# installed) is found in PLATFORM_DIR through LD_LIBRARY_PATH.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+prefix=$1 platformdir=$2 work=$3
+shift 3
+export LD_LIBRARY_PATH=$platformdir
+rm -rf "$work"
+cmake -S "$here/consumer" -B "$work" -DCMAKE_PREFIX_PATH="$prefix" "$@" >/dev/null
+cmake --build "$work" >/dev/null
+"$work/consumer"

@@ -1,0 +1,4 @@
+/* The C header's types as a C unit sees them. */
+#include "c_layout.h"
+
+const long c_layout[] = {C_LAYOUT(C_LAYOUT_ENTRY)};
