@@ -45,6 +45,8 @@ int ParseInvocation(const Verb &verb, int argc, char **argv, Invocation *inv) {
     if (c == -1) break;
     if (c == ':') return UsageError(*inv, "option %s needs a value", argv[optind - 1]);
     if (c == '?') {
+      // getopt_long names a flag given a value by the flag's own code.
+      if (optopt >= 0x100) return UsageError(*inv, "option --%s takes no value", all[optopt - 0x100].name);
       if (optopt != 0) return UsageError(*inv, "unknown option -%c", optopt);
       return UsageError(*inv, "unknown option %s", argv[optind - 1]);
     }

@@ -14,7 +14,7 @@ const struct {
 
 std::string HostName(_tag_NODE_TYPE_ type) {
   char name[64] = {0};
-  if (HAGetNodeHostName(type, name, sizeof name) != 0) return "";
+  if (HAGetNodeHostName(type, name, sizeof name) != 1) return "";
   return name;
 }
 
