@@ -13,9 +13,11 @@
 
 namespace kovahactl {
 
-// While it lives: on a terminal, one line "kovahactl: VERB: WHAT, M:SS (at most BOUND)"
-// redrawn every few seconds and erased at the end; otherwise one plain line when the wait
-// begins. BOUND is the verb's documented upper bound. Nothing goes to standard output.
+// While it lives: on a terminal, one line "kovahactl: VERB: WHAT, M:SS elapsed (at most
+// BOUND)" redrawn every few seconds and erased at the end; otherwise one plain line
+// "kovahactl: VERB: WHAT, at most BOUND..." when the wait begins, which does not depend on
+// how long it takes. BOUND is the verb's documented upper bound. Nothing goes to standard
+// output.
 class LongWait {
  public:
   LongWait(const Invocation &inv, const std::string &what);
