@@ -165,17 +165,59 @@ TEST_F(KovahactlCliTest, FailureNamesTheLastErrorRecordAndTheSyslogLines) {
   EXPECT_THAT(run.err, HasSubstr("lines beginning \"[HA-\"\n"));
 }
 
-// The library's online call answers 1 whatever happened; the tool looks at the node.
+// The library's calls answer little (online always 1, a reset always 0); the tool judges a
+// change by what the cluster shows afterwards, and says what it found.
 TEST_F(KovahactlCliTest, OnlineFailsAndSaysSoWhenTheNodeStaysOffline) {
   BeNodeAOfRunningPair();
   InstallFakeTool("/usr/bin/crm_mon").Reply("nodeA: ONLINE\nnodeB: OFFLINE\n", 0, 1000);
   InstallFakeTool("/usr/bin/crm").Reply("", 0, 1000);
-  KovahactlRun run = Kovahactl({"online", "nodeB"});  // real waits: four of 10 seconds
+  KovahactlRun run = Kovahactl({"online", "nodeB"}, ToolSleeps::kSkipped);
   EXPECT_EQ(2, run.exit_code);
   EXPECT_EQ("", run.out);
   // Not a terminal: one plain line when the wait begins, then the finding.
   EXPECT_THAT(run.err, testing::StartsWith("kovahactl: online: waiting for nodeB to show online, at most about 90 "
                                            "seconds...\nkovahactl: online: nodeB is offline afterwards, not online\n"));
+  InstallFakeTool("/usr/bin/crm_mon").Reset().Reply("nodeA: ONLINE\nnodeB: ONLINE\n", 0, 1000);
+  EXPECT_EQ(0, Kovahactl({"online", "remote"}, ToolSleeps::kSkipped).exit_code);
+}
+
+TEST_F(KovahactlCliTest, StandbyFailsWhileTheChainRunsOnTheNodeOrThisNodeHasAFailedOperation) {
+  BeNodeAOfRunningPair();
+  InstallFakeTool("/usr/bin/crm").Reply("", 0, 2000);
+  InstallFakeTool("/usr/bin/crm_resource").Reply("resource DUMMY_START is running on: nodeB\n", 0, 2000);
+  KovahactlRun running = Kovahactl({"standby", "remote"}, ToolSleeps::kSkipped);
+  EXPECT_EQ(2, running.exit_code);
+  EXPECT_THAT(running.err, HasSubstr("kovahactl: standby: remote (nodeB) still runs DUMMY_START"));
+
+  // Emptied, but the CIB holds a fail count for this node (every query finds a match).
+  InstallFakeTool("/usr/bin/crm_resource").Reset().Reply("resource DUMMY_START is NOT running\n", 0, 100);
+  InstallFakeTool("/usr/bin/cibadmin").Reply("", 0, 100);
+  KovahactlRun failed = Kovahactl({"standby", "host1"}, ToolSleeps::kSkipped);
+  EXPECT_EQ(2, failed.exit_code);
+  EXPECT_THAT(failed.err, HasSubstr("host1 (nodeB) is empty, but this node has a failed operation in the CIB"));
+
+  InstallFakeTool("/usr/bin/cibadmin").Reset().Reply("", 105, 100);
+  EXPECT_EQ(0, Kovahactl({"standby", "nodeB"}, ToolSleeps::kSkipped).exit_code);
+}
+
+TEST_F(KovahactlCliTest, ResetAndInitFailWhenTheResourceListSaysSo) {
+  BeNodeAOfRunningPair();
+  InstallFakeTool("/usr/bin/crm").Reply("", 0, 100);
+  InstallFakeTool("/usr/bin/cibadmin").Reply("", 0, 100);
+  const std::string all = "DUMMY_START\nDUMMY_END\nSERV\nFS\nIP\nCONF_SYNC_:0\nCONF_SYNC_:1\nINFO_SET_:0\n"
+                          "DRBD_:0\nCHECKPOINT_LAST_:0\n";
+  InstallFakeTool("/usr/bin/crm_resource").Reply(all, 0, 1000);
+  KovahactlRun reset = Kovahactl({"crm-reset"}, ToolSleeps::kSkipped);
+  EXPECT_EQ(2, reset.exit_code);
+  EXPECT_THAT(reset.err, HasSubstr("kovahactl: crm-reset: the resource manager still lists DUMMY_START DUMMY_END "
+                                   "SERV FS IP CONF_SYNC_ INFO_SET_ DRBD_ CHECKPOINT_LAST_\n"));
+  // Nine of the ten: the init gives up after its three applications.
+  KovahactlRun init = Kovahactl({"crm-init"}, ToolSleeps::kSkipped);
+  EXPECT_EQ(2, init.exit_code);
+  EXPECT_THAT(init.err, HasSubstr("lists 9 of the 10 resources; missing: PING_SERVER_\n"));
+
+  InstallFakeTool("/usr/bin/crm_resource").Reset().Reply("", 0, 1000);
+  EXPECT_EQ(0, Kovahactl({"crm-reset", "--full"}, ToolSleeps::kSkipped).exit_code);
 }
 
 }  // namespace

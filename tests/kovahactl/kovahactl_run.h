@@ -17,12 +17,21 @@ struct KovahactlRun {
   std::string err;
 };
 
+// How the library's sleep(3) behaves in the tool: real, or returning at once.
+enum class ToolSleeps { kReal, kSkipped };
+
 class KovahactlTest : public SandboxTest {
  protected:
-  KovahactlRun Kovahactl(const std::vector<std::string> &args) {
-    const std::string bin = std::string(std::getenv("KOVAHA_TEST_BIN_DIR")) + "/tools/kovahactl/kovahactl-testing";
+  KovahactlRun Kovahactl(const std::vector<std::string> &args, ToolSleeps sleeps = ToolSleeps::kReal) {
+    const std::string dir = std::getenv("KOVAHA_TEST_BIN_DIR");
+    const std::string bin = dir + "/tools/kovahactl/kovahactl-testing";
     const std::string err = Root() + "/kovahactl.stderr";
-    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"" + err + "\"", bin};
+    // A sanitizer build wants its runtime first; the preloaded sleep does not disturb it.
+    std::string preload;
+    if (sleeps == ToolSleeps::kSkipped)
+      preload = "LD_PRELOAD=\"" + dir + "/tests/kovahactl/libkovahactl_no_sleep.so\" "
+                "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+    std::vector<std::string> argv = {"/bin/sh", "-c", preload + "exec \"$0\" \"$@\" 2>\"" + err + "\"", bin};
     argv.insert(argv.end(), args.begin(), args.end());
     CommandResult result = RunCommand(argv);
     return {result.exit_code, result.output, ReadFile("/kovahactl.stderr")};
