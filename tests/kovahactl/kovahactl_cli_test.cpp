@@ -220,5 +220,21 @@ TEST_F(KovahactlCliTest, ResetAndInitFailWhenTheResourceListSaysSo) {
   EXPECT_EQ(0, Kovahactl({"crm-reset", "--full"}, ToolSleeps::kSkipped).exit_code);
 }
 
+TEST_F(KovahactlCliTest, RemoveRemoteFailsWhileTheOtherNodeStaysInTheCib) {
+  BeNodeAOfRunningPair({{"host0", "nodeA"}, {"host1", "nodeB"}, {"drbd_ip0", "169.254.1.1"}, {"drbd_ip1", "169.254.1.2"}});
+  InstallFakeTool("/usr/bin/crm_mon").Reply("nodeA: ONLINE\nnodeB: OFFLINE\n", 0, 1000);
+  InstallFakeTool("/usr/bin/crm_node").Reply("1 nodeA member\n2 nodeB member\n", 0, 1000);
+  InstallFakeTool("/usr/bin/cibadmin").Reply("", 0, 1000);
+  KovahactlRun run = Kovahactl({"remove-remote", "nodeB"}, ToolSleeps::kSkipped);
+  EXPECT_EQ(2, run.exit_code);
+  EXPECT_THAT(run.err, HasSubstr("kovahactl: remove-remote: the other node is still in the CIB's node list\n"));
+
+  WriteHaConf({{"host0", "nodeA"}});
+  Remove("/tmp/.ha.conf");  // the read cache of the pair's configuration
+  KovahactlRun alone = Kovahactl({"remove-remote", "nodeB"}, ToolSleeps::kSkipped);
+  EXPECT_EQ(2, alone.exit_code);
+  EXPECT_THAT(alone.err, HasSubstr("no other node to remove"));
+}
+
 }  // namespace
 }  // namespace kovaha::test
