@@ -1,4 +1,6 @@
 // The verb table: every verb registers itself at start-up; names are looked up here.
+#include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "verbs.h"
@@ -13,7 +15,14 @@ std::vector<Verb> &Table() {
 
 }  // namespace
 
-VerbRegistration::VerbRegistration(const Verb &verb) { Table().push_back(verb); }
+// Kept in name order, so that --help, the man page and the completion list the verbs
+// alphabetically whatever the order in which the topics register.
+VerbRegistration::VerbRegistration(const Verb &verb) {
+  auto &table = Table();
+  const auto after = std::upper_bound(table.begin(), table.end(), verb,
+                                      [](const Verb &a, const Verb &b) { return std::strcmp(a.name, b.name) < 0; });
+  table.insert(after, verb);
+}
 
 const std::vector<Verb> &VerbTable() { return Table(); }
 

@@ -54,7 +54,7 @@ class VerbRegistration {
   explicit VerbRegistration(const Verb &verb);
 };
 
-// The registered verbs, in registration order.
+// The registered verbs, in name order.
 const std::vector<Verb> &VerbTable();
 // The verb of that name, or nullptr.
 const Verb *FindVerb(const std::string &name);
