@@ -36,14 +36,16 @@ for tool in cibadmin crm_resource crm_node crm; do ln -s "/usr/sbin/$tool" "$roo
 ln -s "$top/tests/live/crm_mon_adapter.py" "$root/usr/bin/crm_mon"
 
 live() {
+  local rc=0
   printf 'nodeA$ kovahactl %s\n' "$*"
-  "$node_script" exec "$node_dir" env KOVAHA_SANDBOX_ROOT="$root" "$kovahactl_bin" "$@" 2>&1 |
-    sed 's/^/    /' || true
+  "$node_script" exec "$node_dir" env KOVAHA_SANDBOX_ROOT="$root" "$kovahactl_bin" "$@" >"$work/live.out" 2>&1 || rc=$?
+  sed 's/^/    /' "$work/live.out"
+  echo "  [exit $rc]"
 }
 
 echo
 echo "== the pair's configuration, then the chain running on nodeA"
-live conf-init
+live crm-init
 live wait-done
 live status
 echo

@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# demo/run.sh BUILD_DIR [--live]: a sandboxed two-node pair. nodeA and nodeB each get a sandbox
-# root of their own holding the same ha.conf (demo/ha.conf), their own host name and the
-# HA-enabled marker; then every demo/steps/*.sh runs in order. A step calls
+# demo/run.sh BUILD_DIR [--check | --update | --live]: a sandboxed two-node pair. nodeA and
+# nodeB each get a sandbox root of their own holding the same ha.conf (demo/ha.conf), their
+# own host name and the HA-enabled marker; then every demo/steps/*.sh runs in order. A step
+# calls
 #   on NODE kovahactl ARGS...   (NODE is nodeA or nodeB)
-# which runs kovahactl-testing inside that node's sandbox and shows the command and its output.
+# which runs kovahactl-testing inside that node's sandbox and shows the command, its
+# standard output (indented), its standard error (marked "!") and its exit status.
+#
+# The whole output is the golden record of a session (demo/expected-output.txt), in the way
+# of Pacemaker's cts/cli regression files: --check compares a fresh run with it (the suite
+# runs this), --update rewrites it after an intended change. The sandbox, build and source
+# folders and the line numbers of the library's last-error records are written as
+# <demo>, <build>, <src> and <line>, so the record holds nothing that changes between runs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:?usage: demo/run.sh BUILD_DIR}
+build=$(cd "${1:?usage: demo/run.sh BUILD_DIR [--check | --update | --live]}" && pwd)
+mode=${2:-}
 kovahactl_bin="$build/tools/kovahactl/kovahactl-testing"
+expected="$top/demo/expected-output.txt"
 [ -x "$kovahactl_bin" ] || { echo "demo: $kovahactl_bin is not built" >&2; exit 1; }
 # --live: the demo on a live one-node cluster instead (as root).
-if [ "${2:-}" = --live ]; then exec "$top/demo/live.sh" "$build"; fi
+if [ "$mode" = --live ]; then exec "$top/demo/live.sh" "$build"; fi
+case $mode in "" | --check | --update) ;; *) echo "usage: demo/run.sh BUILD_DIR [--check | --update | --live]" >&2; exit 64 ;; esac
 
 demo_root=$(mktemp -d /tmp/kovaha-demo.XXXXXX)
 trap 'rm -rf "$demo_root"' EXIT
@@ -26,22 +37,58 @@ make_node() {
   : >"$root/tmp/.ha.running"
 }
 
-on() {
-  local node=$1
-  shift
-  [ "$1" = kovahactl ] && shift
-  printf '%s$ kovahactl %s\n' "$node" "$*"
-  KOVAHA_SANDBOX_ROOT=$(node_root "$node") "$kovahactl_bin" "$@" 2>&1 | sed 's/^/    /' || true
+# An argument as a shell would need it typed.
+shown() {
+  if [[ $1 =~ ^[A-Za-z0-9_./:=@%+,-]+$ ]]; then printf '%s' "$1"; else printf "'%s'" "${1//\'/\'\\\'\'}"; fi
 }
 
-make_node nodeA
-make_node nodeB
-export -f on node_root
-export demo_root kovahactl_bin
+on() {
+  local node=$1 words="" a rc=0
+  shift
+  [ "$1" = kovahactl ] && shift
+  for a in "$@"; do words+=" $(shown "$a")"; done
+  printf '%s$ kovahactl%s\n' "$node" "$words"
+  KOVAHA_SANDBOX_ROOT=$(node_root "$node") "$kovahactl_bin" "$@" >"$demo_root/on.out" 2>"$demo_root/on.err" || rc=$?
+  sed -e 's/^/    /' -e 's/^ *$//' "$demo_root/on.out"
+  sed 's/^/  ! /' "$demo_root/on.err"
+  echo "  [exit $rc]"
+}
 
-for step in "$top"/demo/steps/*.sh; do
-  echo
-  echo "== $(sed -n 's/^# demo: //p' "$step" | head -1)"
-  # shellcheck source=/dev/null
-  source "$step"
-done
+# The things that differ between runs, written as fixed words.
+normalise() {
+  local d b t
+  d=$(printf '%s' "$demo_root" | sed 's/[][\.*^$|/]/\\&/g')
+  b=$(printf '%s' "$build" | sed 's/[][\.*^$|/]/\\&/g')
+  t=$(printf '%s' "$top" | sed 's/[][\.*^$|/]/\\&/g')
+  sed -e "s/$d/<demo>/g" -e "s/$b/<build>/g" -e "s/$t/<src>/g" -e 's/\(last error [A-Z_]* (0x[0-9A-F]*) at [^:]*\):[0-9]*$/\1:<line>/'
+}
+
+run_steps() {
+  make_node nodeA
+  make_node nodeB
+  local step
+  for step in "$top"/demo/steps/*.sh; do
+    echo
+    echo "== $(sed -n 's/^# demo: //p' "$step" | head -1)"
+    # shellcheck source=/dev/null
+    source "$step"
+  done
+}
+
+case $mode in
+  --update)
+    run_steps 2>&1 | normalise >"$expected.new"
+    mv "$expected.new" "$expected"
+    echo "demo: wrote $expected" >&2
+    ;;
+  --check)
+    run_steps 2>&1 | normalise >"$demo_root/output.txt"
+    if ! diff -u "$expected" "$demo_root/output.txt"; then
+      echo "demo: the output differs from demo/expected-output.txt; after an intended change run" \
+        "scripts/demo.sh --regenerate (or demo/run.sh BUILD_DIR --update)" >&2
+      exit 1
+    fi
+    echo "demo: output matches demo/expected-output.txt"
+    ;;
+  *) run_steps 2>&1 | normalise ;;
+esac

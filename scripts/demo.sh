@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds everything and runs the demo on a
 # sandboxed two-node pair (each node its own sandbox root) through kovahactl-testing.
+#   scripts/demo.sh               show the session
+#   scripts/demo.sh --check       compare it with demo/expected-output.txt
+#   scripts/demo.sh --regenerate  rewrite demo/expected-output.txt after an intended change
+#   scripts/demo.sh --live        the demo on a live one-node cluster (as root)
+# BUILD_DIR picks the build folder (default: build).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${BUILD_DIR:-$top/build}
+mode=${1:-}
+[ "$mode" = --regenerate ] && mode=--update
 "$top/scripts/setup.sh"
 "$top/scripts/build.sh" "$dir"
-exec "$top/demo/run.sh" "$dir" "$@"
+exec "$top/demo/run.sh" "$dir" ${mode:+"$mode"}

@@ -7,6 +7,7 @@ packages=(
   cmake g++ clang make pkg-config binutils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pacemaker-cli-utils crmsh pacemaker corosync
+  nlohmann-json3-dev
   iproute2 procps psmisc
   debhelper dpkg-dev fakeroot lintian
 )

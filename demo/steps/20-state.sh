@@ -10,7 +10,7 @@ echo $$ >"$rootA/usr/kova/kovaha/var/run/corosync.pid"
 echo $$ >"$rootA/usr/kova/kovaha/var/run/pacemaker.pid"
 echo $$ >"$rootB/usr/kova/kovaha/var/run/corosync.pid"
 on nodeA kovahactl state
-on nodeB kovahactl state
+on nodeB kovahactl state --json
 
 # Stopping the service runs the package's service script with "stop".
 mkdir -p "$rootA/usr/kova/kovaha/etc.defaults"
@@ -30,15 +30,20 @@ on nodeB kovahactl is-binding
 sed 's/^/    /' "$rootB/tmp/.ha.status"
 
 # An operation lock held by one process keeps another out until it is released.
-echo "nodeA$ kovahactl lock crm_operation --hold 2 &"
-KOVAHA_SANDBOX_ROOT=$rootA "$kovahactl_bin" lock crm_operation --hold 2 >"$demo_root/lock.out" 2>&1 &
+echo "nodeA$ kovahactl lock --hold=2 crm_operation &"
+KOVAHA_SANDBOX_ROOT=$rootA "$kovahactl_bin" lock --hold=2 crm_operation >"$demo_root/lock.out" 2>&1 &
 holder=$!
 until grep -q '^held' "$demo_root/lock.out" 2>/dev/null; do sleep 0.1; done
+on nodeA kovahactl lock --retries=0 crm_operation
+holder_rc=0
+wait $holder || holder_rc=$?
 sed 's/^/    /' "$demo_root/lock.out"
-on nodeA kovahactl lock crm_operation --retries 0
-wait $holder
-on nodeA kovahactl lock crm_operation --retries 0
+echo "  [exit $holder_rc]"
+on nodeA kovahactl lock -r 0 crm_operation
+on nodeA kovahactl lock crm_operation --retries -1
+on nodeA kovahactl lock crm_operation --bogus
 
 # Interface names tell their kind and number.
 on nodeA kovahactl iface ovs_bond1
 on nodeA kovahactl iface eth123
+on nodeA kovahactl iface wlan0

@@ -34,12 +34,13 @@ SCRIPT
   chmod 755 "$root/usr/bin/crm_mon" "$root/usr/bin/crm_resource" "$root/usr/bin/cibadmin"
 done
 
-for node in nodeA nodeB; do
-  on $node kovahactl status
-done
+on nodeA kovahactl status
+on nodeB kovahactl status --json
+# A node is named by a node word or by its configured host name.
 on nodeA kovahactl resource locate DUMMY_END
 on nodeB kovahactl resource locate DUMMY_END nodeB
-on nodeB kovahactl resource locate DRBD nodeB
+on nodeB kovahactl resource locate DRBD local
+on nodeB kovahactl resource locate DRBD nodeC
 on nodeA kovahactl resource configured IP
 on nodeA kovahactl resource configured DRBD_
 on nodeA kovahactl ip is-unmanaged

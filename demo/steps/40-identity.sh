@@ -6,7 +6,7 @@ pick() { sed -n -E "1p;/^    ($1)=/p"; }
 
 # The whole record (the first lines of it); the corosync key is not shown.
 on nodeA kovahactl conf-dump | sed -n 1,14p
-on nodeA kovahactl conf-dump --json | sed -n 1,5p
+on nodeA kovahactl conf-dump --json | cut -c 1-200
 
 # Host names and interfaces as the cluster knows them, seen from each node.
 for node in nodeA nodeB; do
@@ -47,6 +47,7 @@ SCRIPT
 chmod 755 "$rootA/usr/kova/kovaha/lib/ocf/resource.d/kovaris/IPaddr2" "$rootA/usr/bin/crm_resource" \
   "$rootA/usr/bin/cibadmin"
 on nodeA kovahactl if get eth0
+on nodeA kovahactl if get eth0 --json
 on nodeA kovahactl if set ovs_bond1 192.168.20.10 255.255.255.0 1
 sed 's/^/    /' "$rootA/ipaddr2.log"
 on nodeA kovahactl if get ovs_bond1
@@ -59,6 +60,7 @@ done
 
 # The enabled HA interfaces, and addresses tested against the recorded HA addresses.
 on nodeA kovahactl netinfo
+on nodeA kovahactl netinfo --json
 mkdir -p "$rootA/var/lib/ha"
 printf '192.168.10.10\n' >"$rootA/var/lib/ha/ip.local"
 printf '  192.168.20.11  \n' >"$rootA/var/lib/ha/ip.remote"

@@ -25,7 +25,9 @@ SCRIPT
 chmod 755 "$rootA/usr/bin/crm_mon" "$rootA/usr/bin/crm_node"
 
 on nodeA kovahactl send-log 1 2 "Disk 3 was removed" admin
+# An operand that begins with a hyphen comes after "--".
 on nodeA kovahactl smart "-t short /dev/sda"
+on nodeA kovahactl smart -- "-t short /dev/sda"
 on nodeA kovahactl trim /volume1
 on nodeA kovahactl sys-part
 echo "nodeB inbox:"

@@ -1,115 +1,80 @@
-// kovahactl VERB [ARGS...]: parses, calls one exported function, prints.
-#include <cerrno>
+// kovahactl VERB [OPTIONS] [ARGS...]: parses, calls the exported functions, prints.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "docs.h"
 #include "verbs.h"
 
 namespace kovahactl {
 namespace {
 
-std::vector<Verb> &Table() {
-  static std::vector<Verb> verbs;
-  return verbs;
+int Version() {
+  std::printf("version=%s\nsoname=%s\n", KOVAHACTL_VERSION, KOVAHACTL_LIBRARY_SONAME);
+  return kExitOk;
 }
 
-const Verb *Find(const std::string &name) {
-  for (const Verb &v : Table())
-    if (name == v.name) return &v;
-  return nullptr;
-}
-
-void PrintVerb(FILE *out, const Verb &v) {
-  std::fprintf(out, "%s\n    %s\n", v.usage, v.help);
-}
-
-int Help(const char *verb) {
-  if (verb != nullptr) {
-    const Verb *v = Find(verb);
-    if (v == nullptr) {
-      std::fprintf(stderr, "kovahactl: no such verb: %s\n", verb);
-      return 1;
-    }
-    PrintVerb(stdout, *v);
-    return 0;
+int Help(const char *name) {
+  if (name == nullptr) {
+    PrintOverview(stdout);
+    return kExitOk;
   }
-  std::printf("usage: kovahactl VERB [ARGS...]\n       kovahactl help [VERB] | VERB --help\n\nverbs:\n");
-  for (const Verb &v : Table()) PrintVerb(stdout, v);
-  return 0;
+  const Verb *verb = FindVerb(name);
+  if (verb == nullptr) {
+    std::fprintf(stderr, "kovahactl: no such verb: %s (kovahactl --help lists them)\n", name);
+    return kExitUsage;
+  }
+  PrintVerbHelp(stdout, *verb);
+  return kExitOk;
+}
+
+int Run(int argc, char **argv) {
+  // Two verbs of one name would make one of them unreachable, and its help would lead an
+  // operator to the other.
+  const std::string duplicate = DuplicateVerbName(VerbTable());
+  if (!duplicate.empty()) {
+    std::fprintf(stderr, "kovahactl: the verb table names two verbs %s\n", duplicate.c_str());
+    return kExitFailure;
+  }
+  if (argc < 2) {
+    PrintOverview(stderr);
+    return kExitUsage;
+  }
+  const std::string first = argv[1];
+  if (first == "--help" || first == "-h") return Help(nullptr);
+  if (first == "help") {
+    if (argc > 3) {
+      std::fprintf(stderr, "usage: kovahactl help [VERB]\n");
+      return kExitUsage;
+    }
+    return Help(argc == 3 ? argv[2] : nullptr);
+  }
+  if (first == "--version" || first == "-V") return Version();
+  // Hidden: the build writes the man page and the completion with these.
+  if (first == "--generate-man") {
+    WriteManPage(stdout, KOVAHACTL_VERSION);
+    return kExitOk;
+  }
+  if (first == "--generate-bash-completion") {
+    WriteBashCompletion(stdout);
+    return kExitOk;
+  }
+  const Verb *verb = FindVerb(first);
+  if (verb == nullptr) {
+    std::fprintf(stderr, "kovahactl: no such verb: %s (kovahactl --help lists them)\n", first.c_str());
+    return kExitUsage;
+  }
+  Invocation inv(*verb);
+  if (ParseInvocation(*verb, argc - 1, argv + 1, &inv) != kExitOk) return kExitUsage;
+  if (inv.help) {
+    PrintVerbHelp(stdout, *verb);
+    return kExitOk;
+  }
+  ClearLastError();
+  return verb->run(inv);
 }
 
 }  // namespace
-
-VerbRegistration::VerbRegistration(const Verb &verb) { Table().push_back(verb); }
-
-const std::vector<Verb> &AllVerbs() { return Table(); }
-
-int UsageError(const char *verb) {
-  const Verb *v = Find(verb);
-  std::fprintf(stderr, "usage: kovahactl %s\n", v != nullptr ? v->usage : verb);
-  return 1;
-}
-
-int Answer(int yes) {
-  std::printf("%d\n", yes == 1 ? 1 : 0);
-  return yes == 1 ? 0 : 1;
-}
-
-bool ParseInt(const std::string &text, long *out) {
-  if (text.empty()) return false;
-  char *end = nullptr;
-  errno = 0;
-  long value = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
-  *out = value;
-  return true;
-}
-
-bool TakeFlag(Args *args, const char *flag) {
-  for (auto it = args->begin(); it != args->end(); ++it) {
-    if (*it == flag) {
-      args->erase(it);
-      return true;
-    }
-  }
-  return false;
-}
-
-std::string JsonString(const std::string &text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 }  // namespace kovahactl
 
-int main(int argc, char **argv) {
-  using namespace kovahactl;
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) return Help(nullptr);
-  if (std::strcmp(argv[1], "help") == 0) return Help(argc > 2 ? argv[2] : nullptr);
-  const Verb *verb = Find(argv[1]);
-  if (verb == nullptr) {
-    std::fprintf(stderr, "kovahactl: no such verb: %s (try kovahactl --help)\n", argv[1]);
-    return 1;
-  }
-  Args args(argv + 2, argv + argc);
-  if (TakeFlag(&args, "--help") || TakeFlag(&args, "-h")) return Help(verb->name);
-  return verb->run(args);
-}
+int main(int argc, char **argv) { return kovahactl::Run(argc, argv); }

@@ -1,5 +1,4 @@
 // Verbs over the main-library bridge: bridge check, bridge env.
-#include <cstdio>
 #include <cstdlib>
 
 #include "kovaha_bridge.h"
@@ -8,37 +7,31 @@
 namespace kovahactl {
 namespace {
 
-int Check() {
-  int rc = KOVAHADlInit();
-  std::printf("%d\n", rc);
-  if (rc == 0) {
-    KOVAHADlClose();
-    return 0;
-  }
-  std::fprintf(stderr, rc == -2 ? "kovahactl: HA is not enabled\n" : "kovahactl: cannot open the main library\n");
-  return 1;
+int Check(const Invocation &inv) {
+  const int rc = KOVAHADlInit();
+  if (rc == -2) return Failed(inv, "HA is not enabled");
+  if (rc != 0) return Failed(inv, "cannot open the main library");
+  KOVAHADlClose();
+  return Print(inv, {{"opened", true}});
 }
 
-int Env() {
-  if (HAEnvPathInit() != 0) {
-    std::fprintf(stderr, "kovahactl: cannot set the environment\n");
-    return 1;
-  }
-  std::printf("PATH=%s\n", std::getenv("PATH"));
-  std::printf("OCF_ROOT=%s\n", std::getenv("OCF_ROOT"));
-  return 0;
+int Env(const Invocation &inv) {
+  if (HAEnvPathInit() != 0) return Failed(inv, "cannot set the environment");
+  const char *path = std::getenv("PATH");
+  const char *ocfRoot = std::getenv("OCF_ROOT");
+  return Print(inv, {{"PATH", path != nullptr ? path : ""}, {"OCF_ROOT", ocfRoot != nullptr ? ocfRoot : ""}});
 }
 
-int Bridge(const Args &args) {
-  if (args.size() == 1 && args[0] == "check") return Check();
-  if (args.size() == 1 && args[0] == "env") return Env();
-  return UsageError("bridge");
+int Bridge(const Invocation &inv) {
+  if (inv.args.size() == 1 && inv.args[0] == "check") return Check(inv);
+  if (inv.args.size() == 1 && inv.args[0] == "env") return Env(inv);
+  return UsageError(inv);
 }
 
 const VerbRegistration kBridge({"bridge", "bridge check | bridge env",
-                                "check: opens and closes the main library, prints 0 (it opens), -2 (HA not "
-                                "enabled) or -1 (failed); env: prints PATH and OCF_ROOT as the main "
-                                "library's tools get them.",
+                                "check: opens and closes the package's main library; env: the PATH and OCF_ROOT "
+                                "that the main library's tools get.",
+                                {}, "check: opened (true); env: PATH, OCF_ROOT.", nullptr, "check env", kNoKinds,
                                 Bridge});
 
 }  // namespace

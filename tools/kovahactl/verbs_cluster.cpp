@@ -1,10 +1,9 @@
 // Verbs over the cluster reading and the service-IP resource: status, resource
 // locate|configured, ip manage|unmanage|restart|is-unmanaged.
-#include <cstdio>
-
 #include "kovaha_conf.h"
 #include "kovaha_crm.h"
 #include "kovaha_state.h"
+#include "node_words.h"
 #include "verbs.h"
 
 namespace kovahactl {
@@ -32,56 +31,73 @@ const char *RoleName(_tag_NODE_ROLE_TYPE_ role) {
   }
 }
 
-int Status(const Args &args) {
-  if (!args.empty()) return UsageError("status");
-  std::printf("cluster=%s\n", ClusterStatusName(HAStatusGet()));
-  const struct {
-    const char *label;
-    _tag_NODE_TYPE_ node;
-  } nodes[] = {{"host0", NODE_TYPE_HOST0}, {"host1", NODE_TYPE_HOST1}, {"local", NODE_TYPE_LOCAL},
-               {"remote", NODE_TYPE_REMOTE}};
-  for (const auto &n : nodes) {
-    char name[64] = {0};
-    HAGetNodeHostName(n.node, name, sizeof name);
-    std::printf("%s=%s %s\n", n.label, name[0] != '\0' ? name : "-", HANodeStatusStr(HANodeStatusGet(n.node)));
+int Status(const Invocation &inv) {
+  if (!inv.args.empty()) return UsageError(inv);
+  nlohmann::ordered_json result = {{"cluster", ClusterStatusName(HAStatusGet())}};
+  for (const std::string &word : NodeWords()) {
+    Node node;
+    ParseNode(inv, word, &node);
+    result[word] = {{"name", node.host}, {"status", HANodeStatusStr(HANodeStatusGet(node.type))}};
   }
-  std::printf("role=%s\n", RoleName(KOVAHANodeRoleGet()));
-  return 0;
+  result["role"] = RoleName(KOVAHANodeRoleGet());
+  return Print(inv, result);
 }
 
-int Resource(const Args &args) {
-  if (args.size() >= 2 && args[0] == "locate" && args.size() <= 3)
-    return Answer(HACrmIsResourceRunningAt(args.size() == 3 ? args[2].c_str() : nullptr, args[1].c_str()));
-  if (args.size() == 2 && args[0] == "configured") return Answer(HACrmIsResourceConfigured(args[1].c_str()));
-  return UsageError("resource");
+int Resource(const Invocation &inv) {
+  const auto &args = inv.args;
+  if (args.size() >= 2 && args.size() <= 3 && args[0] == "locate") {
+    if (args.size() == 2) return Answer(inv, "running", HACrmIsResourceRunningAt(nullptr, args[1].c_str()));
+    Node node;
+    if (ParseNode(inv, args[2], &node) != kExitOk) return kExitUsage;
+    if (node.host.empty()) return Failed(inv, "no host name is configured for %s", node.word.c_str());
+    return Answer(inv, "running", HACrmIsResourceRunningAt(node.host.c_str(), args[1].c_str()));
+  }
+  if (args.size() == 2 && args[0] == "configured")
+    return Answer(inv, "configured", HACrmIsResourceConfigured(args[1].c_str()));
+  return UsageError(inv);
 }
 
-int Ip(const Args &args) {
-  if (args.size() != 1) return UsageError("ip");
-  const std::string &op = args[0];
-  if (op == "manage") return HACrmManageIP() == 0 ? 0 : 1;
-  if (op == "unmanage") return HACrmUnmanageIP() == 0 ? 0 : 1;
-  if (op == "is-unmanaged") return Answer(HACrmIsIPUnmanaged());
+// Managing and unmanaging are judged by the attribute the CIB shows afterwards.
+int SetManaged(const Invocation &inv, bool managed) {
+  managed ? HACrmManageIP() : HACrmUnmanageIP();
+  if ((HACrmIsIPUnmanaged() == 1) == managed)
+    return Failed(inv, "the service-IP resource is still %s", managed ? "unmanaged" : "managed");
+  return kExitOk;
+}
+
+int Ip(const Invocation &inv) {
+  if (inv.args.size() != 1) return UsageError(inv);
+  const std::string &op = inv.args[0];
+  if (op == "manage") return SetManaged(inv, true);
+  if (op == "unmanage") return SetManaged(inv, false);
+  if (op == "is-unmanaged") return Answer(inv, "unmanaged", HACrmIsIPUnmanaged());
   if (op == "restart") {
-    if (HACrmRestartIP() == 0) return 0;
-    std::fprintf(stderr, "kovahactl: the service address could not be restarted\n");
-    return 1;
+    if (HACrmRestartIP() == 0) return kExitOk;
+    return Failed(inv, "the service address could not be restarted (the IP resource stays unmanaged)");
   }
-  return UsageError("ip");
+  return UsageError(inv);
 }
 
 const VerbRegistration kStatus({"status", "status",
-                                "Prints the pair's status (cluster=), each node's configured name and "
-                                "status (host0=, host1=, local=, remote=) and this node's role (role=).",
-                                Status});
-const VerbRegistration kResource({"resource", "resource locate R [HOST] | resource configured R",
-                                  "Prints 1 (exit 0) when resource R runs on HOST (any node without HOST), "
-                                  "or is configured; else prints 0 (exit 1).",
-                                  Resource});
+                                "Prints the pair's status, each node's configured host name and status, and this "
+                                "node's role.",
+                                {},
+                                "cluster (normal, warning, error, standalone, single_node or unknown); host0, "
+                                "host1, local, remote, each with name and status (unknown, standalone, none, "
+                                "online, warning_online, warning_offline, offline, error); role (active, passive, "
+                                "passive_incomplete, active_incomplete, safemode or unknown).",
+                                nullptr, "", kNoKinds, Status});
+const VerbRegistration kResource({"resource", "resource locate R [NODE] | resource configured R",
+                                  "Tells whether resource R runs on NODE (on any node without NODE), or whether the "
+                                  "resource manager lists R.",
+                                  {}, "locate: running; configured: configured (true or false; exit 0 or 1).",
+                                  nullptr, "locate configured", kTakesNode, Resource});
 const VerbRegistration kIp({"ip", "ip manage | ip unmanage | ip restart | ip is-unmanaged",
-                            "Gives the service-IP resource to the resource manager or takes it away, "
-                            "restarts the address through its agent, or prints 1 when it is unmanaged.",
-                            Ip});
+                            "Gives the service-IP resource to the resource manager or takes it away (and checks "
+                            "the CIB shows it), restarts the address through its agent, or tells whether it is "
+                            "unmanaged.",
+                            {}, "is-unmanaged: unmanaged (true or false; exit 0 or 1).", nullptr,
+                            "manage unmanage restart is-unmanaged", kNoKinds, Ip});
 
 }  // namespace
 }  // namespace kovahactl

@@ -1,7 +1,6 @@
 // Verbs over the call frame and typed configuration: conf get|set, is-running, hostname,
 // direction.
-#include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "conf/conf_types.h"
 #include "kovaha_conf.h"
@@ -11,8 +10,8 @@
 namespace kovahactl {
 namespace {
 
-// A configuration type by the name a script gives: a number, the key of a stored type or
-// a local_/remote_ name.
+// A configuration type by the name a script gives: the key of a stored type, a local_/remote_
+// name, or its number (so that any value can be tried).
 bool ParseType(const std::string &text, HA_CONF_TYPE *type) {
   long number;
   if (ParseInt(text, &number)) {
@@ -25,75 +24,74 @@ bool ParseType(const std::string &text, HA_CONF_TYPE *type) {
       return true;
     }
   }
-  std::fprintf(stderr, "kovahactl: unknown configuration type: %s\n", text.c_str());
   return false;
 }
 
-int Conf(const Args &args) {
-  if (args.empty()) return UsageError("conf");
+// The key a value is printed under: its ha.conf key (an indexed type's slot with its number).
+std::string ValueKey(HA_CONF_TYPE type, long idx) {
+  if (type < 0 || type >= HA_CONF_INVALID) return "value";
+  const kovaha::ConfTypeInfo &info = kovaha::kConfTypes[type];
+  const bool indexed = info.isVirtual() ? kovaha::kConfTypes[info.whenHost0].slots > 1 : info.slots > 1;
+  return indexed ? info.name + std::to_string(idx) : info.name;
+}
+
+int Conf(const Invocation &inv) {
+  const auto &args = inv.args;
+  if (args.empty()) return UsageError(inv);
   const std::string &op = args[0];
+  const bool get = op == "get" && (args.size() == 2 || args.size() == 3);
+  const bool set = op == "set" && (args.size() == 3 || args.size() == 4);
+  if (!get && !set) return UsageError(inv);
   HA_CONF_TYPE type;
+  if (!ParseType(args[1], &type)) return UsageError(inv, "unknown configuration type %s", args[1].c_str());
   long idx = 0;
-  if (op == "get" && (args.size() == 2 || args.size() == 3)) {
-    if (!ParseType(args[1], &type)) return 1;
-    if (args.size() == 3 && !ParseInt(args[2], &idx)) return UsageError("conf");
+  const bool indexGiven = get ? args.size() == 3 : args.size() == 4;
+  if (indexGiven && !ParseInt(args[2], &idx)) return UsageError(inv, "IDX must be a number, not %s", args[2].c_str());
+  if (get) {
     char value[1024] = {0};
-    if (KOVAHAGetConf(type, static_cast<int>(idx), value, sizeof value) != 0) {
-      std::fprintf(stderr, "kovahactl: cannot read %s\n", args[1].c_str());
-      return 1;
-    }
-    std::printf("%s\n", value);
-    return 0;
+    if (KOVAHAGetConf(type, static_cast<int>(idx), value, sizeof value) != 0)
+      return Failed(inv, "cannot read %s", ValueKey(type, idx).c_str());
+    return Print(inv, {{ValueKey(type, idx), value}});
   }
-  if (op == "set" && (args.size() == 3 || args.size() == 4)) {
-    if (!ParseType(args[1], &type)) return 1;
-    if (args.size() == 4 && !ParseInt(args[2], &idx)) return UsageError("conf");
-    if (KOVAHASetConf(type, static_cast<int>(idx), args.back().c_str()) != 0) {
-      std::fprintf(stderr, "kovahactl: cannot write %s\n", args[1].c_str());
-      return 1;
-    }
-    return 0;
-  }
-  return UsageError("conf");
+  if (KOVAHASetConf(type, static_cast<int>(idx), args.back().c_str()) != 0)
+    return Failed(inv, "cannot write %s", ValueKey(type, idx).c_str());
+  return kExitOk;
 }
 
-int IsRunning(const Args &args) {
-  if (!args.empty()) return UsageError("is-running");
-  return Answer(KOVAHAIsRunning());
+int IsRunning(const Invocation &inv) {
+  if (!inv.args.empty()) return UsageError(inv);
+  return Answer(inv, "ha_enabled", KOVAHAIsRunning());
 }
 
-int Hostname(const Args &args) {
-  if (!args.empty()) return UsageError("hostname");
+int Hostname(const Invocation &inv) {
+  if (!inv.args.empty()) return UsageError(inv);
   char name[64] = {0};
-  if (GetLocalHostname(name) != 1) {
-    std::fprintf(stderr, "kovahactl: cannot read this node's host name\n");
-    return 1;
-  }
-  std::printf("%s\n", name);
-  return 0;
+  if (GetLocalHostname(name) != 1) return Failed(inv, "cannot read this node's host name");
+  return Print(inv, {{"hostname", name}});
 }
 
-int Direction(const Args &args) {
-  if (!args.empty()) return UsageError("direction");
-  int direction = KOVAHAGetHostDirection();
-  if (direction < 0) {
-    std::fprintf(stderr, "kovahactl: cannot tell whether this node is host0\n");
-    return 1;
-  }
-  std::printf("%d\n", direction);
-  return 0;
+int Direction(const Invocation &inv) {
+  if (!inv.args.empty()) return UsageError(inv);
+  const int direction = KOVAHAGetHostDirection();
+  if (direction < 0) return Failed(inv, "cannot tell whether this node is host0");
+  return Print(inv, {{"direction", direction}});
 }
 
-const VerbRegistration kConf({"conf", "conf get TYPE|KEY [IDX] | conf set TYPE|KEY [IDX] VALUE",
-                              "Read or write one ha.conf value by type number, key (host0, ha_if ...) "
-                              "or per-node name (local_host, remote_ip ...); prints the value.",
-                              Conf});
-const VerbRegistration kIsRunning({"is-running", "is-running",
-                                   "Prints 1 and exits 0 when HA is enabled, else prints 0 and exits 1.",
-                                   IsRunning});
-const VerbRegistration kHostname({"hostname", "hostname", "Prints this node's own host name.", Hostname});
+const VerbRegistration kConf({"conf", "conf get TYPE [IDX] | conf set TYPE [IDX] VALUE",
+                              "Reads or writes one ha.conf value by type: a key (host0, ha_if ...), a per-node "
+                              "name (local_host, remote_ip ...) or a type number; IDX (default 0) picks the slot "
+                              "of an indexed key.",
+                              {},
+                              "get: KEY=VALUE, the value under its ha.conf key (an indexed key with the slot "
+                              "number appended: ha_if1).",
+                              nullptr, "get set", kTakesConfType, Conf});
+const VerbRegistration kIsRunning({"is-running", "is-running", "Tells whether HA is enabled on this node.", {},
+                                   "ha_enabled (true or false; exit 0 or 1).", nullptr, "", kNoKinds, IsRunning});
+const VerbRegistration kHostname({"hostname", "hostname", "Prints this node's own host name.", {},
+                                  "hostname.", nullptr, "", kNoKinds, Hostname});
 const VerbRegistration kDirection({"direction", "direction",
-                                   "Prints 0 when this node is host0, 1 when it is not.", Direction});
+                                   "Tells whether this node is host0 (direction 0) or not (direction 1).", {},
+                                   "direction (0 or 1).", nullptr, "", kNoKinds, Direction});
 
 }  // namespace
 }  // namespace kovahactl

@@ -2,7 +2,7 @@
 // iface, exe, run-by-schedtask, first-line.
 #include <unistd.h>
 
-#include <cstdio>
+#include <string>
 
 #include "kovaha_frame.h"
 #include "verbs.h"
@@ -17,111 +17,95 @@ const char *const kLockNames[HA_FILE_LOCK_COUNT] = {
 };
 
 bool ParseLockType(const std::string &text, HA_FILE_LOCK_TYPE *type) {
-  long number;
-  if (ParseInt(text, &number)) {
-    *type = static_cast<HA_FILE_LOCK_TYPE>(number);
-    return true;
-  }
   for (int i = 0; i < HA_FILE_LOCK_COUNT; ++i) {
     if (text == kLockNames[i]) {
       *type = static_cast<HA_FILE_LOCK_TYPE>(i);
       return true;
     }
   }
-  std::fprintf(stderr, "kovahactl: unknown lock type: %s\n", text.c_str());
   return false;
 }
 
-// Takes the value of an option "--name VALUE" out of args; false when it is malformed.
-bool TakeNumberOption(Args *args, const char *name, long *value) {
-  for (auto it = args->begin(); it != args->end(); ++it) {
-    if (*it != name) continue;
-    if (it + 1 == args->end() || !ParseInt(*(it + 1), value) || *value < 0) return false;
-    args->erase(it, it + 2);
-    return true;
-  }
-  return true;
+const char *InterfaceKindName(int kind) {
+  static const char *const kNames[] = {"eth", "bond", "ovs_eth", "ovs_bond", "none"};
+  return kind >= 0 && kind < 5 ? kNames[kind] : "none";
 }
 
-int Lock(const Args &argsIn) {
-  Args args = argsIn;
-  long hold = 0;
-  long retries = 10;
-  if (!TakeNumberOption(&args, "--hold", &hold) || !TakeNumberOption(&args, "--retries", &retries) ||
-      args.size() != 1)
-    return UsageError("lock");
+int Lock(const Invocation &inv) {
+  long hold, retries;
+  if (!NumberOption(inv, "hold", 0, &hold)) return UsageError(inv, "--hold takes a number of seconds");
+  if (!NumberOption(inv, "retries", 10, &retries)) return UsageError(inv, "--retries takes a number");
+  if (inv.args.size() != 1) return UsageError(inv);
   HA_FILE_LOCK_TYPE type;
-  if (!ParseLockType(args[0], &type)) return 1;
+  if (!ParseLockType(inv.args[0], &type)) return UsageError(inv, "unknown lock type %s", inv.args[0].c_str());
   FILE *lock = nullptr;
-  if (HAFileLock(&lock, type, static_cast<unsigned int>(retries)) != 0) {
-    std::fprintf(stderr, "kovahactl: lock %s not taken\n", args[0].c_str());
-    return 1;
-  }
+  if (HAFileLock(&lock, type, static_cast<unsigned int>(retries)) != 0)
+    return Failed(inv, "lock %s not taken within %ld seconds", inv.args[0].c_str(), retries);
   // A script waits for this line before it relies on the lock being held.
-  std::printf("held %s\n", rgshalckList[HAFindLockType(type)].path);
-  std::fflush(stdout);
+  const char *path = rgshalckList[HAFindLockType(type)].path;
+  Print(inv, {{"held", path}});
   if (hold > 0) sleep(static_cast<unsigned int>(hold));
   HAFileUnlock(&lock);
-  std::printf("released\n");
-  return 0;
+  return Print(inv, {{"released", path}});
 }
 
-int Iface(const Args &args) {
-  if (args.size() != 1) return UsageError("iface");
-  std::printf("type=%d\n", static_cast<int>(HAGetInterfaceType(args[0].c_str())));
+int Iface(const Invocation &inv) {
+  if (inv.args.size() != 1) return UsageError(inv);
+  const char *name = inv.args[0].c_str();
   HA_IF_NAME_INFO info = {};
-  if (HAGetInterfaceTypeAndIndex(args[0].c_str(), info) != 0) {
-    std::fprintf(stderr, "kovahactl: no interface number in %s\n", args[0].c_str());
-    return 1;
-  }
-  std::printf("index=%d\n", info.index);
-  return 0;
+  if (HAGetInterfaceTypeAndIndex(name, info) != 0)
+    return Failed(inv, "no interface number in %s (kind %s)", name, InterfaceKindName(HAGetInterfaceType(name)));
+  return Print(inv, {{"kind", InterfaceKindName(HAGetInterfaceType(name))}, {"index", info.index}});
 }
 
-int Exe(const Args &args) {
+int Exe(const Invocation &inv) {
   long pid;
-  if (args.size() != 1 || !ParseInt(args[0], &pid)) return UsageError("exe");
+  if (inv.args.size() != 1) return UsageError(inv);
+  if (!ParseInt(inv.args[0], &pid)) return UsageError(inv, "PID must be a number, not %s", inv.args[0].c_str());
   char path[1024] = {0};
-  if (HAProcNameGetByPid(static_cast<int>(pid), path, sizeof path - 1) != 0) {
-    std::fprintf(stderr, "kovahactl: cannot read the executable of process %ld\n", pid);
-    return 1;
-  }
-  std::printf("%s\n", path);
-  return 0;
+  if (HAProcNameGetByPid(static_cast<int>(pid), path, sizeof path - 1) != 0)
+    return Failed(inv, "cannot read the executable of process %ld", pid);
+  return Print(inv, {{"exe", path}});
 }
 
-int RunBySchedtask(const Args &args) {
-  if (!args.empty()) return UsageError("run-by-schedtask");
-  return Answer(KOVAHAIsRunByKovaschedtask());
+int RunBySchedtask(const Invocation &inv) {
+  if (!inv.args.empty()) return UsageError(inv);
+  return Answer(inv, "run_by_schedtask", KOVAHAIsRunByKovaschedtask());
 }
 
-int FirstLine(const Args &args) {
-  if (args.size() != 1) return UsageError("first-line");
+int FirstLine(const Invocation &inv) {
+  if (inv.args.size() != 1) return UsageError(inv);
   char line[1024] = {0};
-  if (FileRemoveFirstLine(args[0].c_str(), line, sizeof line) != 0) {
-    std::fprintf(stderr, "kovahactl: cannot take the first line out of %s\n", args[0].c_str());
-    return 1;
-  }
-  std::fputs(line, stdout);
-  return 0;
+  if (FileRemoveFirstLine(inv.args[0].c_str(), line, sizeof line) != 0)
+    return Failed(inv, "cannot take the first line out of %s", inv.args[0].c_str());
+  std::string text = line;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return Print(inv, {{"line", text}});
 }
 
-const VerbRegistration kLock({"lock", "lock TYPE [--hold SECONDS] [--retries N]",
+const VerbRegistration kLock({"lock", "lock [--hold=SECONDS] [--retries=N] TYPE",
                               "Takes an operation lock (space, infoset, upgrade, log_send, space_check_task, "
-                              "load_overview, load_space, crm_operation, disk_info, hb_operation or 0-9), "
-                              "waiting up to N seconds (10), prints \"held PATH\", holds it SECONDS, releases it.",
-                              Lock});
-const VerbRegistration kIface({"iface", "iface NAME",
-                               "Prints the kind of an interface name (0 eth, 1 bond, 2 ovs_eth, 3 ovs_bond, "
-                               "4 none) and its number.",
-                               Iface});
-const VerbRegistration kExe({"exe", "exe PID", "Prints the executable path of a process.", Exe});
+                              "load_overview, load_space, crm_operation, disk_info, hb_operation), waiting up to "
+                              "N seconds (10), holds it SECONDS (0) and releases it.",
+                              {{"hold", 0, "SECONDS", "how long to hold the lock (0)"},
+                               {"retries", 'r', "N", "how many seconds to wait for it (10)"}},
+                              "held (the lock file, printed as soon as the lock is held), then released; with "
+                              "--json one document a line.",
+                              nullptr,
+                              "space infoset upgrade log_send space_check_task load_overview load_space "
+                              "crm_operation disk_info hb_operation",
+                              kNoKinds, Lock});
+const VerbRegistration kIface({"iface", "iface NAME", "Tells the kind and number of an interface name.", {},
+                               "kind (eth, bond, ovs_eth, ovs_bond), index.", nullptr, "", kNoKinds, Iface});
+const VerbRegistration kExe({"exe", "exe PID", "Prints the executable path of a process.", {}, "exe.", nullptr, "",
+                             kNoKinds, Exe});
 const VerbRegistration kRunBySchedtask({"run-by-schedtask", "run-by-schedtask",
-                                        "Prints 1 and exits 0 when kovahactl's parent is the scheduled-task "
-                                        "runner, else prints 0 and exits 1.",
+                                        "Tells whether kovahactl's parent is the scheduled-task runner.", {},
+                                        "run_by_schedtask (true or false; exit 0 or 1).", nullptr, "", kNoKinds,
                                         RunBySchedtask});
 const VerbRegistration kFirstLine({"first-line", "first-line PATH",
-                                   "Takes the first line out of a text file and prints it.", FirstLine});
+                                   "Takes the first line out of a text file and prints it.", {},
+                                   "line (without its line feed).", nullptr, "", kNoKinds, FirstLine});
 
 }  // namespace
 }  // namespace kovahactl

@@ -1,151 +1,216 @@
 // Verbs over placement and lifecycle: constraint add|remove|has|any, standby, online,
-// clean-state, wait-done, conf-reset, conf-init, remove-remote. The long ones say on
-// standard error what they wait for before they start, since the library reports nothing
-// until it returns.
-#include <cstddef>
-#include <cstdio>
+// clean-state, wait-done, crm-reset, crm-init, remove-remote. The library's calls answer
+// little (online always succeeds, a reset always returns 0), so each change is judged by
+// what the cluster shows afterwards, as an operator would look.
+#include <string>
+#include <vector>
 
 #include "kovaha_crm.h"
+#include "long_wait.h"
+#include "node_words.h"
 #include "verbs.h"
 
 namespace kovahactl {
 namespace {
 
-const char *const kNodeNames[] = {nullptr, "local", "remote", "host0", "host1"};
 const char *const kKindNames[] = {"sync_done", "space_sync", "serv_fail", "memsize", "ping_server", "sb", "ver_mismatch"};
 
-// A name from a table, or a number so that any value can be tried.
-template <typename T, size_t N>
-bool ParseNamed(const std::string &text, const char *const (&names)[N], T *out) {
-  for (size_t i = 0; i < N; ++i) {
-    if (names[i] != nullptr && text == names[i]) {
-      *out = static_cast<T>(i);
+// The resource chain as the standby empties a node of it, in the order the library asks.
+const char *const kChainOnNode[] = {"DUMMY_START", "CHECKPOINT_LAST", "CONF_SYNC", "DRBD", "INFO_SET"};
+// The ten resources of the fixed configuration, as the resource manager lists them
+// (instances without their ":N").
+const char *const kConfiguredResources[] = {"DUMMY_START", "DUMMY_END", "SERV",     "FS",  "IP",
+                                            "CONF_SYNC_",  "INFO_SET_", "DRBD_", "CHECKPOINT_LAST_", "PING_SERVER_"};
+
+bool ParseKind(const std::string &text, CRM_CONSTRAINT_TYPE *kind) {
+  for (size_t i = 0; i < sizeof kKindNames / sizeof kKindNames[0]; ++i) {
+    if (text == kKindNames[i]) {
+      *kind = static_cast<CRM_CONSTRAINT_TYPE>(i);
       return true;
     }
   }
-  long number;
-  if (!ParseInt(text, &number)) return false;
-  *out = static_cast<T>(number);
-  return true;
+  return false;
 }
 
-bool ParseNode(const std::string &text, _tag_NODE_TYPE_ *node) { return ParseNamed(text, kNodeNames, node); }
-
-void Waiting(const char *what) {
-  std::fprintf(stderr, "kovahactl: %s\n", what);
-  std::fflush(stderr);
+std::string Joined(const std::vector<std::string> &names) {
+  std::string out;
+  for (const std::string &n : names) out += (out.empty() ? "" : " ") + n;
+  return out;
 }
 
-int Constraint(const Args &args) {
-  _tag_NODE_TYPE_ node;
+std::vector<std::string> ConfiguredResources() {
+  std::vector<std::string> listed;
+  for (const char *r : kConfiguredResources)
+    if (HACrmIsResourceConfigured(r) == 1) listed.push_back(r);
+  return listed;
+}
+
+// A node word that names a node with a configured host name; else the exit status to return.
+int TakeNamedNode(const Invocation &inv, const std::string &text, Node *node) {
+  if (ParseNode(inv, text, node) != kExitOk) return kExitUsage;
+  if (node->host.empty()) return Failed(inv, "no host name is configured for %s", node->word.c_str());
+  return kExitOk;
+}
+
+int Constraint(const Invocation &inv) {
+  const auto &args = inv.args;
+  Node node;
+  if (args.size() == 2 && args[0] == "any") {
+    if (ParseNode(inv, args[1], &node) != kExitOk) return kExitUsage;
+    return Answer(inv, "barred", HACrmHasAnyConstraintOnNode(node.type));
+  }
+  if (args.size() != 3 || (args[0] != "add" && args[0] != "remove" && args[0] != "has")) return UsageError(inv);
+  if (ParseNode(inv, args[1], &node) != kExitOk) return kExitUsage;
   CRM_CONSTRAINT_TYPE kind;
-  if (args.size() == 2 && args[0] == "any" && ParseNode(args[1], &node))
-    return Answer(HACrmHasAnyConstraintOnNode(node));
-  if (args.size() != 3 || !ParseNode(args[1], &node) || !ParseNamed(args[2], kKindNames, &kind))
-    return UsageError("constraint");
-  if (args[0] == "has") return Answer(HACrmHasConstraintOnNode(node, kind));
-  if (args[0] != "add" && args[0] != "remove") return UsageError("constraint");
-  if (HACrmSetConstraintOnNode(args[0] == "add" ? TRUE : FALSE, node, kind) == 0) return 0;
-  std::fprintf(stderr, "kovahactl: no host name or constraint id for that node and kind\n");
-  return 1;
+  if (!ParseKind(args[2], &kind)) return UsageError(inv, "unknown constraint kind %s", args[2].c_str());
+  if (args[0] == "has") return Answer(inv, "present", HACrmHasConstraintOnNode(node.type, kind));
+  const bool add = args[0] == "add";
+  if (HACrmSetConstraintOnNode(add ? TRUE : FALSE, node.type, kind) != 0)
+    return Failed(inv, "no host name or constraint id for %s and %s", node.Label().c_str(), args[2].c_str());
+  if ((HACrmHasConstraintOnNode(node.type, kind) == 1) != add)
+    return Failed(inv, "the CIB %s the %s constraint on %s afterwards", add ? "does not show" : "still shows",
+                  args[2].c_str(), node.Label().c_str());
+  return kExitOk;
 }
 
-int Standby(const Args &args) {
-  _tag_NODE_TYPE_ node;
-  if (args.size() != 1 || !ParseNode(args[0], &node)) return UsageError("standby");
-  Waiting("standby: waiting up to about 10 minutes for DUMMY_START, CHECKPOINT_LAST, CONF_SYNC, DRBD and "
-          "INFO_SET to leave the node...");
-  if (HACrmStandby(node) == 1) return 0;
-  std::fprintf(stderr, "kovahactl: the node was not emptied, or this node has a failed operation\n");
-  return 1;
+int Standby(const Invocation &inv) {
+  if (inv.args.size() != 1) return UsageError(inv);
+  Node node;
+  if (const int rc = TakeNamedNode(inv, inv.args[0], &node); rc != kExitOk) return rc;
+  int emptied;
+  {
+    LongWait wait(inv, "waiting for the resource chain to leave " + node.Label());
+    emptied = HACrmStandby(node.type);
+  }
+  std::vector<std::string> running;
+  for (const char *r : kChainOnNode)
+    if (HACrmIsResourceRunningAt(node.host.c_str(), r) == 1) running.push_back(r);
+  if (!running.empty()) return Failed(inv, "%s still runs %s", node.Label().c_str(), Joined(running).c_str());
+  if (emptied != 1)
+    return Failed(inv, "%s is empty, but this node has a failed operation in the CIB", node.Label().c_str());
+  return kExitOk;
 }
 
-int Online(const Args &args) {
-  _tag_NODE_TYPE_ node;
-  if (args.size() != 1 || !ParseNode(args[0], &node)) return UsageError("online");
-  Waiting("online: waiting up to about 90 seconds for the node to show online twice, 10 seconds apart...");
-  HACrmOnline(node);
-  return 0;
+int Online(const Invocation &inv) {
+  if (inv.args.size() != 1) return UsageError(inv);
+  Node node;
+  if (const int rc = TakeNamedNode(inv, inv.args[0], &node); rc != kExitOk) return rc;
+  {
+    LongWait wait(inv, "waiting for " + node.Label() + " to show online");
+    HACrmOnline(node.type);
+  }
+  const _tag_NODE_STATUS_ status = HANodeStatusGet(node.type);
+  if (status != NODE_STATUS_ONLINE)
+    return Failed(inv, "%s is %s afterwards, not online", node.Label().c_str(), HANodeStatusStr(status));
+  return kExitOk;
 }
 
-int CleanState(const Args &args) {
-  if (!args.empty()) return UsageError("clean-state");
-  Waiting("clean-state: deleting the cli- constraints, target-role and is-managed, each confirmed in the CIB "
-          "(up to 12 seconds each)...");
+int CleanState(const Invocation &inv) {
+  if (!inv.args.empty()) return UsageError(inv);
+  LongWait wait(inv, "deleting the cli- constraints, target-role and is-managed attributes");
   HACrmCleanState();
-  return 0;
+  return kExitOk;
 }
 
-int WaitDone(const Args &args) {
-  if (!args.empty()) return UsageError("wait-done");
-  Waiting("wait-done: waiting up to about 80 minutes for DUMMY_END to run, then up to 6 minutes for the "
-          "replicated sets on this node...");
-  return Answer(HAWaitCrmDone());
+int WaitDone(const Invocation &inv) {
+  if (!inv.args.empty()) return UsageError(inv);
+  int done;
+  {
+    LongWait wait(inv, "waiting for the resource chain to run");
+    done = HAWaitCrmDone();
+  }
+  if (done == 1) return kExitOk;
+  return Failed(inv, "the resource chain does not run on this node (DUMMY_END runs %s)",
+                HACrmIsResourceRunningAt(nullptr, "DUMMY_END") == 1 ? "on the other node" : "nowhere");
 }
 
-int ConfReset(const Args &args) {
-  Args rest = args;
-  const bool full = TakeFlag(&rest, "--full");
-  if (!rest.empty()) return UsageError("conf-reset");
-  if (full) Waiting("conf-reset: standby of the other node, then of this one (up to about 10 minutes each)...");
-  Waiting(full ? "conf-reset: erasing the configuration and the CIB, waiting up to 32 seconds for no resource, "
-                 "then standby of both nodes again..."
-               : "conf-reset: erasing the configuration, waiting up to 32 seconds for no resource...");
-  HACrmConfReset(full ? TRUE : FALSE);
-  return 0;
+int CrmReset(const Invocation &inv) {
+  if (!inv.args.empty()) return UsageError(inv);
+  const bool full = inv.Has("full");
+  {
+    LongWait wait(inv, full ? "standby of both nodes, erasing the configuration and the CIB, standby again"
+                            : "erasing the configuration");
+    HACrmConfReset(full ? TRUE : FALSE);
+  }
+  const std::vector<std::string> left = ConfiguredResources();
+  if (!left.empty()) return Failed(inv, "the resource manager still lists %s", Joined(left).c_str());
+  return kExitOk;
 }
 
-int ConfInit(const Args &args) {
-  Args rest = args;
-  const bool full = TakeFlag(&rest, "--full");
-  if (!rest.empty()) return UsageError("conf-init");
-  Waiting(full ? "conf-init: full reset first (standby of both nodes before and after the erase)..."
-               : "conf-init: reset first (erase, up to 32 seconds)...");
-  Waiting("conf-init: then applying the fixed configuration up to three times, waiting for its 10 resources...");
-  if (HACrmConfInit(full ? TRUE : FALSE) == 0) return 0;
-  std::fprintf(stderr, "kovahactl: the resource manager does not list the 10 resources\n");
-  return 1;
+int CrmInit(const Invocation &inv) {
+  if (!inv.args.empty()) return UsageError(inv);
+  const bool full = inv.Has("full");
+  int rc;
+  {
+    LongWait wait(inv, full ? "full reset, then loading the fixed configuration" : "reset, then loading the fixed configuration");
+    rc = HACrmConfInit(full ? TRUE : FALSE);
+  }
+  const std::vector<std::string> listed = ConfiguredResources();
+  const size_t all = sizeof kConfiguredResources / sizeof kConfiguredResources[0];
+  if (rc == 0 && listed.size() == all) return kExitOk;
+  std::vector<std::string> missing;
+  for (const char *r : kConfiguredResources)
+    if (HACrmIsResourceConfigured(r) != 1) missing.push_back(r);
+  return Failed(inv, "the resource manager lists %zu of the %zu resources%s%s", listed.size(), all,
+                missing.empty() ? "" : "; missing: ", Joined(missing).c_str());
 }
 
-int RemoveRemote(const Args &args) {
-  if (args.size() != 1) return UsageError("remove-remote");
-  Waiting("remove-remote: telling the other node to unbind, waiting up to 5 minutes for it to go offline and "
-          "5 minutes for it to leave the membership, then up to 12 deletion passes (about 12 minutes)...");
-  if (HACrmRemoveRemote(args[0].c_str()) == 0) return 0;
-  std::fprintf(stderr, "kovahactl: no other node to remove (host name, message or replication address missing)\n");
-  return 1;
+int RemoveRemote(const Invocation &inv) {
+  if (inv.args.size() != 1) return UsageError(inv);
+  int rc;
+  {
+    LongWait wait(inv, "unbinding the other node, waiting for it to go offline and leave the membership");
+    rc = HACrmRemoveRemote(inv.args[0].c_str());
+  }
+  if (rc != 0)
+    return Failed(inv, "no other node to remove (its host name, the unbind message or its replication address is "
+                       "missing)");
+  if (HACrmIsNodeExist(NODE_TYPE_REMOTE) == 1) return Failed(inv, "the other node is still in the CIB's node list");
+  return kExitOk;
 }
+
+const Option kFull = {"full", 0, nullptr, "also erase the CIB, with both nodes in standby before and after"};
 
 const VerbRegistration kConstraint(
     {"constraint", "constraint add|remove|has NODE KIND | constraint any NODE",
-     "Sets, lifts or tests the location constraint of KIND (sync_done, space_sync, serv_fail, memsize, "
-     "ping_server, sb, ver_mismatch or a number) on NODE (local, remote, host0, host1 or a number); any prints 1 "
-     "when any kind bars NODE.",
+     "Sets or lifts (and checks the CIB shows it) or tests the location constraint of KIND (sync_done, space_sync, "
+     "serv_fail, memsize, ping_server, sb, ver_mismatch) on NODE; any tells whether a constraint of any kind bars "
+     "NODE.",
+     {}, "has: present; any: barred (true or false; exit 0 or 1).", nullptr,
+     "add remove has any sync_done space_sync serv_fail memsize ping_server sb ver_mismatch", kTakesNode,
      Constraint});
 const VerbRegistration kStandby({"standby", "standby NODE",
-                                 "Puts NODE into standby and waits until the resource chain has left it.", Standby});
-const VerbRegistration kOnline({"online", "online NODE", "Brings NODE online unless it already counts as online.",
-                                Online});
+                                 "Puts NODE into standby and waits until the resource chain has left it; fails "
+                                 "when a resource of the chain still runs there or this node has a failed "
+                                 "operation.",
+                                 {}, nullptr, "about 10 minutes", "", kTakesNode, Standby});
+const VerbRegistration kOnline({"online", "online NODE",
+                                "Brings NODE online and waits until it shows online twice, 10 seconds apart; "
+                                "fails when NODE's status is not online afterwards.",
+                                {}, nullptr, "about 90 seconds", "", kTakesNode, Online});
 const VerbRegistration kCleanState({"clean-state", "clean-state",
                                     "Deletes the standby and prefer constraints, the target-role attributes and "
-                                    "DRBD's is-managed attribute from the CIB.",
-                                    CleanState});
+                                    "DRBD's is-managed attribute from the CIB; the library confirms each "
+                                    "deletion and logs one it could not confirm.",
+                                    {}, nullptr, "about 90 seconds", "", kNoKinds, CleanState});
 const VerbRegistration kWaitDone({"wait-done", "wait-done",
-                                  "Waits until the resource chain runs; prints 1 when it ends on this node or the "
+                                  "Waits until the resource chain runs; fails unless it ends on this node or the "
                                   "replicated sets run here.",
-                                  WaitDone});
-const VerbRegistration kConfReset({"conf-reset", "conf-reset [--full]",
-                                   "Erases the resource manager's configuration; --full also erases the CIB and "
-                                   "puts both nodes into standby before and after.",
-                                   ConfReset});
-const VerbRegistration kConfInit({"conf-init", "conf-init [--full]",
-                                  "Resets, then loads the fixed configuration of the pair; exits 0 when its 10 "
-                                  "resources are listed.",
-                                  ConfInit});
+                                  {}, nullptr, "about 86 minutes", "", kNoKinds, WaitDone});
+const VerbRegistration kCrmReset({"crm-reset", "crm-reset [--full]",
+                                  "Erases the resource manager's configuration; fails when a resource is still "
+                                  "listed afterwards.",
+                                  {kFull}, nullptr, "about 32 seconds (--full: about 41 minutes)", "", kNoKinds,
+                                  CrmReset});
+const VerbRegistration kCrmInit({"crm-init", "crm-init [--full]",
+                                 "Resets, then loads the fixed configuration of the pair; fails unless its 10 "
+                                 "resources are listed.",
+                                 {kFull}, nullptr, "about 1 minute (--full: about 42 minutes)", "", kNoKinds,
+                                 CrmInit});
 const VerbRegistration kRemoveRemote({"remove-remote", "remove-remote ARG",
                                       "Takes the other node out of the cluster (unbind message \"UNBIND  ARG\") and "
-                                      "lifts its constraints.",
-                                      RemoveRemote});
+                                      "lifts its constraints; fails when it is still in the CIB's node list.",
+                                      {}, nullptr, "about 22 minutes", "", kNoKinds, RemoveRemote});
 
 }  // namespace
 }  // namespace kovahactl

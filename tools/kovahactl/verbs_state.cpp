@@ -1,83 +1,74 @@
 // Verbs over the service run state and binding progress: state, stop, binding, unbinding,
 // is-binding.
-#include <cstdio>
-
 #include "kovaha_state.h"
 #include "verbs.h"
 
 namespace kovahactl {
 namespace {
 
-int State(const Args &args) {
-  if (!args.empty()) return UsageError("state");
-  std::printf("active=%d\n", KOVAHAIsActive());
-  std::printf("upgrading=%d\n", HAIsUpgrading());
-  std::printf("safemode=%d\n", KOVAHAIsSafemode());
-  std::printf("corosync=%d\n", CrsyncIsRunning());
-  std::printf("pacemaker=%d\n", PcmkIsRunning());
-  std::printf("cluster_stack=%d\n", HAIsRunningCoroPace());
-  return 0;
+int State(const Invocation &inv) {
+  if (!inv.args.empty()) return UsageError(inv);
+  return Print(inv, {{"active", KOVAHAIsActive() == 1},
+                     {"upgrading", HAIsUpgrading() == 1},
+                     {"safemode", KOVAHAIsSafemode() == 1},
+                     {"corosync", CrsyncIsRunning() == 1},
+                     {"pacemaker", PcmkIsRunning() == 1},
+                     {"cluster_stack", HAIsRunningCoroPace() != 0}});
 }
 
-int Stop(const Args &args) {
-  if (!args.empty()) return UsageError("stop");
-  int rc = KOVAHAStop();
-  std::printf("%d\n", rc);
-  if (rc == -1) std::fprintf(stderr, "kovahactl: HA is not enabled or the service script did not run\n");
-  return rc == 0 ? 0 : 1;
+int Stop(const Invocation &inv) {
+  if (!inv.args.empty()) return UsageError(inv);
+  const int rc = KOVAHAStop();
+  if (rc == -1) return Failed(inv, "HA is not enabled, or the service script did not run");
+  Print(inv, {{"result", rc}});
+  return rc == 0 ? kExitOk : Failed(inv, "the service script answered %d", rc);
 }
 
 // The binding and unbinding verbs differ only in the pair of calls they make.
 template <typename Step>
-int Progress(const char *verb, const Args &args, int (*get)(Step *), int (*set)(Step)) {
+int Progress(const Invocation &inv, const char *what, int (*get)(Step *), int (*set)(Step)) {
+  const auto &args = inv.args;
   if (args.size() == 1 && args[0] == "get") {
     Step step;
-    if (get(&step) != 0) {
-      std::fprintf(stderr, "kovahactl: no %s step recorded\n", verb);
-      return 1;
-    }
-    std::printf("%d\n", static_cast<int>(step));
-    return 0;
+    if (get(&step) != 0) return Failed(inv, "no %s step recorded", what);
+    return Print(inv, {{"step", static_cast<int>(step)}});
   }
   long step;
-  if (args.size() == 2 && args[0] == "set" && ParseInt(args[1], &step)) {
-    if (set(static_cast<Step>(step)) != 0) {
-      std::fprintf(stderr, "kovahactl: cannot record the %s step\n", verb);
-      return 1;
-    }
-    return 0;
+  if (args.size() == 2 && args[0] == "set") {
+    if (!ParseInt(args[1], &step)) return UsageError(inv, "STEP must be a number, not %s", args[1].c_str());
+    if (set(static_cast<Step>(step)) != 0) return Failed(inv, "cannot record the %s step", what);
+    return kExitOk;
   }
-  return UsageError(verb);
+  return UsageError(inv);
 }
 
-int Binding(const Args &args) { return Progress("binding", args, BindingProgressGet, BindingProgressSet); }
+int Binding(const Invocation &inv) { return Progress(inv, "binding", BindingProgressGet, BindingProgressSet); }
 
-int Unbinding(const Args &args) {
-  return Progress("unbinding", args, UnbindingProgressGet, UnbindingProgressSet);
+int Unbinding(const Invocation &inv) {
+  return Progress(inv, "unbinding", UnbindingProgressGet, UnbindingProgressSet);
 }
 
-int IsBinding(const Args &args) {
-  if (!args.empty()) return UsageError("is-binding");
-  return Answer(HAIsBinding());
+int IsBinding(const Invocation &inv) {
+  if (!inv.args.empty()) return UsageError(inv);
+  return Answer(inv, "binding", HAIsBinding());
 }
 
 const VerbRegistration kState({"state", "state",
-                               "Prints active, upgrading, safemode, corosync, pacemaker and cluster_stack "
-                               "(both daemons alive) as key=value lines of 1 or 0.",
-                               State});
-const VerbRegistration kStop({"stop", "stop",
-                              "Stops the HA service through its service script; prints the script's result "
-                              "(-1 when HA is not enabled).",
-                              Stop});
+                               "Tells whether this node is active, upgrading or in safe mode, and whether "
+                               "Corosync, Pacemaker and both together (the cluster stack) run.",
+                               {}, "active, upgrading, safemode, corosync, pacemaker, cluster_stack (each true or false).",
+                               nullptr, "", kNoKinds, State});
+const VerbRegistration kStop({"stop", "stop", "Stops the HA service through its service script.", {},
+                              "result (the service script's answer; 0 exits 0, any other exits 2).", nullptr, "",
+                              kNoKinds, Stop});
 const VerbRegistration kBinding({"binding", "binding get | binding set STEP",
-                                 "Reads or records the step of the binding procedure in the status file.",
-                                 Binding});
+                                 "Reads or records the step of the binding procedure in the status file.", {},
+                                 "get: step (a number).", nullptr, "get set", kNoKinds, Binding});
 const VerbRegistration kUnbinding({"unbinding", "unbinding get | unbinding set STEP",
-                                   "Reads or records the step of the unbinding procedure in the status file.",
-                                   Unbinding});
-const VerbRegistration kIsBinding({"is-binding", "is-binding",
-                                   "Prints 1 and exits 0 when a binding is in progress, else prints 0 and exits 1.",
-                                   IsBinding});
+                                   "Reads or records the step of the unbinding procedure in the status file.", {},
+                                   "get: step (a number).", nullptr, "get set", kNoKinds, Unbinding});
+const VerbRegistration kIsBinding({"is-binding", "is-binding", "Tells whether a binding is in progress.", {},
+                                   "binding (true or false; exit 0 or 1).", nullptr, "", kNoKinds, IsBinding});
 
 }  // namespace
 }  // namespace kovahactl

@@ -1,5 +1,4 @@
 // Verbs over the config-sync daemon client: sync status|events|abandoned|check.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,73 +26,49 @@ const char *ResultText(int rc) {
 }
 
 // What arrived is printed also when the reply broke off; the failure goes to stderr.
-int Finish(int rc) {
-  if (rc == 0) return 0;
-  std::fprintf(stderr, "kovahactl: sync: %s (%d)\n", ResultText(rc), rc);
-  return 1;
+int Finish(const Invocation &inv, int rc) {
+  if (rc == 0) return kExitOk;
+  return Failed(inv, "%s (%d)", ResultText(rc), rc);
 }
 
-void PrintStatus(const LsyncdStatus &status, bool json) {
-  if (!json) {
-    for (const auto &item : status.states) std::printf("%s=%s\n", item.first.c_str(), item.second ? "true" : "false");
-    for (const std::string &desc : status.errorDescs) std::printf("error desc=%s\n", desc.c_str());
-    return;
-  }
-  std::string out = "{\"states\":{";
-  const char *sep = "";
-  for (const auto &item : status.states) {
-    out += sep + JsonString(item.first) + ":" + (item.second ? "true" : "false");
-    sep = ",";
-  }
-  out += "},\"errorDescs\":[";
-  sep = "";
-  for (const std::string &desc : status.errorDescs) {
-    out += sep + JsonString(desc);
-    sep = ",";
-  }
-  std::printf("%s]}\n", out.c_str());
+nlohmann::ordered_json StatusDocument(const LsyncdStatus &status) {
+  nlohmann::ordered_json states = nlohmann::ordered_json::object();
+  for (const auto &item : status.states) states[item.first] = item.second;
+  return {{"states", states}, {"errors", status.errorDescs}};
 }
 
-void PrintEvents(const std::vector<LsyncdEvent> &events, bool json) {
-  if (!json) {
-    for (const LsyncdEvent &e : events) std::printf("%s:%s\n", e.key.c_str(), e.value.c_str());
-    return;
-  }
-  std::string out = "[";
-  const char *sep = "";
-  for (const LsyncdEvent &e : events) {
-    out += sep + std::string("{\"key\":") + JsonString(e.key) + ",\"value\":" + JsonString(e.value) + "}";
-    sep = ",";
-  }
-  std::printf("%s]\n", out.c_str());
+nlohmann::ordered_json EventsDocument(const std::vector<LsyncdEvent> &events) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const LsyncdEvent &e : events) list.push_back({{"key", e.key}, {"value", e.value}});
+  return {{"events", list}};
 }
 
-int Sync(const Args &given) {
-  Args args = given;
-  bool json = TakeFlag(&args, "--json");
-  if (args.size() != 1) return UsageError("sync");
-  const std::string &op = args[0];
+int Sync(const Invocation &inv) {
+  if (inv.args.size() != 1) return UsageError(inv);
+  const std::string &op = inv.args[0];
   if (op == "status") {
     LsyncdStatus status;
-    int rc = HASystemSyncGetStatus(status);
-    if (rc == 0 || !status.states.empty() || !status.errorDescs.empty()) PrintStatus(status, json);
-    return Finish(rc);
+    const int rc = HASystemSyncGetStatus(status);
+    if (rc == 0 || !status.states.empty() || !status.errorDescs.empty()) Print(inv, StatusDocument(status));
+    return Finish(inv, rc);
   }
   if (op == "events" || op == "abandoned") {
     std::vector<LsyncdEvent> events;
-    int rc = op == "events" ? HASystemSyncGetEvents(events) : HASystemSyncGetAbondonedEvents(events);
-    if (rc == 0 || !events.empty()) PrintEvents(events, json);
-    return Finish(rc);
+    const int rc = op == "events" ? HASystemSyncGetEvents(events) : HASystemSyncGetAbondonedEvents(events);
+    if (rc == 0 || !events.empty()) Print(inv, EventsDocument(events));
+    return Finish(inv, rc);
   }
-  if (op == "check" && !json) return Finish(HASystemSyncCheckConsistency());
-  return UsageError("sync");
+  if (op == "check") return Finish(inv, HASystemSyncCheckConsistency());
+  return UsageError(inv);
 }
 
-const VerbRegistration kSync({"sync", "sync status|events|abandoned [--json] | sync check",
-                              "Asks the config-sync daemon for its status (item=true|false lines, then "
-                              "\"error desc=TEXT\" lines), its events or abandoned events (KEY:VALUE lines), "
-                              "or for a consistency check. --json prints one JSON document instead.",
-                              Sync});
+const VerbRegistration kSync({"sync", "sync status|events|abandoned|check",
+                              "Asks the config-sync daemon for its status, its events or abandoned events, or "
+                              "for a consistency check. What arrived is printed also when the reply broke off.",
+                              {},
+                              "status: states (each item the daemon names: true or false), errors (a list of "
+                              "texts); events, abandoned: events (a list, each with key and value).",
+                              nullptr, "status events abandoned check", kNoKinds, Sync});
 
 }  // namespace
 }  // namespace kovahactl

@@ -1,0 +1,240 @@
+// kovahactl's command line as an operator or a script meets it: one exit-code rule for
+// every verb, getopt forms, JSON on every verb that prints, the key=value text form, the
+// failure report, node words, and a change judged by what the cluster shows afterwards.
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kovahactl/kovahactl_run.h"
+
+namespace kovaha::test {
+namespace {
+
+using testing::HasSubstr;
+
+class KovahactlCliTest : public KovahactlTest {
+ protected:
+  // nodeA of a running pair whose monitor shows both nodes online and whose resource tool
+  // places the chain on nodeA.
+  void BeNodeAOfAQuietPair() {
+    BeNodeAOfRunningPair({{"host0", "nodeA"}, {"host1", "nodeB"}, {"ha_if0", "eth0"}, {"ha_ip0", "192.168.10.10"},
+                          {"ha_netmask0", "255.255.255.0"}, {"ha_if_enabled0", "true"}, {"ha_if_main", "eth0"},
+                          {"drbd_if", "eth1"}, {"ha_hostname", "pair"}, {"ha_mac_0", "02:00:00:00:0a:01"}});
+    InstallFakeTool("/usr/bin/crm_mon").Reply("nodeA: ONLINE\nnodeB: ONLINE\n", 0, 1000);
+    InstallFakeTool("/usr/bin/crm_resource").Reply("resource DUMMY_END is running on: nodeA\n", 0, 1000);
+    InstallFakeTool("/usr/bin/cibadmin").Reply("", 105, 1000);
+    WriteFile("/tmp/first-line.txt", "one\ntwo\n");
+    WriteFile("/tmp/.ha.status", "BINDING=\"3\"\n");
+  }
+};
+
+// Every line of a text result is key=value with a key of no blanks.
+void ExpectKeyValueLines(const std::string &out) {
+  static const std::regex kLine("[A-Za-z0-9_.-]+=.*");
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) EXPECT_TRUE(std::regex_match(line, kLine)) << line;
+}
+
+TEST_F(KovahactlCliTest, RefusesADuplicateVerbNameAtStart) {
+  const std::string bin = std::string(getenv("KOVAHA_TEST_BIN_DIR")) + "/tests/kovahactl/kovahactl_with_duplicate_verb";
+  for (const char *verb : {"--help", "status"}) {
+    CommandResult result = RunCommand({"/bin/sh", "-c", "exec \"$0\" \"$1\" 2>&1", bin, verb});
+    EXPECT_EQ(2, result.exit_code);
+    EXPECT_EQ("kovahactl: the verb table names two verbs status\n", result.output);
+  }
+  // The tool as built has none.
+  EXPECT_EQ(0, Kovahactl({"--help"}).exit_code);
+}
+
+TEST_F(KovahactlCliTest, EveryPrintingVerbGivesJsonWithTheKeysOfItsTextForm) {
+  BeNodeAOfAQuietPair();
+  const std::vector<std::vector<std::string>> commands = {
+      {"conf", "get", "host1"}, {"conf", "get", "ha_if", "0"}, {"is-running"}, {"hostname"}, {"direction"},
+      {"state"}, {"binding", "get"}, {"is-binding"}, {"status"}, {"resource", "locate", "DUMMY_END", "local"},
+      {"resource", "configured", "IP"}, {"ip", "is-unmanaged"}, {"constraint", "has", "remote", "sb"},
+      {"constraint", "any", "host1"}, {"conf-dump"}, {"if", "get", "eth0"}, {"heartbeat-if"}, {"main-if"},
+      {"ha-hostname", "get"}, {"original-hostname", "--remote"}, {"mac", "0"}, {"netinfo"},
+      {"ip-conflict", "192.168.10.10"}, {"lock", "space"}, {"iface", "ovs_bond1"}, {"exe", std::to_string(getpid())},
+      {"run-by-schedtask"}, {"first-line", Path("/tmp/first-line.txt")}, {"fake-drbd", "get"}, {"bridge", "env"}};
+  for (const auto &command : commands) {
+    SCOPED_TRACE(command[0] + (command.size() > 1 ? " " + command[1] : ""));
+    KovahactlRun text = Kovahactl(command);
+    std::vector<std::string> json_command = command;
+    json_command.push_back("--json");
+    KovahactlRun json = Kovahactl(json_command);
+    EXPECT_LE(text.exit_code, 1) << text.err;
+    EXPECT_EQ(text.exit_code, json.exit_code);
+    EXPECT_FALSE(text.out.empty());
+    ExpectKeyValueLines(text.out);
+    // One document a line (lock prints one when it holds the lock and one when it lets go).
+    std::istringstream documents(json.out);
+    std::string document, keys;
+    while (std::getline(documents, document)) {
+      const auto parsed = nlohmann::ordered_json::parse(document, nullptr, false);
+      ASSERT_FALSE(parsed.is_discarded()) << document;
+      ASSERT_TRUE(parsed.is_object()) << document;
+      for (const auto &member : parsed.items()) keys += member.key() + " ";
+    }
+    // The text form's keys begin with the document's top-level keys, in the same order.
+    std::string text_keys;
+    std::istringstream lines(text.out);
+    std::string line, last;
+    while (std::getline(lines, line)) {
+      const std::string top = line.substr(0, line.find_first_of(".="));
+      if (top != last) text_keys += top + " ";
+      last = top;
+    }
+    EXPECT_EQ(keys, text_keys);
+  }
+}
+
+TEST_F(KovahactlCliTest, OneExitCodeRuleForEveryVerb) {
+  BeNodeAOfAQuietPair();
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+    const char *err;  // a part of standard error
+  } cases[] = {
+      {{"is-running"}, 0, ""},
+      {{"ip-conflict", "10.0.0.1"}, 1, ""},                      // a no
+      {{"resource", "locate", "DUMMY_END", "nodeB"}, 1, ""},     // a no, the node by host name
+      {{"mac", "7"}, 2, "kovahactl: mac: no MAC address for interface number 7\n"},
+      {{"sync", "check"}, 2, "the sync daemon is not running"},
+      {{"no-such-verb"}, 64, "no such verb: no-such-verb"},
+      {{"help", "no-such-verb"}, 64, "no such verb: no-such-verb"},
+      {{"hostname", "extra"}, 64, "usage: kovahactl hostname\n"},
+      {{"status", "--bogus"}, 64, "kovahactl: status: unknown option --bogus\nusage: kovahactl status\n"},
+      {{"sn", "-x"}, 64, "unknown option -x\nusage: kovahactl sn [--custom]\n"},
+      {{"lock", "space", "--hold"}, 64, "option --hold needs a value"},
+      {{"lock", "space", "--retries=many"}, 64, "--retries takes a number"},
+      {{"conf", "get", "no_such_type"}, 64, "unknown configuration type no_such_type"},
+      {{"standby", "nodeC"}, 64, "no node nodeC: NODE is local (this node), remote (the other node), host0, host1"},
+      {{"conf-dump", "--json=yes"}, 64, "option --json takes no value"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    KovahactlRun run = Kovahactl(c.args);
+    EXPECT_EQ(c.exit_code, run.exit_code) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.err));
+    if (c.exit_code >= 2) {
+      EXPECT_EQ("", run.out);
+    }
+  }
+}
+
+TEST_F(KovahactlCliTest, OptionsTakeEveryGetoptForm) {
+  EnableHa();
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"lock", "--retries=0", "space"}, {"lock", "--retries", "0", "space"},
+        {"lock", "-r", "0", "space"}, {"lock", "-r0", "space"}, {"lock", "space", "--hold=0"},
+        {"lock", "--", "space"}}) {
+    SCOPED_TRACE(args[1]);
+    KovahactlRun run = Kovahactl(args);
+    EXPECT_EQ(0, run.exit_code) << run.err;
+    EXPECT_EQ("held=/tmp/ha/.ha.space.lock\nreleased=/tmp/ha/.ha.space.lock\n", run.out);
+  }
+  // An operand that looks like an option comes after "--".
+  EXPECT_EQ(64, Kovahactl({"ip-conflict", "-1"}).exit_code);
+  EXPECT_EQ(1, Kovahactl({"ip-conflict", "--", "-1"}).exit_code);
+  KovahactlRun version = Kovahactl({"--version"});
+  EXPECT_EQ(0, version.exit_code);
+  EXPECT_EQ("version=6.0.0\nsoname=libkovahacore-testing.so.6\n", version.out);
+}
+
+TEST_F(KovahactlCliTest, JsonReplacesBytesThatAreNotUtf8AndTextEscapesControlCharacters) {
+  EnableHa();
+  WriteHaConf({{"host0", "nodeA"}, {"ha_hostname", "pa\xff" "ir\x01"}});
+  KovahactlRun json = Kovahactl({"conf-dump", "--json"});
+  ASSERT_EQ(0, json.exit_code) << json.err;
+  const auto parsed = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_FALSE(parsed.is_discarded()) << json.out;
+  EXPECT_EQ("pa\xef\xbf\xbdir\x01", parsed["ha_hostname"].get<std::string>());
+  KovahactlRun text = Kovahactl({"conf", "get", "ha_hostname"});
+  EXPECT_EQ("ha_hostname=pa\xffir\\x01\n", text.out);
+}
+
+TEST_F(KovahactlCliTest, FailureNamesTheLastErrorRecordAndTheSyslogLines) {
+  KovahactlRun run = Kovahactl({"iface", "wlan0"});
+  EXPECT_EQ(2, run.exit_code);
+  EXPECT_THAT(run.err, HasSubstr("kovahactl: iface: no interface number in wlan0 (kind none)\n"
+                                 "kovahactl: iface: last error ERR_NOT_SUPPORTED (0xD900) at "));
+  EXPECT_THAT(run.err, HasSubstr("lines beginning \"[HA-\"\n"));
+}
+
+// The library's calls answer little (online always 1, a reset always 0); the tool judges a
+// change by what the cluster shows afterwards, and says what it found.
+TEST_F(KovahactlCliTest, OnlineFailsAndSaysSoWhenTheNodeStaysOffline) {
+  BeNodeAOfRunningPair();
+  InstallFakeTool("/usr/bin/crm_mon").Reply("nodeA: ONLINE\nnodeB: OFFLINE\n", 0, 1000);
+  InstallFakeTool("/usr/bin/crm").Reply("", 0, 1000);
+  KovahactlRun run = Kovahactl({"online", "nodeB"}, ToolSleeps::kSkipped);
+  EXPECT_EQ(2, run.exit_code);
+  EXPECT_EQ("", run.out);
+  // Not a terminal: one plain line when the wait begins, then the finding.
+  EXPECT_THAT(run.err, testing::StartsWith("kovahactl: online: waiting for nodeB to show online, at most about 90 "
+                                           "seconds...\nkovahactl: online: nodeB is offline afterwards, not online\n"));
+  InstallFakeTool("/usr/bin/crm_mon").Reset().Reply("nodeA: ONLINE\nnodeB: ONLINE\n", 0, 1000);
+  EXPECT_EQ(0, Kovahactl({"online", "remote"}, ToolSleeps::kSkipped).exit_code);
+}
+
+TEST_F(KovahactlCliTest, StandbyFailsWhileTheChainRunsOnTheNodeOrThisNodeHasAFailedOperation) {
+  BeNodeAOfRunningPair();
+  InstallFakeTool("/usr/bin/crm").Reply("", 0, 2000);
+  InstallFakeTool("/usr/bin/crm_resource").Reply("resource DUMMY_START is running on: nodeB\n", 0, 2000);
+  KovahactlRun running = Kovahactl({"standby", "remote"}, ToolSleeps::kSkipped);
+  EXPECT_EQ(2, running.exit_code);
+  EXPECT_THAT(running.err, HasSubstr("kovahactl: standby: remote (nodeB) still runs DUMMY_START"));
+
+  // Emptied, but the CIB holds a fail count for this node (every query finds a match).
+  InstallFakeTool("/usr/bin/crm_resource").Reset().Reply("resource DUMMY_START is NOT running\n", 0, 100);
+  InstallFakeTool("/usr/bin/cibadmin").Reply("", 0, 100);
+  KovahactlRun failed = Kovahactl({"standby", "host1"}, ToolSleeps::kSkipped);
+  EXPECT_EQ(2, failed.exit_code);
+  EXPECT_THAT(failed.err, HasSubstr("host1 (nodeB) is empty, but this node has a failed operation in the CIB"));
+
+  InstallFakeTool("/usr/bin/cibadmin").Reset().Reply("", 105, 100);
+  EXPECT_EQ(0, Kovahactl({"standby", "nodeB"}, ToolSleeps::kSkipped).exit_code);
+}
+
+TEST_F(KovahactlCliTest, ResetAndInitFailWhenTheResourceListSaysSo) {
+  BeNodeAOfRunningPair();
+  InstallFakeTool("/usr/bin/crm").Reply("", 0, 100);
+  InstallFakeTool("/usr/bin/cibadmin").Reply("", 0, 100);
+  const std::string all = "DUMMY_START\nDUMMY_END\nSERV\nFS\nIP\nCONF_SYNC_:0\nCONF_SYNC_:1\nINFO_SET_:0\n"
+                          "DRBD_:0\nCHECKPOINT_LAST_:0\n";
+  InstallFakeTool("/usr/bin/crm_resource").Reply(all, 0, 1000);
+  KovahactlRun reset = Kovahactl({"crm-reset"}, ToolSleeps::kSkipped);
+  EXPECT_EQ(2, reset.exit_code);
+  EXPECT_THAT(reset.err, HasSubstr("kovahactl: crm-reset: the resource manager still lists DUMMY_START DUMMY_END "
+                                   "SERV FS IP CONF_SYNC_ INFO_SET_ DRBD_ CHECKPOINT_LAST_\n"));
+  // Nine of the ten: the init gives up after its three applications.
+  KovahactlRun init = Kovahactl({"crm-init"}, ToolSleeps::kSkipped);
+  EXPECT_EQ(2, init.exit_code);
+  EXPECT_THAT(init.err, HasSubstr("lists 9 of the 10 resources; missing: PING_SERVER_\n"));
+
+  InstallFakeTool("/usr/bin/crm_resource").Reset().Reply("", 0, 1000);
+  EXPECT_EQ(0, Kovahactl({"crm-reset", "--full"}, ToolSleeps::kSkipped).exit_code);
+}
+
+TEST_F(KovahactlCliTest, RemoveRemoteFailsWhileTheOtherNodeStaysInTheCib) {
+  BeNodeAOfRunningPair({{"host0", "nodeA"}, {"host1", "nodeB"}, {"drbd_ip0", "169.254.1.1"}, {"drbd_ip1", "169.254.1.2"}});
+  InstallFakeTool("/usr/bin/crm_mon").Reply("nodeA: ONLINE\nnodeB: OFFLINE\n", 0, 1000);
+  InstallFakeTool("/usr/bin/crm_node").Reply("1 nodeA member\n2 nodeB member\n", 0, 1000);
+  InstallFakeTool("/usr/bin/cibadmin").Reply("", 0, 1000);
+  KovahactlRun run = Kovahactl({"remove-remote", "nodeB"}, ToolSleeps::kSkipped);
+  EXPECT_EQ(2, run.exit_code);
+  EXPECT_THAT(run.err, HasSubstr("kovahactl: remove-remote: the other node is still in the CIB's node list\n"));
+
+  WriteHaConf({{"host0", "nodeA"}});
+  Remove("/tmp/.ha.conf");  // the read cache of the pair's configuration
+  KovahactlRun alone = Kovahactl({"remove-remote", "nodeB"}, ToolSleeps::kSkipped);
+  EXPECT_EQ(2, alone.exit_code);
+  EXPECT_THAT(alone.err, HasSubstr("no other node to remove"));
+}
+
+}  // namespace
+}  // namespace kovaha::test

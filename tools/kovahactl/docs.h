@@ -1,0 +1,32 @@
+// What kovahactl says about itself, all written from the verb table: --help, each verb's
+// help, the man page kovahactl(8) and the bash completion. The build writes the last two
+// with the hidden options --generate-man and --generate-bash-completion.
+#ifndef KOVAHACTL_DOCS_H
+#define KOVAHACTL_DOCS_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "verbs.h"
+
+namespace kovahactl {
+
+// The exit codes, as one paragraph.
+extern const char kExitStatusText[];
+// How text and JSON output are formed.
+extern const char kOutputRulesText[];
+
+// "--hold=SECONDS", "-h, --help".
+std::string OptionForm(const Option &option);
+// The verb's paragraphs after its synopsis, in order: help, node words, waits, output.
+std::vector<std::string> VerbParagraphs(const Verb &verb);
+
+void PrintOverview(FILE *out);
+void PrintVerbHelp(FILE *out, const Verb &verb);
+void WriteManPage(FILE *out, const char *version);
+void WriteBashCompletion(FILE *out);
+
+}  // namespace kovahactl
+
+#endif

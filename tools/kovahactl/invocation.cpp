@@ -1,0 +1,105 @@
+// Command-line parsing of one verb with getopt_long, and the usage errors.
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "verbs.h"
+
+namespace kovahactl {
+namespace {
+
+// Every verb takes these beside its own options.
+const Option kHelpOption = {"help", 'h', nullptr, "prints this verb's help"};
+const Option kJsonOption = {"json", 0, nullptr, "prints the result as one JSON document"};
+
+}  // namespace
+
+std::vector<Option> VerbOptions(const Verb &verb) {
+  std::vector<Option> all = verb.options;
+  if (verb.output != nullptr) all.push_back(kJsonOption);
+  all.push_back(kHelpOption);  // last: ParseInvocation tells it by its place
+  return all;
+}
+
+int ParseInvocation(const Verb &verb, int argc, char **argv, Invocation *inv) {
+  const std::vector<Option> all = VerbOptions(verb);
+  std::vector<struct option> longs;
+  std::string shorts = ":";  // ':' first: a missing value is told apart from an unknown option
+  for (size_t i = 0; i < all.size(); ++i) {
+    longs.push_back({all[i].name, all[i].value != nullptr ? required_argument : no_argument, nullptr,
+                     static_cast<int>(0x100 + i)});
+    if (all[i].letter != 0) {
+      shorts += all[i].letter;
+      if (all[i].value != nullptr) shorts += ':';
+    }
+  }
+  longs.push_back({nullptr, 0, nullptr, 0});
+  opterr = 0;
+  optind = 1;
+  for (;;) {
+    int index = -1;
+    const int c = getopt_long(argc, argv, shorts.c_str(), longs.data(), &index);
+    if (c == -1) break;
+    if (c == ':') return UsageError(*inv, "option %s needs a value", argv[optind - 1]);
+    if (c == '?') {
+      // getopt_long names a flag given a value by the flag's own code.
+      if (optopt >= 0x100) return UsageError(*inv, "option --%s takes no value", all[optopt - 0x100].name);
+      if (optopt != 0) return UsageError(*inv, "unknown option -%c", optopt);
+      return UsageError(*inv, "unknown option %s", argv[optind - 1]);
+    }
+    size_t which = 0;
+    if (c >= 0x100) {
+      which = static_cast<size_t>(c - 0x100);
+    } else {
+      while (which < all.size() && all[which].letter != c) ++which;
+    }
+    const Option &o = all[which];
+    if (&o == &all.back()) {
+      inv->help = true;
+    } else if (verb.output != nullptr && std::string(o.name) == kJsonOption.name) {
+      inv->json = true;
+    } else {
+      inv->options[o.name] = optarg != nullptr ? optarg : "";
+    }
+  }
+  inv->args.assign(argv + optind, argv + argc);
+  return kExitOk;
+}
+
+int UsageError(const Invocation &inv, const char *format, ...) {
+  std::fprintf(stderr, "kovahactl: %s: ", inv.verb.name);
+  if (format == nullptr) {
+    std::fputs("wrong arguments", stderr);
+  } else {
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(stderr, format, ap);
+    va_end(ap);
+  }
+  std::fprintf(stderr, "\nusage: kovahactl %s\n", inv.verb.synopsis);
+  return kExitUsage;
+}
+
+bool ParseInt(const std::string &text, long *out) {
+  if (text.empty()) return false;
+  char *end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  *out = value;
+  return true;
+}
+
+bool NumberOption(const Invocation &inv, const char *option, long fallback, long *out) {
+  auto it = inv.options.find(option);
+  if (it == inv.options.end()) {
+    *out = fallback;
+    return true;
+  }
+  return ParseInt(it->second, out) && *out >= 0;
+}
+
+}  // namespace kovahactl
