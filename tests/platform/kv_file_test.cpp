@@ -109,7 +109,9 @@ TEST_F(KvFileTest, RefusesWhatCannotBeReadBackAndLeavesFileAsItWas) {
   const std::string before = "a=1\n";
   WriteFile("/tmp/kv/test.conf", before);
   for (auto [key, value] : std::vector<std::pair<const char *, const char *>>{
-           {"a", "x\ny"}, {"a", "x\ry"}, {"b", "\n"}, {"", "v"}, {"k=v", "v"}, {"k\n", "v"}}) {
+           {"a", "x\ny"}, {"a", "x\ry"}, {"b", "\n"}, {"", "v"}, {"k=v", "v"}, {"k\n", "v"}, {"k\r", "v"},
+           // keys a reader skips or trims: a comment, a section header, blanks around it
+           {"#k", "v"}, {"[k", "v"}, {" k", "v"}, {"k ", "v"}, {"\tk", "v"}, {"k\t", "v"}}) {
     EXPECT_EQ(-1, KVLIBFileSetKeyValue(File().c_str(), key, value, nullptr)) << key;
 
     SzHash hash(16);
