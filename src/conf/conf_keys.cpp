@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "frame/halog.h"
 
@@ -14,22 +15,24 @@ bool ConfIsCacheable(HA_CONF_TYPE realType) {
   return realType >= 0 && realType < kConfStoredTypes && realType != HA_CONF_COROSYNC_KEY;
 }
 
-}  // namespace kovaha
+bool ConfValueIsStorable(const char *value) {
+  return strnlen(value, kConfValueSize) < kConfValueSize && strpbrk(value, "\r\n") == nullptr;
+}
 
 int ConfKeyNameGet(HA_CONF_TYPE realType, unsigned int idx, char *key) {
-  if (static_cast<unsigned int>(realType) >= static_cast<unsigned int>(kovaha::kConfStoredTypes)) {
+  if (static_cast<unsigned int>(realType) >= static_cast<unsigned int>(kConfStoredTypes)) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return 0;
   }
-  const char *name = kovaha::kConfTypes[realType].name;
-  if (realType >= kovaha::kConfIndexedFirst) {
-    if (idx >= kovaha::kConfSlots) {
+  const char *name = kConfTypes[realType].name;
+  if (realType >= kConfIndexedFirst) {
+    if (idx >= kConfSlots) {
       HA_LOG_ERRNO_TEXT(EINVAL);
       return 0;
     }
-    snprintf(key, kovaha::kConfKeySize, "%s%u", name, idx);
+    snprintf(key, kConfKeySize, "%s%u", name, idx);
   } else {
-    snprintf(key, kovaha::kConfKeySize, "%s", name);
+    snprintf(key, kConfKeySize, "%s", name);
   }
   return 1;
 }
@@ -39,7 +42,7 @@ int ConfTypeToRealType(HA_CONF_TYPE type, HA_CONF_TYPE *realType) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return 0;
   }
-  if (type < kovaha::kConfStoredTypes) {
+  if (type < kConfStoredTypes) {
     *realType = type;
     return 1;
   }
@@ -49,10 +52,12 @@ int ConfTypeToRealType(HA_CONF_TYPE type, HA_CONF_TYPE *realType) {
     HA_LOG_ERR("Failed to map virtual conf type %d to real conf type", type);
     return 0;
   }
-  const kovaha::ConfTypeInfo &v = kovaha::kConfTypes[type];
+  const ConfTypeInfo &v = kConfTypes[type];
   *realType = direction == 0 ? v.whenHost0 : v.otherwise;
   return 1;
 }
+
+}  // namespace kovaha
 
 HA_CONF_TYPE KOVAHANodeTypeToConfType(_tag_NODE_TYPE_ node) {
   switch (node) {

@@ -190,8 +190,9 @@ TEST_F(ConfRecordTest, SetWritesNothingWhenAValueCannotBeStored) {
   memset(&conf, 0, sizeof conf);
   strcpy(conf.host1, "node\nB");  // a line break cannot be stored in a line-based file
   EXPECT_EQ(-1, HAConfStructSet(&conf));
-  EXPECT_TRUE(Logged(LOG_ERR, "Failed to set keys to ha.conf"));
+  EXPECT_TRUE(Logged(LOG_ERR, strerror(EINVAL)));
   EXPECT_EQ(before, ReadFile(kPathHaConf));
+  ClearLogs();
 
   EXPECT_EQ(-1, HAConfStructSet(nullptr));
   EXPECT_TRUE(Logged(LOG_ERR, strerror(EINVAL)));
