@@ -34,7 +34,8 @@ bool ParseKvLine(std::string_view line, const char *separators, KvPair *pair) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   std::string_view lead = TrimBlanks(line);
   if (lead.empty() || lead.front() == '#' || lead.front() == '[') return false;
-  size_t sep = line.find_first_of(separators);
+  // One separator (the usual "=") is found with one scan, not one lookup per character.
+  size_t sep = separators[0] != '\0' && separators[1] == '\0' ? line.find(separators[0]) : line.find_first_of(separators);
   if (sep == std::string_view::npos) return false;
   std::string_view key = TrimBlanks(line.substr(0, sep));
   if (key.empty()) return false;
@@ -46,12 +47,18 @@ bool ParseKvLine(std::string_view line, const char *separators, KvPair *pair) {
 }
 
 std::optional<std::string_view> FindKvValue(std::string_view text, std::string_view key, const char *separators) {
-  std::optional<std::string_view> found;
-  ForEachKvPair(text, separators, [&](const KvPair &pair) {
-    if (pair.key == key) found = pair.value;
-    return !found;
-  });
-  return found;
+  // Only a line holding the key's text can hold the key: parse those lines alone, in order.
+  for (size_t at = key.empty() ? std::string_view::npos : text.find(key); at != std::string_view::npos;
+       at = text.find(key, at)) {
+    const size_t newline = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+    const size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
+    const size_t end = text.find('\n', at);
+    const size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    KvPair pair;
+    if (ParseKvLine(text.substr(begin, next - begin), separators, &pair) && pair.key == key) return pair.value;
+    at = next;
+  }
+  return std::nullopt;
 }
 
 bool FormatKvLine(const char *format, const char *key, const char *value, std::string *line) {

@@ -2,7 +2,6 @@
 #include "conf/conf_keys.h"
 
 #include <errno.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "frame/halog.h"
@@ -24,16 +23,22 @@ int ConfKeyNameGet(HA_CONF_TYPE realType, unsigned int idx, char *key) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return 0;
   }
-  const char *name = kConfTypes[realType].name;
-  if (realType >= kConfIndexedFirst) {
-    if (idx >= kConfSlots) {
-      HA_LOG_ERRNO_TEXT(EINVAL);
-      return 0;
-    }
-    snprintf(key, kConfKeySize, "%s%u", name, idx);
-  } else {
-    snprintf(key, kConfKeySize, "%s", name);
+  const bool indexed = realType >= kConfIndexedFirst;
+  if (indexed && idx >= kConfSlots) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return 0;
   }
+  // The name, then the slot in decimal. Put together by hand: the whole-record read builds
+  // every key at each call, and printf's cost was a fifth of it.
+  static_assert(kConfSlots <= 20, "slot numbers have at most two digits, the first a 1");
+  const char *name = kConfTypes[realType].name;
+  size_t len = strlen(name);
+  memcpy(key, name, len);
+  if (indexed) {
+    if (idx >= 10) key[len++] = '1';
+    key[len++] = static_cast<char>('0' + idx % 10);
+  }
+  key[len] = '\0';
   return 1;
 }
 

@@ -100,7 +100,11 @@ int HAConfStructGet(HA_CONF_STRUCT *conf) {
       else
         HA_LOG_DEBUG("There is no key:%s", key);
     } else {
-      snprintf(reinterpret_cast<char *>(conf) + offset, width, "%s", value);
+      // Cut to the field's width, terminated.
+      char *field = reinterpret_cast<char *>(conf) + offset;
+      const size_t len = strnlen(value, width - 1);
+      memcpy(field, value, len);
+      field[len] = '\0';
       result = 0;
     }
     return true;
