@@ -42,6 +42,9 @@ class KvFileTest : public kovaha::test::SandboxTest {
 TEST_F(KvFileTest, ReadsPlainAndQuotedValues) {
   WriteFile("/tmp/kv/test.conf",
             "# comment=no\n"
+            "plainer=no\n"
+            "other=plain\n"
+            "notplain=no\n"
             "plain=value one\n"
             "quoted=\"two words\"\n"
             "  padded \t=x\n"
