@@ -1,6 +1,5 @@
 // Typed access to ha.conf: keys, indexes, the read cache and the local/remote resolution.
 #include <errno.h>
-#include <pwd.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,18 +111,12 @@ TEST_F(ConfAccessTest, AValueLongerThanAnyReadReturnsIsRefused) {
 // only we may write is not read, and the next cache write puts a file of our own there.
 TEST_F(ConfAccessTest, ACacheThatIsNotOursIsNotReadAndIsReplaced) {
   KOVAHA_REQUIRE_ROOT();
-  const struct passwd *nobody = getpwnam("nobody");
-  ASSERT_NE(nullptr, nobody);
   const std::string evil = "ha_if_main=\"evil0\"\n";
-  struct Plant {
-    const char *what;
-    std::function<void()> plant;
-  };
   const std::vector<Plant> plants = {
       {"owned by nobody",
        [&] {
          WriteFile(kCache, evil, 0644);
-         ASSERT_EQ(0, chown(Path(kCache).c_str(), nobody->pw_uid, nobody->pw_gid));
+         ASSERT_TRUE(GiveToNobody(Path(kCache)));
        }},
       {"writable by others", [&] { WriteFile(kCache, evil, 0666); }},
       {"writable by the group", [&] { WriteFile(kCache, evil, 0664); }},

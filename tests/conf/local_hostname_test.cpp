@@ -1,5 +1,4 @@
 // This node's own host name: the host-name files first, then the system name up to its dot.
-#include <pwd.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,18 +33,12 @@ TEST_F(LocalHostnameTest, TheTmpFileComesFirstThenTheVarFile) {
 // only a regular file of ours that only we may write counts; anything else is as if missing.
 TEST_F(LocalHostnameTest, AHostNameFileInTmpThatIsNotOursIsIgnored) {
   KOVAHA_REQUIRE_ROOT();
-  const struct passwd *nobody = getpwnam("nobody");
-  ASSERT_NE(nullptr, nobody);
   constexpr char kTmpFile[] = "/tmp/.ha.hostname.original";
-  struct Plant {
-    const char *what;
-    std::function<void()> plant;
-  };
   const std::vector<Plant> plants = {
       {"owned by nobody",
        [&] {
          WriteFile(kTmpFile, "nodeB", 0644);
-         ASSERT_EQ(0, chown(Path(kTmpFile).c_str(), nobody->pw_uid, nobody->pw_gid));
+         ASSERT_TRUE(GiveToNobody(Path(kTmpFile)));
        }},
       {"writable by others", [&] { WriteFile(kTmpFile, "nodeB", 0666); }},
       {"a link to another file",
