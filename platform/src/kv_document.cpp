@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <unordered_map>
+
 namespace kovacore {
 
 namespace {
@@ -15,8 +17,15 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
+// Whether a key written as the start of a line reads back as itself (see ParseKvLine).
+bool IsStorableKey(const char *key) {
+  const size_t len = strlen(key);
+  return len > 0 && key[0] != '#' && key[0] != '[' && !IsBlank(key[0]) && !IsBlank(key[len - 1]) &&
+         strpbrk(key, "=\r\n") == nullptr;
+}
+
 bool IsStorablePair(const char *key, const char *value) {
-  return key[0] != '\0' && strpbrk(key, "=\r\n") == nullptr && strpbrk(value, "\r\n") == nullptr;
+  return IsStorableKey(key) && strpbrk(value, "\r\n") == nullptr;
 }
 
 }  // namespace
@@ -25,7 +34,8 @@ bool ParseKvLine(std::string_view line, const char *separators, KvPair *pair) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   std::string_view lead = TrimBlanks(line);
   if (lead.empty() || lead.front() == '#' || lead.front() == '[') return false;
-  size_t sep = line.find_first_of(separators);
+  // One separator (the usual "=") is found with one scan, not one lookup per character.
+  size_t sep = separators[0] != '\0' && separators[1] == '\0' ? line.find(separators[0]) : line.find_first_of(separators);
   if (sep == std::string_view::npos) return false;
   std::string_view key = TrimBlanks(line.substr(0, sep));
   if (key.empty()) return false;
@@ -34,6 +44,21 @@ bool ParseKvLine(std::string_view line, const char *separators, KvPair *pair) {
   pair->key = key;
   pair->value = value;
   return true;
+}
+
+std::optional<std::string_view> FindKvValue(std::string_view text, std::string_view key, const char *separators) {
+  // Only a line holding the key's text can hold the key: parse those lines alone, in order.
+  for (size_t at = key.empty() ? std::string_view::npos : text.find(key); at != std::string_view::npos;
+       at = text.find(key, at)) {
+    const size_t newline = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+    const size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
+    const size_t end = text.find('\n', at);
+    const size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    KvPair pair;
+    if (ParseKvLine(text.substr(begin, next - begin), separators, &pair) && pair.key == key) return pair.value;
+    at = next;
+  }
+  return std::nullopt;
 }
 
 bool FormatKvLine(const char *format, const char *key, const char *value, std::string *line) {
@@ -63,23 +88,26 @@ std::string KvDocument::Text() const {
   return text;
 }
 
-std::optional<std::string_view> KvDocument::Get(std::string_view key, const char *separators) const {
-  KvPair pair;
-  for (const auto &line : lines_) {
-    if (ParseKvLine(line, separators, &pair) && pair.key == key) return pair.value;
-  }
-  return std::nullopt;
-}
-
-void KvDocument::Set(std::string_view key, std::string line) {
+void KvDocument::Set(std::vector<KvKeyedLine> edits) {
+  // Each edit's index by key, until its line is placed.
+  std::unordered_map<std::string_view, size_t> pending;
+  pending.reserve(edits.size());
+  for (size_t i = 0; i < edits.size(); ++i) pending.emplace(edits[i].key, i);
+  std::vector<bool> placed(edits.size(), false);
   KvPair pair;
   for (auto &existing : lines_) {
-    if (ParseKvLine(existing, kKvSeparator, &pair) && pair.key == key) {
-      existing = std::move(line);
-      return;
-    }
+    if (pending.empty()) break;
+    if (!ParseKvLine(existing, kKvSeparator, &pair)) continue;
+    auto found = pending.find(pair.key);
+    if (found == pending.end()) continue;
+    const size_t i = found->second;
+    pending.erase(found);
+    existing = std::move(edits[i].line);
+    placed[i] = true;
   }
-  lines_.push_back(std::move(line));
+  for (size_t i = 0; i < edits.size(); ++i) {
+    if (!placed[i]) lines_.push_back(std::move(edits[i].line));
+  }
 }
 
 }  // namespace kovacore

@@ -24,11 +24,35 @@ struct KvPair {
 // with no separator or an empty key.
 bool ParseKvLine(std::string_view line, const char *separators, KvPair *pair);
 
+// Calls visit(pair) for every line of text that holds a pair, in order, until visit
+// returns false. The pairs view text; nothing is copied.
+template <typename Visit>
+void ForEachKvPair(std::string_view text, const char *separators, Visit visit) {
+  KvPair pair;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const size_t len = end == std::string_view::npos ? text.size() : end + 1;
+    if (ParseKvLine(text.substr(0, len), separators, &pair) && !visit(pair)) return;
+    text.remove_prefix(len);
+  }
+}
+
+// The value of the first line of text holding key, or nothing.
+std::optional<std::string_view> FindKvValue(std::string_view text, std::string_view key,
+                                            const char *separators = kKvSeparator);
+
 // printf(format, key, value) into *line, a line end added when the format has none;
 // format NULL gives "key=value\n". False when the pair would not read back as the same
-// pair (an empty key, a key holding the separator or a line break, a value holding a line
-// break) or the format cannot be applied.
+// pair or the format cannot be applied: an empty key; a key holding the separator or a
+// line break, beginning with "#" or "[" (a comment or a section header) or with a blank at
+// either end (readers drop those); a value holding a line break.
 bool FormatKvLine(const char *format, const char *key, const char *value, std::string *line);
+
+// A line to put in place of a key's line.
+struct KvKeyedLine {
+  std::string_view key;
+  std::string line;
+};
 
 class KvDocument {
  public:
@@ -37,11 +61,10 @@ class KvDocument {
 
   std::string Text() const;
 
-  // The value of the first line holding key, or nothing.
-  std::optional<std::string_view> Get(std::string_view key, const char *separators = kKvSeparator) const;
-
-  // Replaces the first line holding key with line, or appends line.
-  void Set(std::string_view key, std::string line);
+  // For each edit (of distinct keys): replaces the first line holding its key with its
+  // line, or appends the line; appended lines keep the edits' order. One pass over the
+  // lines whatever the number of edits.
+  void Set(std::vector<KvKeyedLine> edits);
 
   std::vector<std::string> &lines() { return lines_; }
   const std::vector<std::string> &lines() const { return lines_; }

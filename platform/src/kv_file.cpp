@@ -2,9 +2,10 @@
 #include <errno.h>
 #include <string.h>
 
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "c_boundary.h"
 #include "file_rewrite.h"
@@ -12,25 +13,27 @@
 #include "kv_document.h"
 #include "sz_hash_internal.h"
 
+using kovacore::FindKvValue;
 using kovacore::FormatKvLine;
 using kovacore::KvDocument;
+using kovacore::KvKeyedLine;
 using kovacore::KvPair;
 using kovacore::NoThrow;
-using kovacore::ParseKvLine;
 using kovacore::ReadFileText;
 using kovacore::RewriteFile;
 
 namespace {
 
-// Sets every pair of hash in the document; false (errno EINVAL) when one cannot be stored.
-bool SetPairs(KvDocument &doc, const _KVSZHASH &hash, const char *format) {
+// The lines of every pair of hash; false (errno EINVAL) when one cannot be stored.
+bool PairLines(const _KVSZHASH &hash, const char *format, std::vector<KvKeyedLine> *edits) {
+  edits->reserve(hash.pairs.size());
   for (const auto &[key, value] : hash.pairs) {
     std::string line;
     if (!FormatKvLine(format, key.c_str(), value.c_str(), &line)) {
       errno = EINVAL;
       return false;
     }
-    doc.Set(key, std::move(line));
+    edits->push_back({key, std::move(line)});
   }
   return true;
 }
@@ -44,8 +47,7 @@ KVLIB_EXPORT int KVLIBFileGetKeyValue(const char *file, const char *key, char *b
   return NoThrow(-1, [&] {
     std::string text;
     if (!ReadFileText(file, &text)) return -1;
-    KvDocument doc(text);
-    auto value = doc.Get(key);
+    auto value = FindKvValue(text, key);
     if (!value) return 0;
     size_t len = value->size() < static_cast<size_t>(size) ? value->size() : static_cast<size_t>(size) - 1;
     memcpy(buf, value->data(), len);
@@ -67,7 +69,7 @@ KVLIB_EXPORT int KVLIBFileSetKeyValue(const char *file, const char *key, const c
     }
     int rc = RewriteFile(file, [&](std::string &content) {
       KvDocument doc(content);
-      doc.Set(key, std::move(line));
+      doc.Set({{key, std::move(line)}});
       content = doc.Text();
       return true;
     });
@@ -82,9 +84,11 @@ KVLIB_EXPORT int KVLIBFileSetKeys(const char *file, PKVSZHASH hash, int /*flags*
   }
   if (hash->pairs.empty()) return 0;
   return NoThrow(-1, [&] {
+    std::vector<KvKeyedLine> edits;
+    if (!PairLines(*hash, format, &edits)) return -1;
     int rc = RewriteFile(file, [&](std::string &content) {
       KvDocument doc(content);
-      if (!SetPairs(doc, *hash, format)) return false;
+      doc.Set(std::move(edits));
       content = doc.Text();
       return true;
     });
@@ -98,11 +102,10 @@ KVLIB_EXPORT int KVLIBFileGetKeys(const char *file, PKVSZLIST list, PKVSZHASH *h
   return NoThrow(-1, [&] {
     std::string text;
     if (!ReadFileText(file, &text)) return -1;
-    KvDocument doc(text);
     int found = 0;
     for (int i = 0; i < list->nCount; ++i) {
       const char *key = list->ppItems[i];
-      auto value = doc.Get(key, sep);
+      auto value = FindKvValue(text, key, sep);
       if (!value) continue;
       if (KVLIBSzHashSetValue(hash, key, std::string(*value).c_str()) != 0) return -1;
       found = 1;
@@ -116,15 +119,19 @@ KVLIB_EXPORT int KVLIBFileGetPair(const char *file, PKVSZHASH *hash) {
   return NoThrow(-1, [&] {
     std::string text;
     if (!ReadFileText(file, &text)) return -1;
-    KvDocument doc(text);
-    std::set<std::string_view> seen;
-    KvPair pair;
-    for (const auto &line : doc.lines()) {
+    std::unordered_set<std::string_view> seen;
+    std::string key;
+    std::string value;
+    bool stored = true;
+    kovacore::ForEachKvPair(text, kovacore::kKvSeparator, [&](const KvPair &pair) {
       // The first line of a key is the one readers see; later duplicates do not count.
-      if (!ParseKvLine(line, kovacore::kKvSeparator, &pair) || !seen.insert(pair.key).second) continue;
-      if (KVLIBSzHashSetValue(hash, std::string(pair.key).c_str(), std::string(pair.value).c_str()) != 0) return -1;
-    }
-    return static_cast<int>(seen.size());
+      if (!seen.insert(pair.key).second) return true;
+      key.assign(pair.key);
+      value.assign(pair.value);
+      stored = KVLIBSzHashSetValue(hash, key.c_str(), value.c_str()) == 0;
+      return stored;
+    });
+    return stored ? static_cast<int>(seen.size()) : -1;
   });
 }
 
@@ -133,8 +140,7 @@ KVLIB_EXPORT int KVLIBFileCheckKeyValue(const char *file, const char *key, const
   return NoThrow(-1, [&] {
     std::string text;
     if (!ReadFileText(file, &text)) return -1;
-    KvDocument doc(text);
-    auto stored = doc.Get(key);
+    auto stored = FindKvValue(text, key);
     return stored && *stored == value ? 1 : 0;
   });
 }

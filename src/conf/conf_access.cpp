@@ -3,9 +3,9 @@
 #include <string.h>
 
 #include "base/fixed_paths.h"
+#include "conf/conf_cache.h"
 #include "conf/conf_keys.h"
 #include "frame/halog.h"
-#include "frame/sz_owners.h"
 
 static constexpr char kLogUnit[] = "conf";
 
@@ -15,52 +15,44 @@ namespace {
 
 // Maps the type and builds its key, logging as both the reader and the writer do.
 bool ResolveKey(HA_CONF_TYPE type, int idx, HA_CONF_TYPE *realType, char *key) {
-  if (ConfTypeToRealType(type, realType) == 0) {
+  if (kovaha::ConfTypeToRealType(type, realType) == 0) {
     HA_LOG_ERR("Failed to map conf type %d to real conf type", type);
     return false;
   }
-  if (ConfKeyNameGet(*realType, static_cast<unsigned int>(idx), key) == 0) {
+  if (kovaha::ConfKeyNameGet(*realType, static_cast<unsigned int>(idx), key) == 0) {
     HA_LOG_ERR("Failed to get the key of conf type %d, idx %d", *realType, idx);
     return false;
   }
   return true;
 }
 
-void CacheValue(const char *key, const char *value) {
-  if (KVLIBFileSetKeyValue(SysPath(kovaha::kPathHaConfCache), key, value, nullptr) == -1)
-    HA_LOG_ERR("Failed to set key");
+// Writes one pair into the cache, which is made ours first; false when either failed.
+bool CacheSet(const char *key, const char *value, const char *format) {
+  const SysPath cache(kovaha::kPathHaConfCache);
+  return kovaha::ConfCacheMakeOurs(cache) && KVLIBFileSetKeyValue(cache, key, value, format) != -1;
 }
 
 }  // namespace
+
+namespace kovaha {
 
 int ConfFileValueGet(const char *file, const char *key, char *value) {
   if (file == nullptr || key == nullptr || value == nullptr) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return 0;
   }
-  kovaha::SzList list(1024);
-  kovaha::SzHash hash(1024);
-  if (!list || !hash) {
-    HA_LOG_ERRNO_TEXT(ENOMEM);
-    HA_ERR_SET(ERR_NO_MEMORY);
-    return 0;
-  }
-  if (KVLIBSzListPush(list.addr(), key) < 0) {
-    HA_LOG_ERR("Failed to push key into list");
-    return 0;
-  }
-  if (KVLIBFileGetKeys(file, list.get(), hash.addr(), "=") != 1) return 0;
-  const char *found = KVLIBSzHashGetValue(hash.get(), key);
-  if (found == nullptr) {
-    HA_LOG_ERR("Failed to get value from hash");
-    return 0;
-  }
-  if (HASnprintf(value, kovaha::kConfValueSize, "%s", found) == -1) {
+  // One byte more than a value may have, so that a value too long for the caller's buffer
+  // shows as filling it rather than passing cut.
+  char found[kConfValueSize + 1] = {0};
+  if (KVLIBFileGetKeyValue(file, key, found, sizeof found, 0) <= 0) return 0;
+  if (HASnprintf(value, kConfValueSize, "%s", found) == -1) {
     HA_LOG_ERRNO_TEXT(ENOBUFS);
     return 0;
   }
   return 1;
 }
+
+}  // namespace kovaha
 
 int KOVAHAGetConf(HA_CONF_TYPE type, int idx, char *buf, int size) {
   if (buf == nullptr || size < 1) {
@@ -75,11 +67,13 @@ int KOVAHAGetConf(HA_CONF_TYPE type, int idx, char *buf, int size) {
   const SysPath conf(kovaha::kPathHaConf);
   const SysPath cache(kovaha::kPathHaConfCache);
   const bool cacheable = kovaha::ConfIsCacheable(realType);
-  if (cacheable && KVLIBFileExist(cache) == 1 && ConfFileValueGet(cache, key, value) == 1) {
+  // A cache that is not ours is not read: the value comes from ha.conf, and the cache
+  // write replaces it.
+  if (cacheable && kovaha::ConfCacheIsOurs(cache) && kovaha::ConfFileValueGet(cache, key, value) == 1) {
     // served from the cache
   } else {
-    if (ConfFileValueGet(conf, key, value) == 0) return -1;
-    if (cacheable) CacheValue(key, value);
+    if (kovaha::ConfFileValueGet(conf, key, value) == 0) return -1;
+    if (cacheable && !CacheSet(key, value, nullptr)) HA_LOG_ERR("Failed to set key");
   }
 
   if (realType == HA_CONF_SN_CUSTOM && size == 31) {
@@ -96,6 +90,11 @@ int KOVAHASetConf(HA_CONF_TYPE type, int idx, const char *value) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;
   }
+  if (!kovaha::ConfValueIsStorable(value)) {
+    HA_ERR_SET(ERR_BAD_PARAMETER);
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return -1;
+  }
   HA_CONF_TYPE realType;
   char key[kovaha::kConfKeySize] = {0};
   if (!ResolveKey(type, idx, &realType, key)) return -1;
@@ -104,8 +103,7 @@ int KOVAHASetConf(HA_CONF_TYPE type, int idx, const char *value) {
     HA_LOG_ERR("Failed to set key: %s", kovaha::kConfTypes[realType].name);
     return -1;
   }
-  if (kovaha::ConfIsCacheable(realType) &&
-      KVLIBFileSetKeyValue(SysPath(kovaha::kPathHaConfCache), key, value, kovaha::kConfLineFormat) == -1) {
+  if (kovaha::ConfIsCacheable(realType) && !CacheSet(key, value, kovaha::kConfLineFormat)) {
     HA_LOG_ERR("Failed to set key: %s", kovaha::kConfTypes[realType].name);
     return -1;
   }

@@ -2,7 +2,7 @@
 #include "conf/conf_keys.h"
 
 #include <errno.h>
-#include <stdio.h>
+#include <string.h>
 
 #include "frame/halog.h"
 
@@ -14,23 +14,31 @@ bool ConfIsCacheable(HA_CONF_TYPE realType) {
   return realType >= 0 && realType < kConfStoredTypes && realType != HA_CONF_COROSYNC_KEY;
 }
 
-}  // namespace kovaha
+bool ConfValueIsStorable(const char *value) {
+  return strnlen(value, kConfValueSize) < kConfValueSize && strpbrk(value, "\r\n") == nullptr;
+}
 
 int ConfKeyNameGet(HA_CONF_TYPE realType, unsigned int idx, char *key) {
-  if (static_cast<unsigned int>(realType) >= static_cast<unsigned int>(kovaha::kConfStoredTypes)) {
+  if (static_cast<unsigned int>(realType) >= static_cast<unsigned int>(kConfStoredTypes)) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return 0;
   }
-  const char *name = kovaha::kConfTypes[realType].name;
-  if (realType >= kovaha::kConfIndexedFirst) {
-    if (idx >= kovaha::kConfSlots) {
-      HA_LOG_ERRNO_TEXT(EINVAL);
-      return 0;
-    }
-    snprintf(key, kovaha::kConfKeySize, "%s%u", name, idx);
-  } else {
-    snprintf(key, kovaha::kConfKeySize, "%s", name);
+  const bool indexed = realType >= kConfIndexedFirst;
+  if (indexed && idx >= kConfSlots) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return 0;
   }
+  // The name, then the slot in decimal. Put together by hand: the whole-record read builds
+  // every key at each call, and printf's cost was a fifth of it.
+  static_assert(kConfSlots <= 20, "slot numbers have at most two digits, the first a 1");
+  const char *name = kConfTypes[realType].name;
+  size_t len = strlen(name);
+  memcpy(key, name, len);
+  if (indexed) {
+    if (idx >= 10) key[len++] = '1';
+    key[len++] = static_cast<char>('0' + idx % 10);
+  }
+  key[len] = '\0';
   return 1;
 }
 
@@ -39,7 +47,7 @@ int ConfTypeToRealType(HA_CONF_TYPE type, HA_CONF_TYPE *realType) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return 0;
   }
-  if (type < kovaha::kConfStoredTypes) {
+  if (type < kConfStoredTypes) {
     *realType = type;
     return 1;
   }
@@ -49,10 +57,12 @@ int ConfTypeToRealType(HA_CONF_TYPE type, HA_CONF_TYPE *realType) {
     HA_LOG_ERR("Failed to map virtual conf type %d to real conf type", type);
     return 0;
   }
-  const kovaha::ConfTypeInfo &v = kovaha::kConfTypes[type];
+  const ConfTypeInfo &v = kConfTypes[type];
   *realType = direction == 0 ? v.whenHost0 : v.otherwise;
   return 1;
 }
+
+}  // namespace kovaha
 
 HA_CONF_TYPE KOVAHANodeTypeToConfType(_tag_NODE_TYPE_ node) {
   switch (node) {

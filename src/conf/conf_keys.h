@@ -20,7 +20,10 @@ inline constexpr char kConfLineFormat[] = "%s=\"%s\"\n";
 // Whether a stored type goes through the cache (all but the corosync key).
 bool ConfIsCacheable(HA_CONF_TYPE realType);
 
-}  // namespace kovaha
+// Whether value can be stored so that a read gives it back: no line break (the platform
+// promises nothing about one, and it would start a key of its own) and short enough for
+// the 1024-byte buffer every reader takes a value into.
+bool ConfValueIsStorable(const char *value);
 
 // The key of a stored type into a 32-byte buffer; 1, or 0 (logged) for a bad type or index.
 int ConfKeyNameGet(HA_CONF_TYPE realType, unsigned int idx, char *key);
@@ -28,5 +31,7 @@ int ConfKeyNameGet(HA_CONF_TYPE realType, unsigned int idx, char *key);
 int ConfFileValueGet(const char *file, const char *key, char *value);
 // The stored type behind a type (virtual types resolved by host direction); 1, or 0.
 int ConfTypeToRealType(HA_CONF_TYPE type, HA_CONF_TYPE *realType);
+
+}  // namespace kovaha
 
 #endif

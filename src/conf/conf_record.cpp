@@ -69,7 +69,7 @@ bool ForEachValue(Visit visit) {
     const kovaha::ConfTypeInfo &f = kovaha::kConfTypes[t];
     for (unsigned int idx = 0; idx < f.slots; ++idx) {
       char key[kovaha::kConfKeySize] = {0};
-      ConfKeyNameGet(type, idx, key);
+      kovaha::ConfKeyNameGet(type, idx, key);
       if (!visit(type, key, f.offset + idx * f.width, f.width)) return false;
     }
   }
@@ -83,14 +83,16 @@ int HAConfStructGet(HA_CONF_STRUCT *conf) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;
   }
+  // One read of the file: every field comes from the same version of it, also while another
+  // process rewrites it, and the cost is one parse whatever the number of keys.
+  kovaha::SzHash pairs(kHashCapacity);
+  const bool read = pairs && KVLIBFileGetPair(SysPath(kovaha::kPathHaConf), pairs.addr()) != -1;
   int result = -1;
-  const SysPath file(kovaha::kPathHaConf);
   ForEachValue([&](HA_CONF_TYPE type, const char *key, size_t offset, size_t width) {
-    char value[kovaha::kConfValueSize] = {0};
-    int r = KVLIBFileGetKeyValue(file, key, value, sizeof value, 0);
-    if (r < 0) {
+    const char *value = read ? KVLIBSzHashGetValue(pairs.get(), key) : nullptr;
+    if (!read) {
       HA_LOG_ERR("Failed to get key:%s", key);
-    } else if (r == 0) {
+    } else if (value == nullptr) {
       // Slot keys are written as a full set, so a gap there is an error; a plain key may
       // simply not be in use.
       if (type >= kovaha::kConfIndexedFirst)
@@ -98,7 +100,11 @@ int HAConfStructGet(HA_CONF_STRUCT *conf) {
       else
         HA_LOG_DEBUG("There is no key:%s", key);
     } else {
-      snprintf(reinterpret_cast<char *>(conf) + offset, width, "%s", value);
+      // Cut to the field's width, terminated.
+      char *field = reinterpret_cast<char *>(conf) + offset;
+      const size_t len = strnlen(value, width - 1);
+      memcpy(field, value, len);
+      field[len] = '\0';
       result = 0;
     }
     return true;
@@ -116,6 +122,7 @@ int HAConfStructSet(const HA_CONF_STRUCT *conf) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;
   }
+  bool refused = false;
   const bool filled = ForEachValue([&](HA_CONF_TYPE type, const char *key, size_t offset, size_t width) {
     // The corosync key is the cluster's shared secret, set up by its own path, never from a
     // record.
@@ -123,12 +130,22 @@ int HAConfStructSet(const HA_CONF_STRUCT *conf) {
     // A caller's field need not be terminated within its width; take no more than the width.
     const char *field = reinterpret_cast<const char *>(conf) + offset;
     const std::string value(field, strnlen(field, width));
+    if (!kovaha::ConfValueIsStorable(value.c_str())) {
+      refused = true;
+      return false;
+    }
     if (KVLIBSzHashSetValue(hash.addr(), key, value.c_str()) < 0) {
       HA_LOG_ERR("Failed to set hash, key: %s, value: %s", key, value.c_str());
       return false;
     }
     return true;
   });
+  if (refused) {
+    // A line break in a field would put a key of its own into ha.conf.
+    HA_ERR_SET(ERR_BAD_PARAMETER);
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return -1;
+  }
   if (!filled) return -1;
   if (KVLIBFileSetKeys(SysPath(kovaha::kPathHaConf), hash.get(), 0, kovaha::kConfLineFormat) <= 0) {
     HA_LOG_ERR("Failed to set keys to ha.conf");

@@ -45,6 +45,11 @@ int KOVAHASetHAHostname(const char *name) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;
   }
+  if (!kovaha::ConfValueIsStorable(name)) {
+    HA_ERR_SET(ERR_BAD_PARAMETER);
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return -1;
+  }
   if (KOVAHASetConf(HA_CONF_HOSTNAME, 0, name) != 0) {
     HA_LOG_ERR("Failed to set host to conf");
     return -1;

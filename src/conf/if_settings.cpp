@@ -154,6 +154,14 @@ int KOVAHASetIFConfInfo(const char *ifname, const char *ip, const char *netmask,
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;
   }
+  // Refused before anything is written or restarted: a line break would put a key of its
+  // own into ha.conf.
+  if (!kovaha::ConfValueIsStorable(ifname) || !kovaha::ConfValueIsStorable(ip) ||
+      !kovaha::ConfValueIsStorable(netmask)) {
+    HA_ERR_SET(ERR_BAD_PARAMETER);
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return -1;
+  }
   if (KOVAHAIsRunning() == 0) {
     HA_LOG_ERR("ha not runnign");
     return -1;

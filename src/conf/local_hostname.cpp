@@ -1,11 +1,17 @@
 // This node's own host name and whether it is host0.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "base/fixed_paths.h"
+#include "base/owned_file.h"
 #include "base/scope_guard.h"
+#include "base/unique_fd.h"
 #include "base/unique_file.h"
 #include "conf/conf_keys.h"
 #include "frame/halog.h"
@@ -21,6 +27,17 @@ namespace {
 constexpr int kHostnameLockTake = 0x105;
 constexpr int kHostnameLockWait = 5;
 constexpr int kHostnameLockRelease = 0x100;
+
+// The host-identity file under /tmp, when it is one we made: it decides which node this
+// is, and /tmp is written by every local user. A planted file (another owner, writable by
+// group or others, a link, a FIFO) counts as missing. Non-blocking so that a FIFO cannot
+// hold the open; a regular file reads the same either way.
+kovaha::UniqueFile OpenOwnedHostnameFile() {
+  kovaha::UniqueFd fd(open(SysPath(kovaha::kPathHostnameOriginalTmp), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !kovaha::IsOwnedByUs(st, S_IFREG)) return kovaha::UniqueFile();
+  return kovaha::Fdopen(std::move(fd), "re");
+}
 
 }  // namespace
 
@@ -52,7 +69,7 @@ int GetLocalHostname(char *buf) {
     HA_LOG_ERR("Bad parameter.");
     return -1;
   }
-  kovaha::UniqueFile f(fopen(SysPath(kovaha::kPathHostnameOriginalTmp), "re"));
+  kovaha::UniqueFile f = OpenOwnedHostnameFile();
   if (!f) f.reset(fopen(SysPath(kovaha::kPathHostnameOriginalVar), "re"));
   if (f) {
     char line[kovaha::kHostnameSize] = {0};

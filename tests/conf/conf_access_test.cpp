@@ -1,11 +1,17 @@
 // Typed access to ha.conf: keys, indexes, the read cache and the local/remote resolution.
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "conf/conf_helpers.h"
 #include "harness/harness.h"
+#include "kovacore.h"
 #include "kovaha_conf.h"
+#include "kovaha_frame.h"
 
 namespace kovaha::test {
 namespace {
@@ -83,6 +89,66 @@ TEST_F(ConfAccessTest, AValueOf1024CharactersCannotBeRead) {
   Get(HA_CONF_GATEWAY, 0, &r);
   EXPECT_EQ(-1, r);
   EXPECT_TRUE(Logged(LOG_ERR, strerror(ENOBUFS)));
+}
+
+TEST_F(ConfAccessTest, AValueLongerThanAnyReadReturnsIsRefused) {
+  WriteHaConf({{"host0", "nodeA"}});
+  const std::string before = ReadFile(kConf);
+  EXPECT_EQ(-1, KOVAHASetConf(HA_CONF_UNIQUE, 0, std::string(1024, 'u').c_str()));
+  EXPECT_TRUE(Logged(LOG_ERR, einval_));
+  EXPECT_EQ(ERR_BAD_PARAMETER, KVLIBErrGet());
+  EXPECT_EQ(before, ReadFile(kConf));
+  EXPECT_FALSE(Exists(kCache));
+
+  const std::string longest(1023, 'u');
+  EXPECT_EQ(0, KOVAHASetConf(HA_CONF_UNIQUE, 0, longest.c_str()));
+  EXPECT_EQ(longest, Get(HA_CONF_UNIQUE));  // from the cache
+  Remove(kCache);
+  EXPECT_EQ(longest, Get(HA_CONF_UNIQUE));  // from ha.conf
+}
+
+// /tmp is written by every local user: a cache that is not a regular file of ours that
+// only we may write is not read, and the next cache write puts a file of our own there.
+TEST_F(ConfAccessTest, ACacheThatIsNotOursIsNotReadAndIsReplaced) {
+  KOVAHA_REQUIRE_ROOT();
+  const std::string evil = "ha_if_main=\"evil0\"\n";
+  const std::vector<Plant> plants = {
+      {"owned by nobody",
+       [&] {
+         WriteFile(kCache, evil, 0644);
+         ASSERT_TRUE(GiveToNobody(Path(kCache)));
+       }},
+      {"writable by others", [&] { WriteFile(kCache, evil, 0666); }},
+      {"writable by the group", [&] { WriteFile(kCache, evil, 0664); }},
+      {"a link to another file", [&] { Symlink(kCache, Path("/tmp/victim")); }},
+  };
+  // The cache at the path itself: a regular file of ours, mode 0644 whatever the umask.
+  auto expectOurCache = [&](const char *what) {
+    struct stat st;
+    ASSERT_EQ(0, lstat(Path(kCache).c_str(), &st)) << what;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << what;
+    EXPECT_EQ(geteuid(), st.st_uid) << what;
+    EXPECT_EQ(0644u, st.st_mode & 07777) << what;
+  };
+  const mode_t umaskBefore = umask(077);
+  for (const Plant &p : plants) {
+    WriteFile("/tmp/victim", evil, 0644);
+    WriteHaConf({{"ha_if_main", "eth0"}});
+    Remove(kCache);
+    p.plant();
+    EXPECT_EQ("eth0", Get(HA_CONF_IF_MAIN)) << p.what;
+    expectOurCache(p.what);
+    EXPECT_EQ("eth0", KeyValue(Path(kCache), "ha_if_main")) << p.what;
+
+    Remove(kCache);
+    p.plant();
+    EXPECT_EQ(0, KOVAHASetConf(HA_CONF_IF_MAIN, 0, "eth1")) << p.what;
+    expectOurCache(p.what);
+    EXPECT_EQ("eth1", KeyValue(Path(kCache), "ha_if_main")) << p.what;
+    EXPECT_EQ("eth1", Get(HA_CONF_IF_MAIN)) << p.what;
+    EXPECT_EQ(evil, ReadFile("/tmp/victim")) << p.what;
+  }
+  umask(umaskBefore);
 }
 
 TEST_F(ConfAccessTest, TheCustomSerialIntoA31ByteFieldComesUnterminated) {

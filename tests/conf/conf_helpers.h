@@ -3,6 +3,7 @@
 #ifndef KOVAHA_TESTS_CONF_CONF_HELPERS_H
 #define KOVAHA_TESTS_CONF_CONF_HELPERS_H
 
+#include <pwd.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -20,6 +21,20 @@ inline std::string KeyValue(const std::string &path, const std::string &key) {
   char buf[1024] = {0};
   const int r = KVLIBFileGetKeyValue(path.c_str(), key.c_str(), buf, sizeof buf, 0);
   return r > 0 ? std::string(buf) : "<none>";
+}
+
+// One way a file another local user planted under /tmp may look: what it is, and how to
+// put it there.
+struct Plant {
+  const char *what;
+  std::function<void()> plant;
+};
+
+// Gives the file at path (a real path) to user nobody, as if that user had planted it;
+// false when there is no such user or the file could not be given (needs root).
+inline bool GiveToNobody(const std::string &path) {
+  const struct passwd *nobody = getpwnam("nobody");
+  return nobody != nullptr && chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
 }
 
 // Runs body in a child with a UTS namespace of its own whose host name is name, so the

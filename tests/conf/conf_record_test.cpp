@@ -1,5 +1,7 @@
 // The whole-configuration record, the reset and the removal of the other node.
+#include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -131,6 +133,40 @@ TEST_F(ConfRecordTest, GetFailsWhenNothingCanBeRead) {
   EXPECT_TRUE(Logged(LOG_ERR, strerror(EINVAL)));
 }
 
+// Another process rewrites ha.conf (a new file renamed into place) while the record is
+// read: every field must come from the same version of the file, never a mix of two.
+TEST_F(ConfRecordTest, GetTakesTheWholeRecordFromOneVersionOfTheFile) {
+  HA_CONF_STRUCT scratch;
+  auto version = [&](const char *value) {
+    std::string text;
+    for (const RecordValue &v : RecordValues(scratch)) text += v.key + "=\"" + value + "\"\n";
+    return text;
+  };
+  WriteFile("/usr/kova/kovaha/etc/a", version("a"));
+  WriteFile("/usr/kova/kovaha/etc/b", version("b"));
+  WriteFile(kPathHaConf, version("a"));
+  const std::string a = Path("/usr/kova/kovaha/etc/a");
+  const std::string b = Path("/usr/kova/kovaha/etc/b");
+  const std::string next = Path("/usr/kova/kovaha/etc/next");
+  const std::string conf = Path(kPathHaConf);
+  ChildProcess rewriter([&](ChildProcess::Control &c) {
+    c.Ready();
+    for (;;) {
+      for (const std::string *version : {&b, &a}) {
+        if (link(version->c_str(), next.c_str()) != 0 || rename(next.c_str(), conf.c_str()) != 0) return 1;
+      }
+    }
+  });
+  ASSERT_TRUE(rewriter.WaitReady());
+  for (int i = 0; i < 200; ++i) {
+    HA_CONF_STRUCT conf;
+    memset(&conf, 0, sizeof conf);
+    ASSERT_EQ(0, HAConfStructGet(&conf));
+    const std::vector<RecordValue> values = RecordValues(conf);
+    for (const RecordValue &v : values) ASSERT_STREQ(values.front().field, v.field) << v.key << " in read " << i;
+  }
+}
+
 TEST_F(ConfRecordTest, GetCutsValuesToTheirFieldWidth) {
   const std::string sn(40, 's');
   WriteHaConf({{"ha_sn", sn}, {"ha_mac_3", "00:11:22:33:44:55:66"}, {"drbd_bond_mode_origin", "42"}});
@@ -190,8 +226,9 @@ TEST_F(ConfRecordTest, SetWritesNothingWhenAValueCannotBeStored) {
   memset(&conf, 0, sizeof conf);
   strcpy(conf.host1, "node\nB");  // a line break cannot be stored in a line-based file
   EXPECT_EQ(-1, HAConfStructSet(&conf));
-  EXPECT_TRUE(Logged(LOG_ERR, "Failed to set keys to ha.conf"));
+  EXPECT_TRUE(Logged(LOG_ERR, strerror(EINVAL)));
   EXPECT_EQ(before, ReadFile(kPathHaConf));
+  ClearLogs();
 
   EXPECT_EQ(-1, HAConfStructSet(nullptr));
   EXPECT_TRUE(Logged(LOG_ERR, strerror(EINVAL)));

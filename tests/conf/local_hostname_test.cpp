@@ -1,8 +1,11 @@
 // This node's own host name: the host-name files first, then the system name up to its dot.
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "conf/conf_helpers.h"
 #include "harness/harness.h"
@@ -24,6 +27,38 @@ TEST_F(LocalHostnameTest, TheTmpFileComesFirstThenTheVarFile) {
   EXPECT_EQ(1, GetLocalHostname(buf));
   EXPECT_STREQ("fromtmp", buf);
   EXPECT_EQ("fromtmp", GetLocalHostname());
+}
+
+// The file under /tmp decides which node this is, and every local user can write there:
+// only a regular file of ours that only we may write counts; anything else is as if missing.
+TEST_F(LocalHostnameTest, AHostNameFileInTmpThatIsNotOursIsIgnored) {
+  KOVAHA_REQUIRE_ROOT();
+  constexpr char kTmpFile[] = "/tmp/.ha.hostname.original";
+  const std::vector<Plant> plants = {
+      {"owned by nobody",
+       [&] {
+         WriteFile(kTmpFile, "nodeB", 0644);
+         ASSERT_TRUE(GiveToNobody(Path(kTmpFile)));
+       }},
+      {"writable by others", [&] { WriteFile(kTmpFile, "nodeB", 0666); }},
+      {"a link to another file",
+       [&] {
+         WriteFile("/tmp/other", "nodeB");
+         Symlink(kTmpFile, Path("/tmp/other"));
+       }},
+      // Nobody writes the FIFO: an open that waited for a writer would never return.
+      {"a FIFO", [&] { ASSERT_EQ(0, mkfifo(Path(kTmpFile).c_str(), 0600)); }},
+  };
+  WriteFile("/var/lib/ha/ha.hostname.original", "nodeA");
+  WriteHaConf({{"host0", "nodeA"}, {"host1", "nodeB"}});
+  for (const Plant &p : plants) {
+    Remove(kTmpFile);
+    p.plant();
+    char buf[64] = {0};
+    EXPECT_EQ(1, GetLocalHostname(buf)) << p.what;
+    EXPECT_STREQ("nodeA", buf) << p.what;
+    EXPECT_EQ(0, KOVAHAGetHostDirection()) << p.what;  // still host0
+  }
 }
 
 TEST_F(LocalHostnameTest, ANullBufferIsABadParameter) {

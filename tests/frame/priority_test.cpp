@@ -98,12 +98,14 @@ TEST_F(PriorityTest, SetPriorityGivesAnIoPriorityWithoutClassTheBestEffortClass)
 }
 
 // A bracketed call is held inside the library (its host-name file is a FIFO that nobody
-// writes yet) while the parent looks at the child's priorities.
+// writes yet) while the parent looks at the child's priorities. The FIFO is the file under
+// /var: the one under /tmp counts only when it is a regular file.
 TEST_F(PriorityTest, ABracketedCallRaisesAndThenRestoresTheCallersPriorities) {
   KOVAHA_REQUIRE_ROOT();
   EnableHa();
   WriteHaConf({{"host0", "nodeA"}});
-  ASSERT_EQ(0, mkfifo(Path("/tmp/.ha.hostname.original").c_str(), 0600));
+  MakeDir("/var/lib/ha");
+  ASSERT_EQ(0, mkfifo(Path("/var/lib/ha/ha.hostname.original").c_str(), 0600));
 
   ChildProcess child([](ChildProcess::Control &c) {
     if (!PretendToBeProgram("kovascgi_KOVA.Core.Storage.")) return 99;
@@ -122,7 +124,7 @@ TEST_F(PriorityTest, ABracketedCallRaisesAndThenRestoresTheCallersPriorities) {
   ASSERT_TRUE(child.WaitReady());
   // Open the FIFO's writing end: this waits until the child has entered the call and
   // opened the reading end, inside the bracket.
-  UniqueFd fd(open(Path("/tmp/.ha.hostname.original").c_str(), O_WRONLY | O_CLOEXEC));
+  UniqueFd fd(open(Path("/var/lib/ha/ha.hostname.original").c_str(), O_WRONLY | O_CLOEXEC));
   ASSERT_TRUE(fd.valid());
   errno = 0;
   EXPECT_EQ(-15, getpriority(PRIO_PROCESS, child.pid()));
@@ -137,14 +139,15 @@ TEST_F(PriorityTest, ABracketedCallRaisesAndThenRestoresTheCallersPriorities) {
 TEST_F(PriorityTest, OtherCallersRunAtTheirOwnPriority) {
   EnableHa();
   WriteHaConf({{"host0", "nodeA"}});
-  ASSERT_EQ(0, mkfifo(Path("/tmp/.ha.hostname.original").c_str(), 0600));
+  MakeDir("/var/lib/ha");
+  ASSERT_EQ(0, mkfifo(Path("/var/lib/ha/ha.hostname.original").c_str(), 0600));
   ChildProcess child([](ChildProcess::Control &c) {
     c.Ready();
     return KOVAHAGetHostDirection() == 0 ? 0 : 1;
   });
   ASSERT_TRUE(child.WaitReady());
   int before = getpriority(PRIO_PROCESS, child.pid());
-  UniqueFd fd(open(Path("/tmp/.ha.hostname.original").c_str(), O_WRONLY | O_CLOEXEC));
+  UniqueFd fd(open(Path("/var/lib/ha/ha.hostname.original").c_str(), O_WRONLY | O_CLOEXEC));
   ASSERT_TRUE(fd.valid());
   EXPECT_EQ(before, getpriority(PRIO_PROCESS, child.pid()));
   EXPECT_EQ(OomScoreAdjOf(getpid()), OomScoreAdjOf(child.pid()));

@@ -42,6 +42,9 @@ class KvFileTest : public kovaha::test::SandboxTest {
 TEST_F(KvFileTest, ReadsPlainAndQuotedValues) {
   WriteFile("/tmp/kv/test.conf",
             "# comment=no\n"
+            "plainer=no\n"
+            "other=plain\n"
+            "notplain=no\n"
             "plain=value one\n"
             "quoted=\"two words\"\n"
             "  padded \t=x\n"
@@ -109,7 +112,9 @@ TEST_F(KvFileTest, RefusesWhatCannotBeReadBackAndLeavesFileAsItWas) {
   const std::string before = "a=1\n";
   WriteFile("/tmp/kv/test.conf", before);
   for (auto [key, value] : std::vector<std::pair<const char *, const char *>>{
-           {"a", "x\ny"}, {"a", "x\ry"}, {"b", "\n"}, {"", "v"}, {"k=v", "v"}, {"k\n", "v"}}) {
+           {"a", "x\ny"}, {"a", "x\ry"}, {"b", "\n"}, {"", "v"}, {"k=v", "v"}, {"k\n", "v"}, {"k\r", "v"},
+           // keys a reader skips or trims: a comment, a section header, blanks around it
+           {"#k", "v"}, {"[k", "v"}, {" k", "v"}, {"k ", "v"}, {"\tk", "v"}, {"k\t", "v"}}) {
     EXPECT_EQ(-1, KVLIBFileSetKeyValue(File().c_str(), key, value, nullptr)) << key;
 
     SzHash hash(16);
