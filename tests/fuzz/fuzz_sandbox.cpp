@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_sandbox.h"
 
 #include <errno.h>
+#include <ftw.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,6 +25,13 @@ void MakeParents(const std::string &path) {
   }
 }
 
+int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) {
+  remove(path);
+  return 0;
+}
+
+void RemoveSandbox() { nftw(getenv(kSandboxRootVariable), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+
 }  // namespace
 
 void MakeSandbox() {
@@ -35,6 +43,7 @@ void MakeSandbox() {
   if (root == nullptr) root = mkdtemp(tmp);
   if (root == nullptr) abort();
   setenv(kSandboxRootVariable, root, 1);
+  atexit(RemoveSandbox);  // a run that ends in a crash leaves it behind, as the crash found it
   // The lock folder and the library's state folders, as the appliance has them.
   for (const char *dir : {"/tmp/ha/x", "/var/lib/ha/x", "/var/run/ha/x", "/usr/kova/kovaha/etc/x"})
     MakeParents(std::string(root) + dir);
