@@ -8,7 +8,7 @@
 #include "kovaha_export.h"
 
 // Which node a call is about.
-typedef enum _tag_NODE_TYPE_ {
+typedef enum _tag_NODE_TYPE_ : int {
   NODE_TYPE_LOCAL = 1,
   NODE_TYPE_REMOTE = 2,
   NODE_TYPE_HOST0 = 3,
@@ -17,7 +17,7 @@ typedef enum _tag_NODE_TYPE_ {
 
 // Selector of one configuration value. 0..35 are stored keys (25..35 take an index
 // 0..11); 36..43 are resolved at each call to this node's or the other node's key.
-typedef enum {
+typedef enum : int {
   HA_CONF_DRBD_IF = 0,
   HA_CONF_DRBD_IF_ORIGIN = 1,
   HA_CONF_DRBD_IP0 = 2,
@@ -144,7 +144,7 @@ KOVAHA_EXPORT int KOVAHACleanConfRemote();
 
 // Which setting of an interface's slot KOVAHAGetConfByIF reads: the family's name key
 // (ha_if / ha_bond_if) plus the selector.
-typedef enum {
+typedef enum : int {
   HA_IF_CONF_NAME = 0,
   HA_IF_CONF_IP = 1,
   HA_IF_CONF_NETMASK = 2,

@@ -10,7 +10,7 @@
 #include "kovaha_export.h"
 
 // Truth values of the exported signatures; functions that take one test for TRUE (1).
-typedef enum { FALSE = 0, TRUE = 1 } BOOL;
+typedef enum : int { FALSE = 0, TRUE = 1 } BOOL;
 
 // Codes recorded in the platform's last-error record (KVLIBErrSetEx).
 enum {

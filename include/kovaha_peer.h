@@ -30,7 +30,7 @@ KOVAHA_EXPORT int KOVAHALogMessageSend(int logClass, int logType, const char *ev
 
 // The role recorded for the replication device while there is no space: one of two empty
 // marker files under /tmp/ha/.
-typedef enum {
+typedef enum : int {
   FAKE_DRBD_ROLE_NONE = 0,       // neither marker
   FAKE_DRBD_ROLE_PRIMARY = 1,    // "/tmp/ha/ha_fake_drbd_primary"
   FAKE_DRBD_ROLE_SECONDARY = 2,  // "/tmp/ha/ha_fake_drbd_secondary"

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ clang make pkg-config binutils
+  cmake g++ clang libclang-rt-14-dev make pkg-config binutils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pacemaker-cli-utils crmsh pacemaker corosync
   nlohmann-json3-dev

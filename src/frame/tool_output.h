@@ -2,19 +2,25 @@
 #ifndef KOVAHA_FRAME_TOOL_OUTPUT_H
 #define KOVAHA_FRAME_TOOL_OUTPUT_H
 
+#include <stddef.h>
 #include <stdio.h>
 
 #include <functional>
 
 namespace kovaha {
 
+// The most of one output line that is kept, its newline included: far above any real tool
+// line. The rest of a longer line is dropped and the line counts as one line read.
+constexpr size_t kToolLineMax = 64 * 1024;
+
 struct ToolOutcome {
   int status;     // KVLIBPclose's raw wait status, -1 when the tool could not be reaped
   bool complete;  // false when the reading stopped on a read error or for lack of memory
 };
 
-// Hands each line of pipe (its newline kept) to onLine until the output ends or onLine
-// returns false, then closes pipe and reaps the tool. onLine may throw std::bad_alloc.
+// Hands each line of pipe (its newline kept, cut to kToolLineMax bytes) to onLine until
+// the output ends or onLine returns false, then closes pipe and reaps the tool. onLine may
+// throw std::bad_alloc.
 ToolOutcome ReadToolOutput(FILE *pipe, const std::function<bool(char *line)> &onLine);
 
 }  // namespace kovaha

@@ -25,7 +25,26 @@ namespace {
 constexpr int kLineMax = 255;            // bytes of a reply line before its newline
 constexpr int kWouldBlockLimit = 50;     // would-block reads one line may take
 constexpr useconds_t kWouldBlockWaitUs = 100;
-constexpr time_t kReplyWaitSeconds = 2;
+constexpr time_t kReplyWaitSeconds = 2;  // the channel's wait limit, also for any one drain
+
+// The end of the channel's wait limit from now, on the monotonic clock. A daemon that keeps
+// writing without ever ending a line (or a reply) never makes a read block, so the
+// would-block budget alone does not end such a read.
+class WaitLimit {
+ public:
+  WaitLimit() {
+    ::clock_gettime(CLOCK_MONOTONIC, &end_);
+    end_.tv_sec += kReplyWaitSeconds;
+  }
+  bool Passed() const {
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec > end_.tv_sec || (now.tv_sec == end_.tv_sec && now.tv_nsec >= end_.tv_nsec);
+  }
+
+ private:
+  struct timespec end_;
+};
 
 // Opens one of the daemon's pipes without blocking and without creating it. The paths
 // live in /tmp, so a planted symbolic link or a regular file in a pipe's place is
@@ -67,6 +86,7 @@ int ReadLine(int fd, char *buf, int len) {
   char line[kLineMax + 1];
   int used = 0;
   int wouldBlock = 0;  // counted over the whole line, not reset when a byte arrives
+  const WaitLimit limit;
   for (;;) {
     char c;
     ssize_t n = ::read(fd, &c, 1);
@@ -79,8 +99,13 @@ int ReadLine(int fd, char *buf, int len) {
     }
     if (c == '\n') break;
     // Bytes past the line limit are dropped up to the newline, so that the next read
-    // starts on the next line and the reply stays in step with its count.
-    if (used < kLineMax) line[used++] = c;
+    // starts on the next line and the reply stays in step with its count; but only within
+    // the wait limit, past which the line counts as stalled like one that stopped coming.
+    if (used < kLineMax) {
+      line[used++] = c;
+    } else if (limit.Passed()) {
+      return SYNC_ERR_STALLED;
+    }
   }
   if (buf != nullptr && len > 0) {
     int keep = used < len - 1 ? used : len - 1;
@@ -115,7 +140,10 @@ int SendCmd(char cmd, char *buf, unsigned int len, int &lockFd) {
   {
     UniqueFd data = OpenDaemonPipe(kovaha::kPathLsyncdFifoData, O_RDONLY);
     if (!data.valid()) return SYNC_ERR_DATA_PIPE;
-    while (::read(data.get(), buf, len) > 0) {
+    // A daemon that never stops writing would hold the drain for ever: within the wait
+    // limit the drain empties the pipe, after it the command goes out all the same.
+    const WaitLimit limit;
+    while (::read(data.get(), buf, len) > 0 && !limit.Passed()) {
     }
   }
 

@@ -53,6 +53,9 @@ int ReadRecords(Conversation &conversation, Store store) {
 
 }  // namespace
 
+// Out of line, so that programs built against the library share its one exported definition.
+LsyncdEvent::~LsyncdEvent() = default;
+
 int HASystemSyncGetComm(std::vector<LsyncdEvent> &events, int cmd) {
   Conversation conversation;
   int rc = conversation.Start(cmd);

@@ -238,6 +238,23 @@ TEST_F(CommandChannelTest, LineStalledInTheMiddleIsMinusEight) {
   EXPECT_FALSE(LockFilePresent());
 }
 
+// A daemon that writes without ever ending a line never lets a read block: the record line
+// and, in the next conversation, the drain of what it still writes both end within the
+// channel's wait limit, the line as stalled.
+TEST_F(CommandChannelTest, DaemonThatNeverEndsALineIsCutOffAtTheWaitLimit) {
+  FakeLsyncd daemon(Root());
+  daemon.Reply().Line("1").Flood();
+  daemon.Start();
+  ASSERT_EQ(0, SystemSyncInit(SYNC_CMD_EVENTS, buf_, sizeof buf_, dataFd_, count_, lockFd_));
+  EXPECT_EQ(SYNC_ERR_STALLED, ReadLine(dataFd_, buf_, sizeof buf_));
+  EXPECT_EQ(0, SystemSyncExit(dataFd_, lockFd_));
+
+  dataFd_ = lockFd_ = -1;
+  EXPECT_EQ(SYNC_ERR_STALLED, SystemSyncInit(SYNC_CMD_EVENTS, buf_, sizeof buf_, dataFd_, count_, lockFd_));
+  EXPECT_EQ(0, SystemSyncExit(dataFd_, lockFd_));
+  EXPECT_FALSE(LockFilePresent());
+}
+
 TEST_F(CommandChannelTest, ReplyClosedEarlyIsMinusNine) {
   FakeLsyncd daemon(Root());
   daemon.Reply().Line("3").Line("a:1").Line("b:2").Close();

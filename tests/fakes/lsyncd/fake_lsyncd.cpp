@@ -18,6 +18,9 @@
 //   close               write what is queued, then close the data pipe (the reply ends there)
 //   keep                at the end of this block leave the data pipe open: what nobody read
 //                       stays in the pipe for the next client
+//   flood               write what is queued, then write bytes that never end a line, for
+//                       ever, to every client that opens the data pipe (no later request is
+//                       answered)
 // TEXT takes the escapes \n \t \\ and \xHH. Queued text is written in one write, so a client
 // sees it all at once. The data pipe is opened for writing (waiting for a reader) when the
 // first text is written. At the end of a block what is queued is written and, unless the
@@ -43,7 +46,7 @@ using kovaha::SysPath;
 namespace {
 
 struct Step {
-  enum Kind { kQueue, kWait, kClose } kind;
+  enum Kind { kQueue, kWait, kClose, kFlood } kind;
   std::string text;  // kQueue
   long ms = 0;       // kWait
 };
@@ -109,6 +112,7 @@ Script ReadScript(const char *path) {
     else if (word == "wait") block.steps.push_back({Step::kWait, "", atol(arg.c_str())});
     else if (word == "close") block.steps.push_back({Step::kClose, ""});
     else if (word == "keep") block.keep = true;
+    else if (word == "flood") block.steps.push_back({Step::kFlood, ""});
     else {
       fprintf(stderr, "fake_lsyncd: unknown directive: %s\n", raw.c_str());
       exit(2);
@@ -152,6 +156,15 @@ class DataPipe {
     }
     if (fd_ < 0) Die("open data pipe");
   }
+  // Never returns: a reader that leaves is followed by waiting for the next one.
+  [[noreturn]] void Flood() {
+    Flush();
+    const std::string noNewline(4096, 'x');
+    for (;;) {
+      Queue(noNewline);
+      Flush();
+    }
+  }
   void Close() {
     Flush();
     if (fd_ >= 0) close(fd_);
@@ -172,6 +185,7 @@ void Answer(const Block &block, DataPipe &data) {
         SleepMs(step.ms);
         break;
       case Step::kClose: data.Close(); break;
+      case Step::kFlood: data.Flood();
     }
   }
   if (block.keep) data.Flush();

@@ -38,6 +38,7 @@ class FakeLsyncd {
     Answer &Wait(long ms) { return Add("wait " + std::to_string(ms)); }
     Answer &Close() { return Add("close"); }
     Answer &Keep() { return Add("keep"); }
+    Answer &Flood() { return Add("flood"); }
 
    private:
     friend class FakeLsyncd;
