@@ -7,7 +7,7 @@ packages=(
   cmake g++ clang make pkg-config binutils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pacemaker-cli-utils crmsh pacemaker corosync
-  iproute2 procps psmisc
+  iproute2 procps psmisc python3
 )
 
 missing=()
