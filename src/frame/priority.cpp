@@ -95,15 +95,27 @@ void KOVAHASetPriority(int nice, unsigned int ioPriority, int oomScoreAdj, int o
 
 namespace kovaha {
 
+namespace {
+
+// Whether a bracket of this thread holds the raised priorities (priorities are per thread).
+thread_local bool tRaisedByOuterBracket = false;
+
+}  // namespace
+
 PriorityBracket::PriorityBracket() : oomScoreAdj_(PRIORITY_UNSET), oomAdj_(PRIORITY_UNSET) {
+  // Saving the raised values only to write them back would change nothing.
+  if (tRaisedByOuterBracket) return;
   if (KOVAHAChkIfChangePriority() != 0 && KOVAHAGetPriority(&nice_, &ioPriority_, &oomScoreAdj_, &oomAdj_) != 0) {
     raised_ = true;
+    tRaisedByOuterBracket = true;
     KOVAHASetPriority(kRaisedNice, kRaisedIoPriority, kRaisedOomScoreAdj, kRaisedOomAdj);
   }
 }
 
 PriorityBracket::~PriorityBracket() {
-  if (raised_) KOVAHASetPriority(nice_, static_cast<unsigned int>(ioPriority_), oomScoreAdj_, oomAdj_);
+  if (!raised_) return;
+  KOVAHASetPriority(nice_, static_cast<unsigned int>(ioPriority_), oomScoreAdj_, oomAdj_);
+  tRaisedByOuterBracket = false;
 }
 
 }  // namespace kovaha
