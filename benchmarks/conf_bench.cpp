@@ -41,35 +41,37 @@ std::string CacheText(bool withGateway) {
   return text;
 }
 
-void BM_HAConfStructGet(benchmark::State &state) {
+// call() with ha.conf of state.range(0) lines against one open + read + scan of that file,
+// the line count being the complexity's N. With restore, the file is written afresh before
+// each call (untimed), for calls that change it.
+template <typename Call>
+void MeasureAtConfSize(benchmark::State &state, bool restore, Call call) {
   Sandbox sandbox;
   const int lines = static_cast<int>(state.range(0));
-  sandbox.Write(kovaha::kPathHaConf, kovaha::bench::HaConfText(lines));
+  const std::string text = kovaha::bench::HaConfText(lines);
+  sandbox.Write(kovaha::kPathHaConf, text);
   const std::string conf = sandbox.Path(kovaha::kPathHaConf);
-  HA_CONF_STRUCT record;
   RunPaired(
-      state,
+      state, call, [&] { return kovaha::bench::ScanEveryPair(conf.c_str()) >= lines; },
       [&] {
-        memset(&record, 0, sizeof record);
-        return HAConfStructGet(&record) == 0 && strcmp(record.host1, "nodeB") == 0;
-      },
-      [&] { return kovaha::bench::ScanEveryPair(conf.c_str()) >= lines; });
+        if (restore) sandbox.Write(kovaha::kPathHaConf, text);
+      });
   state.SetComplexityN(lines);
+}
+
+void BM_HAConfStructGet(benchmark::State &state) {
+  HA_CONF_STRUCT record;
+  MeasureAtConfSize(state, false, [&] {
+    memset(&record, 0, sizeof record);
+    return HAConfStructGet(&record) == 0 && strcmp(record.host1, "nodeB") == 0;
+  });
 }
 BENCHMARK(BM_HAConfStructGet)
     ->Arg(160)->Arg(1600)->Arg(16000)
     ->UseManualTime()->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
 void BM_KOVAHAResetConf(benchmark::State &state) {
-  Sandbox sandbox;
-  const int lines = static_cast<int>(state.range(0));
-  const std::string text = kovaha::bench::HaConfText(lines);
-  const std::string conf = sandbox.Path(kovaha::kPathHaConf);
-  RunPaired(
-      state, [] { return KOVAHAResetConf() == 0; },
-      [&] { return kovaha::bench::ScanEveryPair(conf.c_str()) >= lines; },
-      [&] { sandbox.Write(kovaha::kPathHaConf, text); });
-  state.SetComplexityN(lines);
+  MeasureAtConfSize(state, true, [] { return KOVAHAResetConf() == 0; });
 }
 BENCHMARK(BM_KOVAHAResetConf)
     ->Arg(160)->Arg(1600)->Arg(16000)

@@ -8,6 +8,7 @@
 //   HANodeStatusGet (one).
 //
 //   query_bench --benchmark_filter=RoleGet
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,78 +21,77 @@ namespace {
 using kovaha::bench::RunPaired;
 using kovaha::bench::Sandbox;
 
-// The tool runs of one query, in order, as argument vectors of sandbox paths.
-using Runs = std::vector<std::vector<std::string>>;
-
-bool SpawnAll(const Runs &runs) {
-  for (const std::vector<std::string> &run : runs) {
-    std::vector<const char *> argv;
-    for (const std::string &a : run) argv.push_back(a.c_str());
-    if (!kovaha::bench::SpawnReadWait(argv[0], argv)) return false;
+// This node (nodeA) of a running pair with the instant tools, and the tool runs a query is
+// expected to make, in order, for the bare reference to make them too.
+class QuerySandbox : public Sandbox {
+ public:
+  QuerySandbox() {
+    BeNodeAOfRunningPair(160);
+    InstallClusterTools();
   }
-  return true;
-}
 
-std::vector<std::string> MonitorRun(const Sandbox &s) { return {s.Path(kovaha::kPathCrmMon), "-1", "-S"}; }
+  void ExpectMonitorRun() { runs_.push_back({Path(kovaha::kPathCrmMon), "-1", "-S"}); }
 
-std::vector<std::string> LocateRun(const Sandbox &s, const char *resource) {
-  return {s.Path(kovaha::kPathCrmResource), "--resource", resource, "--locate"};
-}
-
-void Locates(const Sandbox &s, const char *resource, const char *nodes) {
-  std::string out;
-  for (const char *n = nodes; *n != '\0';) {
-    const char *end = n;
-    while (*end != '\0' && *end != ' ') ++end;
-    out += "resource " + std::string(resource) + " is running on: " + std::string(n, end) + "\n";
-    n = *end == ' ' ? end + 1 : end;
+  // A --locate run of resource, answering that it runs on each of nodes (blank-separated).
+  void ExpectLocateRun(const char *resource, const std::string &nodes) {
+    std::string out;
+    for (size_t start = 0; start < nodes.size();) {
+      const size_t end = std::min(nodes.find(' ', start), nodes.size());
+      out += "resource " + std::string(resource) + " is running on: " + nodes.substr(start, end - start) + "\n";
+      start = end + 1;
+    }
+    Canned("crm_resource", resource, out);
+    runs_.push_back({Path(kovaha::kPathCrmResource), "--resource", resource, "--locate"});
   }
-  s.Canned("crm_resource", resource, out);
-}
+
+  // The paired measurement of query() against the bare runs.
+  template <typename Query>
+  void Measure(benchmark::State &state, Query query) const {
+    RunPaired(state, query, [this] { return SpawnRuns(); });
+  }
+
+ private:
+  bool SpawnRuns() const {
+    for (const std::vector<std::string> &run : runs_) {
+      std::vector<const char *> argv;
+      for (const std::string &a : run) argv.push_back(a.c_str());
+      if (!kovaha::bench::SpawnReadWait(argv[0], argv)) return false;
+    }
+    return true;
+  }
+
+  std::vector<std::vector<std::string>> runs_;
+};
 
 void BM_KOVAHANodeRoleGetActive(benchmark::State &state) {
-  Sandbox s;
-  s.BeNodeAOfRunningPair(160);
-  s.InstallClusterTools();
-  Locates(s, "DUMMY_END", "nodeA");
-  const Runs runs = {MonitorRun(s), LocateRun(s, "DUMMY_END")};
-  RunPaired(state, [] { return KOVAHANodeRoleGet() == NODE_ROLE_ACTIVE; }, [&] { return SpawnAll(runs); });
+  QuerySandbox s;
+  s.ExpectMonitorRun();
+  s.ExpectLocateRun("DUMMY_END", "nodeA");
+  s.Measure(state, [] { return KOVAHANodeRoleGet() == NODE_ROLE_ACTIVE; });
 }
 BENCHMARK(BM_KOVAHANodeRoleGetActive)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_KOVAHANodeRoleGetPassive(benchmark::State &state) {
-  Sandbox s;
-  s.BeNodeAOfRunningPair(160);
-  s.InstallClusterTools();
-  Runs runs = {MonitorRun(s)};
-  for (const char *dummy : {"DUMMY_END", "DUMMY_START"}) {
-    Locates(s, dummy, "nodeB");
-    runs.push_back(LocateRun(s, dummy));
-  }
-  for (const char *set : {"CONF_SYNC", "INFO_SET", "CHECKPOINT_LAST", "DRBD"}) {
-    Locates(s, set, "nodeB nodeA");
-    runs.push_back(LocateRun(s, set));
-  }
-  RunPaired(state, [] { return KOVAHANodeRoleGet() == NODE_ROLE_PASSIVE; }, [&] { return SpawnAll(runs); });
+  QuerySandbox s;
+  s.ExpectMonitorRun();
+  for (const char *dummy : {"DUMMY_END", "DUMMY_START"}) s.ExpectLocateRun(dummy, "nodeB");
+  for (const char *set : {"CONF_SYNC", "INFO_SET", "CHECKPOINT_LAST", "DRBD"}) s.ExpectLocateRun(set, "nodeB nodeA");
+  s.Measure(state, [] { return KOVAHANodeRoleGet() == NODE_ROLE_PASSIVE; });
 }
 BENCHMARK(BM_KOVAHANodeRoleGetPassive)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_HAStatusGet(benchmark::State &state) {
-  Sandbox s;
-  s.BeNodeAOfRunningPair(160);
-  s.InstallClusterTools();
-  const Runs runs = {MonitorRun(s), MonitorRun(s)};
-  RunPaired(state, [] { return HAStatusGet() == HA_STATUS_NORMAL; }, [&] { return SpawnAll(runs); });
+  QuerySandbox s;
+  s.ExpectMonitorRun();
+  s.ExpectMonitorRun();
+  s.Measure(state, [] { return HAStatusGet() == HA_STATUS_NORMAL; });
 }
 BENCHMARK(BM_HAStatusGet)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_HANodeStatusGet(benchmark::State &state) {
-  Sandbox s;
-  s.BeNodeAOfRunningPair(160);
-  s.InstallClusterTools();
-  const Runs runs = {MonitorRun(s)};
-  RunPaired(state, [] { return HANodeStatusGet(NODE_TYPE_LOCAL) == NODE_STATUS_ONLINE; },
-            [&] { return SpawnAll(runs); });
+  QuerySandbox s;
+  s.ExpectMonitorRun();
+  s.Measure(state, [] { return HANodeStatusGet(NODE_TYPE_LOCAL) == NODE_STATUS_ONLINE; });
 }
 BENCHMARK(BM_HANodeStatusGet)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

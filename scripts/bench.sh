@@ -49,7 +49,7 @@ bin="$build_dir/benchmarks"
 bench() {  # name run [args...]
   local name=$1 run=$2
   shift 2
-  echo "bench: $name, run $run of $runs" >&2
+  echo "bench: $name, run $run" >&2
   "$bin/$name" --benchmark_format=json --benchmark_out_format=json \
     --benchmark_out="$out/$name.$run.json" "$@" >/dev/null
 }
