@@ -71,22 +71,33 @@ Took TimeOnce(Once &&once, bool *ok) {
   return {Seconds(CLOCK_MONOTONIC) - wall, Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu};
 }
 
-// Runs reference() and subject() once per iteration, one after the other, each timed on its
-// own; the benchmark's time is the subject's (register it with UseManualTime()), and the
-// counters give the reference's mean (ref_us), subject / reference (ratio) and the same for
-// the CPU time spent in this process, children not counted (cpu_ratio: what a call costs
-// beside the programs it runs). prepare() runs untimed before each of the two (e.g. to put
-// a file back). Each callable returns false when it did not do its work, which ends the
-// benchmark with an error.
+// Runs reference() and subject() once per iteration, one after the other and in turns
+// first, each timed on its own; the benchmark's time is the subject's (register it with
+// UseManualTime()), and the counters give the reference's mean (ref_us), subject /
+// reference (ratio) and the same for the CPU time spent in this process, children not
+// counted (cpu_ratio: what a call costs beside the programs it runs). prepare() runs
+// untimed before each of the two (e.g. to put a file back). Each callable returns false
+// when it did not do its work, which ends the benchmark with an error.
 template <typename Subject, typename Reference, typename Prepare>
 void RunPaired(benchmark::State &state, Subject subject, Reference reference, Prepare prepare) {
   Took subjectTotal, referenceTotal;
+  bool subjectFirst = false;
   for (auto _ : state) {
     bool refOk = false, subjectOk = false;
+    Took r, s;
+    // Each goes first every other time: neither is always the one that finds the caches
+    // warm or the machine just freed.
+    if (subjectFirst) {
+      prepare();
+      s = TimeOnce(subject, &subjectOk);
+    }
     prepare();
-    const Took r = TimeOnce(reference, &refOk);
-    prepare();
-    const Took s = TimeOnce(subject, &subjectOk);
+    r = TimeOnce(reference, &refOk);
+    if (!subjectFirst) {
+      prepare();
+      s = TimeOnce(subject, &subjectOk);
+    }
+    subjectFirst = !subjectFirst;
     state.SetIterationTime(s.wall);
     subjectTotal.wall += s.wall;
     subjectTotal.cpu += s.cpu;
