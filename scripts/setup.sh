@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pacemaker-cli-utils crmsh pacemaker corosync
   nlohmann-json3-dev
-  iproute2 procps psmisc
+  iproute2 procps psmisc python3
   debhelper dpkg-dev fakeroot lintian
 )
 

@@ -1,11 +1,15 @@
 // Scheduling, I/O and out-of-memory priority of web-API callers.
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "base/unique_file.h"
+#include "base/unique_fd.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
 
@@ -29,17 +33,45 @@ constexpr unsigned int kRaisedIoPriority = 8192;
 constexpr int kRaisedOomScoreAdj = -900;
 constexpr int kRaisedOomAdj = -13;
 
-bool ReadInt(const char *path, int *value) {
-  kovaha::UniqueFile f(fopen(path, "re"));
-  return f && fscanf(f.get(), "%d", value) == 1;
+// Plain descriptor reads and writes of these small kernel files: a bracketed call reads two
+// of them and writes two, and stdio's buffers would cost more than the transfers themselves.
+kovaha::UniqueFd OpenForReading(const char *path) { return kovaha::UniqueFd(open(path, O_RDONLY | O_CLOEXEC)); }
+
+// Reads at most size - 1 bytes into buf and terminates them: the byte count, or -1.
+ssize_t ReadStart(const kovaha::UniqueFd &fd, char *buf, size_t size) {
+  ssize_t n;
+  do {
+    n = read(fd.get(), buf, size - 1);
+  } while (n < 0 && errno == EINTR);
+  buf[n > 0 ? n : 0] = '\0';
+  return n;
 }
 
-// True when the value was written (printed more than 0 characters).
+// One decimal integer, blanks before it allowed (as "%d" scans it).
+bool ReadInt(const char *path, int *value) {
+  char text[32];
+  kovaha::UniqueFd fd = OpenForReading(path);
+  if (!fd.valid() || ReadStart(fd, text, sizeof text) <= 0) return false;
+  char *end = nullptr;
+  errno = 0;
+  const long v = strtol(text, &end, 10);
+  if (end == text || errno != 0 || v < INT_MIN || v > INT_MAX) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+// True when the value was written ("%d\n", more than 0 characters taken), as an fopen "w"
+// and fprintf would write it.
 bool WriteInt(const char *path, int value) {
-  kovaha::UniqueFile f(fopen(path, "we"));
-  if (!f) return false;
-  int n = fprintf(f.get(), "%d\n", value);
-  return f.close() == 0 && n > 0;
+  char text[16];
+  const int length = snprintf(text, sizeof text, "%d\n", value);
+  kovaha::UniqueFd fd(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.valid()) return false;
+  ssize_t n;
+  do {
+    n = write(fd.get(), text, static_cast<size_t>(length));
+  } while (n < 0 && errno == EINTR);
+  return close(fd.release()) == 0 && n > 0;
 }
 
 }  // namespace
@@ -48,16 +80,19 @@ int KOVAHAChkIfChangePriority(void) {
   if (KOVAHAIsRunning() == 0) return 0;
   char path[64] = {0};
   snprintf(path, sizeof path, "/proc/%d/cmdline", static_cast<int>(getpid()));
-  kovaha::UniqueFile f(fopen(path, "re"));
-  if (!f) {
+  kovaha::UniqueFd fd = OpenForReading(path);
+  if (!fd.valid()) {
     HA_LOG_ERR("Failed to open %s", path);
     return 0;
   }
   char line[1024] = {0};
-  if (fgets(line, sizeof line, f.get()) == nullptr) {
+  const ssize_t n = ReadStart(fd, line, sizeof line);
+  if (n <= 0) {
     HA_LOG_ERR("Failed to get cmdline");
     return 0;
   }
+  // Only the first line counts, as a line read takes it.
+  if (char *newline = static_cast<char *>(memchr(line, '\n', static_cast<size_t>(n)))) newline[1] = '\0';
   return strncmp(line, kWebApiPrefixCgi, sizeof kWebApiPrefixCgi - 1) == 0 ||
          strncmp(line, kWebApiPrefixCore, sizeof kWebApiPrefixCore - 1) == 0;
 }
@@ -95,15 +130,27 @@ void KOVAHASetPriority(int nice, unsigned int ioPriority, int oomScoreAdj, int o
 
 namespace kovaha {
 
+namespace {
+
+// Whether a bracket of this thread holds the raised priorities (priorities are per thread).
+thread_local bool tRaisedByOuterBracket = false;
+
+}  // namespace
+
 PriorityBracket::PriorityBracket() : oomScoreAdj_(PRIORITY_UNSET), oomAdj_(PRIORITY_UNSET) {
+  // Saving the raised values only to write them back would change nothing.
+  if (tRaisedByOuterBracket) return;
   if (KOVAHAChkIfChangePriority() != 0 && KOVAHAGetPriority(&nice_, &ioPriority_, &oomScoreAdj_, &oomAdj_) != 0) {
     raised_ = true;
+    tRaisedByOuterBracket = true;
     KOVAHASetPriority(kRaisedNice, kRaisedIoPriority, kRaisedOomScoreAdj, kRaisedOomAdj);
   }
 }
 
 PriorityBracket::~PriorityBracket() {
-  if (raised_) KOVAHASetPriority(nice_, static_cast<unsigned int>(ioPriority_), oomScoreAdj_, oomAdj_);
+  if (!raised_) return;
+  KOVAHASetPriority(nice_, static_cast<unsigned int>(ioPriority_), oomScoreAdj_, oomAdj_);
+  tRaisedByOuterBracket = false;
 }
 
 }  // namespace kovaha

@@ -4,6 +4,11 @@
 //
 // Declare it as the first statement of the bracketed function, before its argument checks:
 //   kovaha::PriorityBracket bracket;
+//
+// Bracketed functions call each other (the role query asks the safe-mode test and the host
+// direction, each bracketed too). A bracket inside one that raised on the same thread does
+// nothing: the priorities are already raised, and the outer bracket restores the caller's
+// own when the outermost call returns.
 #ifndef KOVAHA_FRAME_PRIORITY_BRACKET_H
 #define KOVAHA_FRAME_PRIORITY_BRACKET_H
 
@@ -15,8 +20,6 @@ class PriorityBracket {
   ~PriorityBracket();
   PriorityBracket(const PriorityBracket &) = delete;
   PriorityBracket &operator=(const PriorityBracket &) = delete;
-
-  bool raised() const { return raised_; }
 
  private:
   bool raised_ = false;

@@ -9,12 +9,25 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "base/fixed_paths.h"
 #include "base/unique_fd.h"
 #include "harness/harness.h"
 #include "kovacore.h"
 #include "kovaha_conf.h"
 #include "kovaha_frame.h"
+#include "kovaha_state.h"
+
+// Every nice value the library asks for, in order (this executable's definition wins over
+// libc's for the library; the request is passed on to the kernel unchanged).
+static std::vector<int> gNiceRequests;
+
+extern "C" __attribute__((visibility("default"))) int setpriority(__priority_which_t which, id_t who,
+                                                                  int prio) __THROW {
+  gNiceRequests.push_back(prio);
+  return static_cast<int>(syscall(SYS_setpriority, which, who, prio));
+}
 
 namespace kovaha::test {
 namespace {
@@ -134,6 +147,37 @@ TEST_F(PriorityTest, ABracketedCallRaisesAndThenRestoresTheCallersPriorities) {
   ASSERT_EQ(5, write(fd.get(), "nodeA", 5));
   fd.reset();  // the end of the name for the child's read
   EXPECT_EQ(0, child.Wait());
+}
+
+// The role query runs bracketed calls inside its own bracket: the safe-mode test always, and
+// the host direction when it reads the node's name. Those inner brackets change nothing;
+// the outer one raises once and restores once, as the query returns.
+TEST_F(PriorityTest, BracketsInsideARaisedBracketLeaveThePrioritiesToTheOuterOne) {
+  struct Case {
+    const char *label;
+    bool safemode;
+    _tag_NODE_ROLE_TYPE_ role;
+  } cases[] = {
+      {"safe mode: the safe-mode test nested", true, NODE_ROLE_SAFEMODE},
+      {"active: the safe-mode test and the host direction nested", false, NODE_ROLE_ACTIVE},
+  };
+  BeNodeAOfRunningPair();
+  InstallFakeTool(kPathCrmMon).Reply("nodeA: ONLINE\nnodeB: ONLINE\n");
+  InstallFakeTool(kPathCrmResource).Reply("resource DUMMY_END is running on: nodeA\n");
+  for (const Case &c : cases) {
+    if (c.safemode) WriteFile(kPathSafemode, "");
+    else Remove(kPathSafemode);
+    ChildProcess child([&](ChildProcess::Control &) {
+      if (!PretendToBeProgram("kovascgi_KOVA.Storage.CGI.")) return 99;
+      setpriority(PRIO_PROCESS, 0, 5);
+      gNiceRequests.clear();
+      const bool role = KOVAHANodeRoleGet() == c.role;
+      const bool raisedOnceRestoredOnce = gNiceRequests == std::vector<int>{-15, 5};
+      const bool restored = getpriority(PRIO_PROCESS, 0) == 5;
+      return (role ? 0 : 1) | (raisedOnceRestoredOnce ? 0 : 2) | (restored ? 0 : 4);
+    });
+    EXPECT_EQ(0, child.Wait()) << c.label;
+  }
 }
 
 TEST_F(PriorityTest, OtherCallersRunAtTheirOwnPriority) {

@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The sandbox, the configuration files and the references of the benchmarks.
+#include "bench_support.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/fixed_paths.h"
+#include "base/unique_fd.h"
+
+extern char **environ;
+
+namespace kovaha::bench {
+namespace {
+
+void Die(const std::string &what) {
+  perror(what.c_str());
+  exit(2);
+}
+
+void MakeParents(const std::string &path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string dir = path.substr(0, slash);
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) Die("mkdir " + dir);
+  }
+}
+
+int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
+
+// The stored keys in table order, each with the value a configured pair would hold.
+std::vector<std::pair<std::string, std::string>> StoredPairs() {
+  const char *plain[][2] = {
+      {"drbd_if", "eth1"},          {"drbd_if_origin", "eth1"},     {"drbd_ip0", "169.254.1.1"},
+      {"drbd_ip1", "169.254.1.2"},  {"drbd_netmask", "255.255.255.252"}, {"drbd_bond_mode_origin", ""},
+      {"drbd_mtu_origin", "9000"},  {"host0", "nodeA"},             {"host1", "nodeB"},
+      {"ip0", "192.168.10.11"},     {"ip1", "192.168.10.12"},       {"corosync_key", "c2VjcmV0LWtleQ=="},
+      {"ha_sn", "1930PDN012345"},   {"ha_sn_custom", ""},           {"ha_model", "KS1221"},
+      {"ha_unique", "kovaha_ks1221"}, {"ha_hostname", "storage"},   {"ha_if_main", "eth0"},
+      {"ha_gateway", "192.168.10.1"}, {"begin_time", "1766500000"}, {"is_hybrid", "no"},
+      {"model_group", "ks"},        {"model0", "KS1221"},           {"model1", "KS1221"},
+      {"lan_num", "4"},
+  };
+  const char *indexed[][2] = {
+      {"ha_if", "eth"}, {"ha_ip", "192.168.20."}, {"ha_netmask", "255.255.255.0"}, {"ha_if_enabled", "yes"},
+      {"ha_bond_if", "bond"}, {"ha_bond_ip", "192.168.30."}, {"ha_bond_netmask", "255.255.255.0"},
+      {"ha_bond_if_enabled", "no"}, {"ha_mac_", "00:11:32:00:00:"}, {"mac0_", "00:11:32:aa:00:"},
+      {"mac1_", "00:11:32:bb:00:"},
+  };
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const auto &p : plain) pairs.emplace_back(p[0], p[1]);
+  for (const auto &p : indexed) {
+    for (int i = 0; i < 12; ++i) {
+      const std::string value = p[1];
+      const bool numbered = !value.empty() && (value.back() == '.' || value.back() == ':' ||
+                                               value == "eth" || value == "bond");
+      pairs.emplace_back(std::string(p[0]) + std::to_string(i), numbered ? value + std::to_string(10 + i) : value);
+    }
+  }
+  return pairs;
+}
+
+}  // namespace
+
+Sandbox::Sandbox() {
+  char pattern[] = "/tmp/kovaha-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) Die("mkdtemp");
+  root_ = pattern;
+  setenv(kovaha::kSandboxRootVariable, root_.c_str(), 1);
+  for (const char *dir : {"/tmp", "/etc", "/usr/bin", "/var/lib/ha", "/var/run", "/canned"}) MakeParents(Path(dir) + "/");
+  chmod(Path("/tmp").c_str(), 01777);
+}
+
+Sandbox::~Sandbox() {
+  nftw(root_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  unsetenv(kovaha::kSandboxRootVariable);
+}
+
+void Sandbox::Write(const std::string &fixed, const std::string &content) const {
+  const std::string path = Path(fixed);
+  MakeParents(path);
+  kovaha::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd.valid() || write(fd.get(), content.data(), content.size()) != static_cast<ssize_t>(content.size()))
+    Die("write " + path);
+}
+
+void Sandbox::Remove(const std::string &fixed) const { unlink(Path(fixed).c_str()); }
+
+void Sandbox::InstallTool(const std::string &fixed) const {
+  const std::string path = Path(fixed);
+  MakeParents(path);
+  unlink(path.c_str());
+  if (symlink(KOVAHA_INSTANT_TOOL_PATH, path.c_str()) != 0) Die("symlink " + path);
+}
+
+void Sandbox::Canned(const std::string &name, const std::string &arg2, const std::string &output) const {
+  Write("/canned/" + name + (arg2.empty() ? "" : "." + arg2), output);
+}
+
+void Sandbox::BeNodeAOfRunningPair(int confLines) const {
+  Write(kovaha::kPathHaRunning, "");
+  const std::string pid = std::to_string(getpid()) + "\n";
+  Write(kovaha::kPathCorosyncPid, pid);
+  Write(kovaha::kPathPacemakerPid, pid);
+  Write(kovaha::kPathHostnameOriginalTmp, "nodeA");
+  Write(kovaha::kPathHaConf, HaConfText(confLines));
+}
+
+void Sandbox::InstallClusterTools() const {
+  InstallTool(kovaha::kPathCrmMon);
+  InstallTool(kovaha::kPathCrmResource);
+  Canned("crm_mon", "",
+         "Stack: corosync\n"
+         "Current DC: nodeA (version 2.1.5-a3f44794f94) - partition with quorum\n"
+         "2 nodes configured\n"
+         "13 resource instances configured\n"
+         "\n"
+         "nodeA: ONLINE\n"
+         "nodeB: ONLINE\n");
+}
+
+void BecomeWebApiCaller(char **argv) {
+  static const char kWebApiPrefix[] = "kovascgi_KOVA.Core.Storage.";
+  if (getenv("KOVAHA_BENCH_PLAIN_CALLER") != nullptr) return;
+  if (strncmp(argv[0], kWebApiPrefix, sizeof kWebApiPrefix - 1) == 0) {
+    // The bracket's raised values: nice -15, real-time I/O class at level 0.
+    setpriority(PRIO_PROCESS, 0, -15);
+    syscall(SYS_ioprio_set, 1, getpid(), 1 << 13);
+    return;
+  }
+  static std::string name;
+  const char *slash = strrchr(argv[0], '/');
+  name = std::string(kWebApiPrefix) + (slash != nullptr ? slash + 1 : argv[0]);
+  argv[0] = name.data();
+  execv("/proc/self/exe", argv);
+  Die("execv /proc/self/exe");
+}
+
+std::string HaConfText(int lines) {
+  std::string text;
+  int written = 0;
+  for (const auto &[key, value] : StoredPairs()) {
+    text += key + "=\"" + value + "\"\n";
+    ++written;
+  }
+  for (int i = 0; written < lines; ++i, ++written) text += "setting_" + std::to_string(i) + "=\"value " + std::to_string(i) + "\"\n";
+  return text;
+}
+
+bool ReadWholeFile(const char *path, std::string *buf) {
+  kovaha::UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
+  struct stat st;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0) return false;
+  buf->resize(static_cast<size_t>(st.st_size) + 1);
+  size_t have = 0;
+  for (;;) {
+    ssize_t n = read(fd.get(), &(*buf)[have], buf->size() - have);
+    if (n < 0) return false;
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
+    if (have == buf->size()) buf->resize(buf->size() * 2);
+  }
+  buf->resize(have);
+  return true;
+}
+
+bool ScanFileForKey(const char *path, const char *key, char *value, size_t size) {
+  char buf[65536];
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return false;
+  buf[n] = '\0';
+  const size_t keyLength = strlen(key);
+  for (char *line = buf; line != nullptr && *line != '\0';) {
+    char *end = strchr(line, '\n');
+    if (strncmp(line, key, keyLength) == 0 && line[keyLength] == '=') {
+      const char *v = line + keyLength + 1;
+      const char *stop = end != nullptr ? end : v + strlen(v);
+      if (*v == '"') ++v;
+      if (stop > v && stop[-1] == '"') --stop;
+      snprintf(value, size, "%.*s", static_cast<int>(stop - v), v);
+      return true;
+    }
+    line = end != nullptr ? end + 1 : nullptr;
+  }
+  return false;
+}
+
+int ScanEveryPair(const char *path) {
+  static std::string buf;
+  if (!ReadWholeFile(path, &buf)) return -1;
+  int pairs = 0;
+  const char *p = buf.data();
+  const char *end = p + buf.size();
+  while (p < end) {
+    const char *newline = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char *lineEnd = newline != nullptr ? newline : end;
+    const char *eq = static_cast<const char *>(memchr(p, '=', static_cast<size_t>(lineEnd - p)));
+    if (eq != nullptr) {
+      benchmark::DoNotOptimize(eq);
+      ++pairs;
+    }
+    p = lineEnd + 1;
+  }
+  return pairs;
+}
+
+bool SpawnReadWait(const char *path, const std::vector<const char *> &argv) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  kovaha::UniqueFd readEnd(fds[0]);
+  kovaha::UniqueFd writeEnd(fds[1]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
+  std::vector<char *> args;
+  for (const char *a : argv) args.push_back(const_cast<char *>(a));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int err = posix_spawn(&pid, path, &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  writeEnd.reset();
+  if (err != 0) return false;
+  char buf[4096];
+  while (read(readEnd.get(), buf, sizeof buf) > 0) {
+  }
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace kovaha::bench
