@@ -1,5 +1,8 @@
 #include "frame/tool_output.h"
 
+#include <string.h>
+
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -8,27 +11,55 @@
 namespace kovaha {
 namespace {
 
-// Reads the next line of pipe into line, its newline kept and at most kToolLineMax bytes
-// in all: the rest of a longer line is read and dropped, so one runaway line costs no more
-// memory than that. false at the end of the output.
-bool ReadCappedLine(FILE *pipe, std::string *line) {
-  line->clear();
-  int c;
-  while ((c = getc_unlocked(pipe)) != EOF && c != '\n') {
-    if (line->size() < kToolLineMax - 1) line->push_back(static_cast<char>(c));
+// Splits a tool's output into lines. It takes the output a block at a time and finds each
+// line end with memchr, where a byte-at-a-time read would cost more than the rest of
+// reading a short report.
+class CappedLineReader {
+ public:
+  explicit CappedLineReader(FILE *pipe) : pipe_(pipe) {}
+
+  // The next line into line, its newline kept and at most kToolLineMax bytes in all: the
+  // rest of a longer line is read and dropped, so one runaway line costs no more memory
+  // than that. false at the end of the output.
+  bool Next(std::string *line) {
+    line->clear();
+    for (;;) {
+      if (next_ == end_ && !Fill()) return !line->empty();
+      const char *start = block_ + next_;
+      const size_t available = end_ - next_;
+      const char *newline = static_cast<const char *>(memchr(start, '\n', available));
+      const size_t text = newline != nullptr ? static_cast<size_t>(newline - start) : available;
+      line->append(start, std::min(text, kToolLineMax - 1 - line->size()));
+      next_ += newline != nullptr ? text + 1 : text;
+      if (newline != nullptr) {
+        line->push_back('\n');
+        return true;
+      }
+    }
   }
-  if (c == '\n') line->push_back('\n');
-  return !line->empty();
-}
+
+ private:
+  bool Fill() {
+    next_ = 0;
+    end_ = fread(block_, 1, sizeof block_, pipe_);
+    return end_ > 0;
+  }
+
+  FILE *pipe_;
+  char block_[4096];
+  size_t next_ = 0;
+  size_t end_ = 0;
+};
 
 }  // namespace
 
 ToolOutcome ReadToolOutput(FILE *pipe, const std::function<bool(char *line)> &onLine) {
   bool complete = true;
   try {
+    CappedLineReader reader(pipe);
     std::string line;
     line.reserve(256);
-    while (ReadCappedLine(pipe, &line)) {
+    while (reader.Next(&line)) {
       if (!onLine(line.data())) break;
     }
   } catch (const std::bad_alloc &) {

@@ -49,9 +49,12 @@ bool FoldMonitorLine(const char *line, std::map<std::string, unsigned int> *tabl
   // A name that does not fit the 64-byte field can be no configured host name; cutting it
   // could make it equal one, so the line is left out.
   if (nameLength >= kovaha::kHostnameSize || colon == nullptr) return true;
+  unsigned int bits = 0;
   for (const StateWord &w : kStateWords) {
-    if (strstr(colon, w.word) != nullptr) (*table)[std::string(line, nameLength)] |= w.bit;
+    if (strstr(colon, w.word) != nullptr) bits |= w.bit;
   }
+  // A line with none of the words leaves the table as it was.
+  if (bits != 0) (*table)[std::string(line, nameLength)] |= bits;
   return true;
 }
 

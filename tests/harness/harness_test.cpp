@@ -49,6 +49,28 @@ TEST_F(HarnessTest, HaShortcutsWriteTheSystemFiles) {
   EXPECT_EQ(1, KOVAHAIsRunning());
 }
 
+// The root is read at every use, and a path that cannot be put under it never reaches a call.
+TEST_F(HarnessTest, SysPathTakesTheRootOfEachUse) {
+  EXPECT_STREQ((Root() + kPathHaRunning).c_str(), SysPath(kPathHaRunning));
+  const std::string root = Root();
+  setenv(kSandboxRootVariable, "/elsewhere", 1);
+  EXPECT_STREQ("/elsewhere/tmp/.ha.running", SysPath(kPathHaRunning));
+  setenv(kSandboxRootVariable, root.c_str(), 1);
+
+  EXPECT_DEATH(
+      {
+        unsetenv(kSandboxRootVariable);
+        SysPath path(kPathHaRunning);
+      },
+      "KOVAHA_SANDBOX_ROOT is not set");
+  EXPECT_DEATH(
+      {
+        setenv(kSandboxRootVariable, ("/" + std::string(4080, 'r')).c_str(), 1);
+        SysPath path(kPathHaRunning);
+      },
+      "is too long for /tmp/.ha.running");
+}
+
 // Two cases that would see each other's file if the root were shared or cached.
 TEST_F(HarnessTest, CasesDoNotShareFilesFirst) {
   EXPECT_FALSE(Exists("/tmp/shared"));
