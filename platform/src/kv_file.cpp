@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <string.h>
 
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -29,7 +30,7 @@ bool PairLines(const _KVSZHASH &hash, const char *format, std::vector<KvKeyedLin
   edits->reserve(hash.pairs.size());
   for (const auto &[key, value] : hash.pairs) {
     std::string line;
-    if (!FormatKvLine(format, key.c_str(), value.c_str(), &line)) {
+    if (!FormatKvLine(format, key.data(), value.c_str(), &line)) {
       errno = EINVAL;
       return false;
     }
@@ -119,19 +120,36 @@ KVLIB_EXPORT int KVLIBFileGetPair(const char *file, PKVSZHASH *hash) {
   return NoThrow(-1, [&] {
     std::string text;
     if (!ReadFileText(file, &text)) return -1;
-    std::unordered_set<std::string_view> seen;
-    std::string key;
-    std::string value;
-    bool stored = true;
+    // The first line of a key is the one readers see; later duplicates do not count. A
+    // pair's position is marked once a line of this file gave it its value (the hash may
+    // hold pairs from before).
+    std::vector<bool> seen;
+    // Keys are C strings in the hash, so one holding a NUL byte is stored cut there; such
+    // lines count by their whole key, apart from the others.
+    std::unordered_set<std::string_view> seenWithNul;
+    int found = 0;
     kovacore::ForEachKvPair(text, kovacore::kKvSeparator, [&](const KvPair &pair) {
-      // The first line of a key is the one readers see; later duplicates do not count.
-      if (!seen.insert(pair.key).second) return true;
-      key.assign(pair.key);
-      value.assign(pair.value);
-      stored = KVLIBSzHashSetValue(hash, key.c_str(), value.c_str()) == 0;
-      return stored;
+      const std::string_view value = pair.value.substr(0, pair.value.find('\0'));
+      const size_t nul = pair.key.find('\0');
+      if (nul != std::string_view::npos) {
+        if (!seenWithNul.insert(pair.key).second) return true;
+      } else {
+        const _KVSZHASH::Pair *stored = *hash != nullptr ? (*hash)->Find(pair.key) : nullptr;
+        if (stored != nullptr) {
+          const size_t at = static_cast<size_t>(stored - (*hash)->pairs.data());
+          if (at < seen.size() && seen[at]) return true;
+        }
+      }
+      if (*hash == nullptr && (*hash = KVLIBSzHashAlloc(0)) == nullptr) throw std::bad_alloc();
+      const size_t at = (*hash)->Set(pair.key.substr(0, nul), value);
+      if (nul == std::string_view::npos) {
+        if (at >= seen.size()) seen.resize(at + 1, false);
+        seen[at] = true;
+      }
+      ++found;
+      return true;
     });
-    return stored ? static_cast<int>(seen.size()) : -1;
+    return found;
   });
 }
 

@@ -34,7 +34,7 @@ bool SectionLines(const char *name, const _KVSZHASH &hash, const char *format, s
   lines->push_back(std::string("[") + name + "]\n");
   for (const auto &[key, value] : hash.pairs) {
     std::string line;
-    if (!FormatKvLine(format, key.c_str(), value.c_str(), &line)) return false;
+    if (!FormatKvLine(format, key.data(), value.c_str(), &line)) return false;
     lines->push_back(std::move(line));
   }
   lines->push_back("\n");
