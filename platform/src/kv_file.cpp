@@ -1,7 +1,9 @@
 // Key/value files: reading pairs, and setting keys by rewriting the file line by line.
 #include <errno.h>
+#include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <string_view>
@@ -123,29 +125,23 @@ KVLIB_EXPORT int KVLIBFileGetPair(const char *file, PKVSZHASH *hash) {
     // The first line of a key is the one readers see; later duplicates do not count. A
     // pair's position is marked once a line of this file gave it its value (the hash may
     // hold pairs from before).
-    std::vector<bool> seen;
+    std::vector<uint8_t> seen;
     // Keys are C strings in the hash, so one holding a NUL byte is stored cut there; such
     // lines count by their whole key, apart from the others.
     std::unordered_set<std::string_view> seenWithNul;
     int found = 0;
     kovacore::ForEachKvPair(text, kovacore::kKvSeparator, [&](const KvPair &pair) {
-      const std::string_view value = pair.value.substr(0, pair.value.find('\0'));
-      const size_t nul = pair.key.find('\0');
-      if (nul != std::string_view::npos) {
-        if (!seenWithNul.insert(pair.key).second) return true;
-      } else {
-        const _KVSZHASH::Pair *stored = *hash != nullptr ? (*hash)->Find(pair.key) : nullptr;
-        if (stored != nullptr) {
-          const size_t at = static_cast<size_t>(stored - (*hash)->pairs.data());
-          if (at < seen.size() && seen[at]) return true;
-        }
-      }
       if (*hash == nullptr && (*hash = KVLIBSzHashAlloc(0)) == nullptr) throw std::bad_alloc();
-      const size_t at = (*hash)->Set(pair.key.substr(0, nul), value);
+      const size_t nul = pair.key.find('\0');
+      if (nul != std::string_view::npos && !seenWithNul.insert(pair.key).second) return true;
+      bool added;
+      const size_t at = (*hash)->Place(pair.key.substr(0, nul), &added);
       if (nul == std::string_view::npos) {
-        if (at >= seen.size()) seen.resize(at + 1, false);
-        seen[at] = true;
+        if (at >= seen.size()) seen.resize(std::max(at + 1, seen.size() * 2), 0);
+        if (!added && seen[at]) return true;
+        seen[at] = 1;
       }
+      (*hash)->pairs[at].value.assign(pair.value.substr(0, pair.value.find('\0')));
       ++found;
       return true;
     });

@@ -50,7 +50,8 @@ void _KVSZHASH::Grow() {
 std::string_view _KVSZHASH::CopyKey(std::string_view key) {
   if (blockLeft_ < key.size() + 1) {
     const size_t size = std::max(blockSize_, key.size() + 1);
-    blocks_.push_back(std::make_unique<char[]>(size));
+    // Not zeroed: every byte handed out is written first.
+    blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
     blockFree_ = blocks_.back().get();
     blockLeft_ = size;
   }
@@ -62,24 +63,32 @@ std::string_view _KVSZHASH::CopyKey(std::string_view key) {
   return std::string_view(copy, key.size());
 }
 
-size_t _KVSZHASH::Set(std::string_view key, std::string_view value) {
+size_t _KVSZHASH::Place(std::string_view key, bool *added) {
   const size_t hash = HashOf(key);
   size_t slot = SlotOf(key, hash);
-  if (slots_[slot] != 0) {
-    const size_t at = slots_[slot] - 1;
-    pairs[at].value.assign(value);
-    return at;
-  }
+  *added = slots_[slot] == 0;
+  if (!*added) return slots_[slot] - 1;
   if ((pairs.size() + 1) * 2 > slots_.size()) {
     Grow();
     slot = SlotOf(key, hash);
   }
-  // The value first: if anything here fails, the index does not yet point at the pair.
-  Pair pair{std::string_view(), std::string(value)};
-  pair.key = CopyKey(key);
-  pairs.push_back(std::move(pair));
+  // The pair first: if the key's copy fails, the index does not yet point at it.
+  pairs.push_back(Pair{std::string_view(), std::string()});
+  try {
+    pairs.back().key = CopyKey(key);
+  } catch (...) {
+    pairs.pop_back();
+    throw;
+  }
   slots_[slot] = static_cast<uint32_t>(pairs.size());
   return pairs.size() - 1;
+}
+
+size_t _KVSZHASH::Set(std::string_view key, std::string_view value) {
+  bool added;
+  const size_t at = Place(key, &added);
+  pairs[at].value.assign(value);
+  return at;
 }
 
 void _KVSZHASH::Clear() {
