@@ -48,8 +48,12 @@ bool ParseKvLine(std::string_view line, const char *separators, KvPair *pair) {
 
 std::optional<std::string_view> FindKvValue(std::string_view text, std::string_view key, const char *separators) {
   // Only a line holding the key's text can hold the key: parse those lines alone, in order.
-  for (size_t at = key.empty() ? std::string_view::npos : text.find(key); at != std::string_view::npos;
-       at = text.find(key, at)) {
+  // memmem finds the text in one pass where a search by first character stops at each.
+  const auto find = [&](size_t from) {
+    const void *at = memmem(text.data() + from, text.size() - from, key.data(), key.size());
+    return at == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char *>(at) - text.data());
+  };
+  for (size_t at = key.empty() ? std::string_view::npos : find(0); at != std::string_view::npos; at = find(at)) {
     const size_t newline = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
     const size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
     const size_t end = text.find('\n', at);

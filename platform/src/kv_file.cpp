@@ -134,14 +134,15 @@ KVLIB_EXPORT int KVLIBFileGetPair(const char *file, PKVSZHASH *hash) {
       if (*hash == nullptr && (*hash = KVLIBSzHashAlloc(0)) == nullptr) throw std::bad_alloc();
       const size_t nul = pair.key.find('\0');
       if (nul != std::string_view::npos && !seenWithNul.insert(pair.key).second) return true;
+      const std::string_view value = pair.value.substr(0, pair.value.find('\0'));
       bool added;
-      const size_t at = (*hash)->Place(pair.key.substr(0, nul), &added);
+      const size_t at = (*hash)->Place(pair.key.substr(0, nul), value, &added);
       if (nul == std::string_view::npos) {
         if (at >= seen.size()) seen.resize(std::max(at + 1, seen.size() * 2), 0);
         if (!added && seen[at]) return true;
         seen[at] = 1;
       }
-      (*hash)->pairs[at].value.assign(pair.value.substr(0, pair.value.find('\0')));
+      if (!added) (*hash)->pairs[at].value.assign(value);
       ++found;
       return true;
     });

@@ -25,7 +25,7 @@ _KVSZHASH::_KVSZHASH(size_t capacity) : blockSize_(std::max<size_t>(capacity, 16
   pairs.reserve(capacity);
   size_t slots = kMinSlots;
   while (slots < capacity * 2) slots *= 2;
-  slots_.assign(slots, 0);
+  slots_ = std::vector<uint32_t>(slots);
 }
 
 size_t _KVSZHASH::SlotOf(std::string_view key, size_t hash) const {
@@ -63,7 +63,7 @@ std::string_view _KVSZHASH::CopyKey(std::string_view key) {
   return std::string_view(copy, key.size());
 }
 
-size_t _KVSZHASH::Place(std::string_view key, bool *added) {
+size_t _KVSZHASH::Place(std::string_view key, std::string_view value, bool *added) {
   const size_t hash = HashOf(key);
   size_t slot = SlotOf(key, hash);
   *added = slots_[slot] == 0;
@@ -73,7 +73,7 @@ size_t _KVSZHASH::Place(std::string_view key, bool *added) {
     slot = SlotOf(key, hash);
   }
   // The pair first: if the key's copy fails, the index does not yet point at it.
-  pairs.push_back(Pair{std::string_view(), std::string()});
+  pairs.push_back(Pair{std::string_view(), std::string(value)});
   try {
     pairs.back().key = CopyKey(key);
   } catch (...) {
@@ -86,8 +86,8 @@ size_t _KVSZHASH::Place(std::string_view key, bool *added) {
 
 size_t _KVSZHASH::Set(std::string_view key, std::string_view value) {
   bool added;
-  const size_t at = Place(key, &added);
-  pairs[at].value.assign(value);
+  const size_t at = Place(key, value, &added);
+  if (!added) pairs[at].value.assign(value);
   return at;
 }
 

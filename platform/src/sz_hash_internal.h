@@ -27,9 +27,9 @@ struct _KVSZHASH {
 
   // The pair of key, or nullptr.
   Pair *Find(std::string_view key);
-  // The position of key's pair, added at the end with an empty value when key is new
-  // (*added then true).
-  size_t Place(std::string_view key, bool *added);
+  // The position of key's pair; when key is new, the pair is added at the end with value
+  // (*added then true). An existing pair keeps its value.
+  size_t Place(std::string_view key, std::string_view value, bool *added);
   // Gives key the value, adding the pair at the end when key is new; its position.
   size_t Set(std::string_view key, std::string_view value);
   void Clear();

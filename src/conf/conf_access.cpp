@@ -26,6 +26,16 @@ bool ResolveKey(HA_CONF_TYPE type, int idx, HA_CONF_TYPE *realType, char *key) {
   return true;
 }
 
+// Copies src into dst of size bytes, cut to fit and terminated; the length of src. A plain
+// copy: this runs on every configuration read, where printf's cost showed.
+size_t CopyCut(char *dst, size_t size, const char *src) {
+  const size_t len = strlen(src);
+  const size_t copied = len < size ? len : size - 1;
+  memcpy(dst, src, copied);
+  dst[copied] = '\0';
+  return len;
+}
+
 // Writes one pair into the cache, which is made ours first; false when either failed.
 bool CacheSet(const char *key, const char *value, const char *format) {
   const SysPath cache(kovaha::kPathHaConfCache);
@@ -45,7 +55,7 @@ int ConfFileValueGet(const char *file, const char *key, char *value) {
   // shows as filling it rather than passing cut.
   char found[kConfValueSize + 1] = {0};
   if (KVLIBFileGetKeyValue(file, key, found, sizeof found, 0) <= 0) return 0;
-  if (HASnprintf(value, kConfValueSize, "%s", found) == -1) {
+  if (CopyCut(value, kConfValueSize, found) >= static_cast<size_t>(kConfValueSize)) {
     HA_LOG_ERRNO_TEXT(ENOBUFS);
     return 0;
   }
@@ -80,7 +90,7 @@ int KOVAHAGetConf(HA_CONF_TYPE type, int idx, char *buf, int size) {
     // Callers of the custom serial pass a 31-byte field and take all of it as is.
     memcpy(buf, value, 31);
   } else {
-    snprintf(buf, static_cast<size_t>(size), "%s", value);
+    CopyCut(buf, static_cast<size_t>(size), value);
   }
   return 0;
 }
