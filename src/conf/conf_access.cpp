@@ -36,9 +36,9 @@ size_t CopyCut(char *dst, size_t size, const char *src) {
   return len;
 }
 
-// Writes one pair into the cache, which is made ours first; false when either failed.
-bool CacheSet(const char *key, const char *value, const char *format) {
-  const SysPath cache(kovaha::kPathHaConfCache);
+// Writes one pair into the cache at path, which is made ours first; false when either
+// failed.
+bool CacheSet(const char *cache, const char *key, const char *value, const char *format) {
   return kovaha::ConfCacheMakeOurs(cache) && KVLIBFileSetKeyValue(cache, key, value, format) != -1;
 }
 
@@ -74,7 +74,6 @@ int KOVAHAGetConf(HA_CONF_TYPE type, int idx, char *buf, int size) {
   if (!ResolveKey(type, idx, &realType, key)) return -1;
 
   char value[kovaha::kConfValueSize] = {0};
-  const SysPath conf(kovaha::kPathHaConf);
   const SysPath cache(kovaha::kPathHaConfCache);
   const bool cacheable = kovaha::ConfIsCacheable(realType);
   // A cache that is not ours is not read: the value comes from ha.conf, and the cache
@@ -82,8 +81,8 @@ int KOVAHAGetConf(HA_CONF_TYPE type, int idx, char *buf, int size) {
   if (cacheable && kovaha::ConfCacheIsOurs(cache) && kovaha::ConfFileValueGet(cache, key, value) == 1) {
     // served from the cache
   } else {
-    if (kovaha::ConfFileValueGet(conf, key, value) == 0) return -1;
-    if (cacheable && !CacheSet(key, value, nullptr)) HA_LOG_ERR("Failed to set key");
+    if (kovaha::ConfFileValueGet(SysPath(kovaha::kPathHaConf), key, value) == 0) return -1;
+    if (cacheable && !CacheSet(cache, key, value, nullptr)) HA_LOG_ERR("Failed to set key");
   }
 
   if (realType == HA_CONF_SN_CUSTOM && size == 31) {
@@ -113,7 +112,8 @@ int KOVAHASetConf(HA_CONF_TYPE type, int idx, const char *value) {
     HA_LOG_ERR("Failed to set key: %s", kovaha::kConfTypes[realType].name);
     return -1;
   }
-  if (kovaha::ConfIsCacheable(realType) && !CacheSet(key, value, kovaha::kConfLineFormat)) {
+  if (kovaha::ConfIsCacheable(realType) &&
+      !CacheSet(SysPath(kovaha::kPathHaConfCache), key, value, kovaha::kConfLineFormat)) {
     HA_LOG_ERR("Failed to set key: %s", kovaha::kConfTypes[realType].name);
     return -1;
   }
