@@ -46,7 +46,7 @@ bool ParseKvLine(std::string_view line, const char *separators, KvPair *pair) {
   return true;
 }
 
-std::optional<std::string_view> FindKvValue(std::string_view text, std::string_view key, const char *separators) {
+std::optional<KvLine> FindKvLine(std::string_view text, std::string_view key, const char *separators) {
   // Only a line holding the key's text can hold the key: parse those lines alone, in order.
   // memmem finds the text in one pass where a search by first character stops at each.
   const auto find = [&](size_t from) {
@@ -59,10 +59,26 @@ std::optional<std::string_view> FindKvValue(std::string_view text, std::string_v
     const size_t end = text.find('\n', at);
     const size_t next = end == std::string_view::npos ? text.size() : end + 1;
     KvPair pair;
-    if (ParseKvLine(text.substr(begin, next - begin), separators, &pair) && pair.key == key) return pair.value;
+    if (ParseKvLine(text.substr(begin, next - begin), separators, &pair) && pair.key == key)
+      return KvLine{begin, next, pair.value};
     at = next;
   }
   return std::nullopt;
+}
+
+std::optional<std::string_view> FindKvValue(std::string_view text, std::string_view key, const char *separators) {
+  auto line = FindKvLine(text, key, separators);
+  if (!line) return std::nullopt;
+  return line->value;
+}
+
+void SetKvLine(std::string *text, std::string_view key, std::string_view line) {
+  if (!text->empty() && text->back() != '\n') *text += '\n';
+  auto found = FindKvLine(*text, key);
+  if (found)
+    text->replace(found->begin, found->end - found->begin, line);
+  else
+    text->append(line);
 }
 
 bool FormatKvLine(const char *format, const char *key, const char *value, std::string *line) {

@@ -71,9 +71,7 @@ KVLIB_EXPORT int KVLIBFileSetKeyValue(const char *file, const char *key, const c
       return -1;
     }
     int rc = RewriteFile(file, [&](std::string &content) {
-      KvDocument doc(content);
-      doc.Set({{key, std::move(line)}});
-      content = doc.Text();
+      kovacore::SetKvLine(&content, key, line);
       return true;
     });
     return rc == 0 ? 1 : -1;

@@ -106,6 +106,11 @@ TEST_F(KvFileTest, ReplacesInPlaceKeepingOtherLinesAndMode) {
   EXPECT_EQ(1, KVLIBFileSetKeyValue(File().c_str(), "d", "4", nullptr));
   EXPECT_EQ("# settings\na=1\n\nb=\"20\"\n[x]\n\tc=30\nd=4\n", ReadFile("/tmp/kv/test.conf"));
   EXPECT_EQ(0600, FileMode("/tmp/kv/test.conf"));
+
+  // Only the key's first line changes; lines that merely hold its text stay.
+  WriteFile("/tmp/kv/test.conf", "xb=9\n#b=no\nbb=8\nb=1\nb=2\nlast=x");
+  EXPECT_EQ(1, KVLIBFileSetKeyValue(File().c_str(), "b", "5", nullptr));
+  EXPECT_EQ("xb=9\n#b=no\nbb=8\nb=5\nb=2\nlast=x\n", ReadFile("/tmp/kv/test.conf"));
 }
 
 TEST_F(KvFileTest, RefusesWhatCannotBeReadBackAndLeavesFileAsItWas) {
