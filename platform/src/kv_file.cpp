@@ -30,13 +30,13 @@ namespace {
 // The lines of every pair of hash; false (errno EINVAL) when one cannot be stored.
 bool PairLines(const _KVSZHASH &hash, const char *format, std::vector<KvKeyedLine> *edits) {
   edits->reserve(hash.pairs.size());
-  for (const auto &[key, value] : hash.pairs) {
+  for (const auto &pair : hash.pairs) {
     std::string line;
-    if (!FormatKvLine(format, key.data(), value.c_str(), &line)) {
+    if (!FormatKvLine(format, pair.key.data(), pair.value.c_str(), &line)) {
       errno = EINVAL;
       return false;
     }
-    edits->push_back({key, std::move(line)});
+    edits->push_back({pair.key, std::move(line)});
   }
   return true;
 }

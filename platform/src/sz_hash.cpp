@@ -32,7 +32,7 @@ size_t _KVSZHASH::SlotOf(std::string_view key, size_t hash) const {
   const size_t mask = slots_.size() - 1;
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const uint32_t at = slots_[slot];
-    if (at == 0 || pairs[at - 1].key == key) return slot;
+    if (at == 0 || (pairs[at - 1].hash == hash && pairs[at - 1].key == key)) return slot;
   }
 }
 
@@ -44,7 +44,13 @@ _KVSZHASH::Pair *_KVSZHASH::Find(std::string_view key) {
 void _KVSZHASH::Grow() {
   std::vector<uint32_t> slots(slots_.size() * 2, 0);
   slots_.swap(slots);
-  for (size_t i = 0; i < pairs.size(); ++i) slots_[SlotOf(pairs[i].key, HashOf(pairs[i].key))] = static_cast<uint32_t>(i + 1);
+  // Keys are unique: each goes to the first free slot from its hash.
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    size_t slot = pairs[i].hash & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<uint32_t>(i + 1);
+  }
 }
 
 std::string_view _KVSZHASH::CopyKey(std::string_view key) {
@@ -73,7 +79,7 @@ size_t _KVSZHASH::Place(std::string_view key, std::string_view value, bool *adde
     slot = SlotOf(key, hash);
   }
   // The pair first: if the key's copy fails, the index does not yet point at it.
-  pairs.push_back(Pair{std::string_view(), std::string(value)});
+  pairs.push_back(Pair{std::string_view(), std::string(value), hash});
   try {
     pairs.back().key = CopyKey(key);
   } catch (...) {

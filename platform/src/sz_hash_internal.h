@@ -20,6 +20,7 @@ struct _KVSZHASH {
   struct Pair {
     std::string_view key;  // key.data() is a terminated C string
     std::string value;
+    size_t hash;  // of key, kept so that growing the index hashes nothing again
   };
 
   // capacity: the number of pairs to make room for at once.
