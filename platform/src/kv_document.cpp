@@ -46,19 +46,39 @@ bool ParseKvLine(std::string_view line, const char *separators, KvPair *pair) {
   return true;
 }
 
-std::optional<std::string_view> FindKvValue(std::string_view text, std::string_view key, const char *separators) {
+std::optional<KvLine> FindKvLine(std::string_view text, std::string_view key, const char *separators) {
   // Only a line holding the key's text can hold the key: parse those lines alone, in order.
-  for (size_t at = key.empty() ? std::string_view::npos : text.find(key); at != std::string_view::npos;
-       at = text.find(key, at)) {
+  // memmem finds the text in one pass where a search by first character stops at each.
+  const auto find = [&](size_t from) {
+    const void *at = memmem(text.data() + from, text.size() - from, key.data(), key.size());
+    return at == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char *>(at) - text.data());
+  };
+  for (size_t at = key.empty() ? std::string_view::npos : find(0); at != std::string_view::npos; at = find(at)) {
     const size_t newline = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
     const size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
     const size_t end = text.find('\n', at);
     const size_t next = end == std::string_view::npos ? text.size() : end + 1;
     KvPair pair;
-    if (ParseKvLine(text.substr(begin, next - begin), separators, &pair) && pair.key == key) return pair.value;
+    if (ParseKvLine(text.substr(begin, next - begin), separators, &pair) && pair.key == key)
+      return KvLine{begin, next, pair.value};
     at = next;
   }
   return std::nullopt;
+}
+
+std::optional<std::string_view> FindKvValue(std::string_view text, std::string_view key, const char *separators) {
+  auto line = FindKvLine(text, key, separators);
+  if (!line) return std::nullopt;
+  return line->value;
+}
+
+void SetKvLine(std::string *text, std::string_view key, std::string_view line) {
+  if (!text->empty() && text->back() != '\n') *text += '\n';
+  auto found = FindKvLine(*text, key);
+  if (found)
+    text->replace(found->begin, found->end - found->begin, line);
+  else
+    text->append(line);
 }
 
 bool FormatKvLine(const char *format, const char *key, const char *value, std::string *line) {

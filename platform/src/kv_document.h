@@ -37,9 +37,26 @@ void ForEachKvPair(std::string_view text, const char *separators, Visit visit) {
   }
 }
 
+// The first line of text holding a key: where it begins and ends (its line end included)
+// and its value.
+struct KvLine {
+  size_t begin;
+  size_t end;
+  std::string_view value;
+};
+
+// The first line of text holding key, or nothing.
+std::optional<KvLine> FindKvLine(std::string_view text, std::string_view key,
+                                 const char *separators = kKvSeparator);
+
 // The value of the first line of text holding key, or nothing.
 std::optional<std::string_view> FindKvValue(std::string_view text, std::string_view key,
                                             const char *separators = kKvSeparator);
+
+// What KvDocument::Set does for one edit, in place on the text without splitting it into
+// lines: the first line holding key becomes line, or line is appended; the last line gets
+// a line end if it lacks one.
+void SetKvLine(std::string *text, std::string_view key, std::string_view line);
 
 // printf(format, key, value) into *line, a line end added when the format has none;
 // format NULL gives "key=value\n". False when the pair would not read back as the same

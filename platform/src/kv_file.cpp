@@ -1,7 +1,10 @@
 // Key/value files: reading pairs, and setting keys by rewriting the file line by line.
 #include <errno.h>
+#include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -27,13 +30,13 @@ namespace {
 // The lines of every pair of hash; false (errno EINVAL) when one cannot be stored.
 bool PairLines(const _KVSZHASH &hash, const char *format, std::vector<KvKeyedLine> *edits) {
   edits->reserve(hash.pairs.size());
-  for (const auto &[key, value] : hash.pairs) {
+  for (const auto &pair : hash.pairs) {
     std::string line;
-    if (!FormatKvLine(format, key.c_str(), value.c_str(), &line)) {
+    if (!FormatKvLine(format, pair.key.data(), pair.value.c_str(), &line)) {
       errno = EINVAL;
       return false;
     }
-    edits->push_back({key, std::move(line)});
+    edits->push_back({pair.key, std::move(line)});
   }
   return true;
 }
@@ -68,9 +71,7 @@ KVLIB_EXPORT int KVLIBFileSetKeyValue(const char *file, const char *key, const c
       return -1;
     }
     int rc = RewriteFile(file, [&](std::string &content) {
-      KvDocument doc(content);
-      doc.Set({{key, std::move(line)}});
-      content = doc.Text();
+      kovacore::SetKvLine(&content, key, line);
       return true;
     });
     return rc == 0 ? 1 : -1;
@@ -119,19 +120,31 @@ KVLIB_EXPORT int KVLIBFileGetPair(const char *file, PKVSZHASH *hash) {
   return NoThrow(-1, [&] {
     std::string text;
     if (!ReadFileText(file, &text)) return -1;
-    std::unordered_set<std::string_view> seen;
-    std::string key;
-    std::string value;
-    bool stored = true;
+    // The first line of a key is the one readers see; later duplicates do not count. A
+    // pair's position is marked once a line of this file gave it its value (the hash may
+    // hold pairs from before).
+    std::vector<uint8_t> seen;
+    // Keys are C strings in the hash, so one holding a NUL byte is stored cut there; such
+    // lines count by their whole key, apart from the others.
+    std::unordered_set<std::string_view> seenWithNul;
+    int found = 0;
     kovacore::ForEachKvPair(text, kovacore::kKvSeparator, [&](const KvPair &pair) {
-      // The first line of a key is the one readers see; later duplicates do not count.
-      if (!seen.insert(pair.key).second) return true;
-      key.assign(pair.key);
-      value.assign(pair.value);
-      stored = KVLIBSzHashSetValue(hash, key.c_str(), value.c_str()) == 0;
-      return stored;
+      if (*hash == nullptr && (*hash = KVLIBSzHashAlloc(0)) == nullptr) throw std::bad_alloc();
+      const size_t nul = pair.key.find('\0');
+      if (nul != std::string_view::npos && !seenWithNul.insert(pair.key).second) return true;
+      const std::string_view value = pair.value.substr(0, pair.value.find('\0'));
+      bool added;
+      const size_t at = (*hash)->Place(pair.key.substr(0, nul), value, &added);
+      if (nul == std::string_view::npos) {
+        if (at >= seen.size()) seen.resize(std::max(at + 1, seen.size() * 2), 0);
+        if (!added && seen[at]) return true;
+        seen[at] = 1;
+      }
+      if (!added) (*hash)->pairs[at].value.assign(value);
+      ++found;
+      return true;
     });
-    return stored ? static_cast<int>(seen.size()) : -1;
+    return found;
   });
 }
 

@@ -32,9 +32,9 @@ std::string_view Trimmed(std::string_view line) {
 // The lines of the section: header, pairs, closing empty line. False when a pair cannot be stored.
 bool SectionLines(const char *name, const _KVSZHASH &hash, const char *format, std::vector<std::string> *lines) {
   lines->push_back(std::string("[") + name + "]\n");
-  for (const auto &[key, value] : hash.pairs) {
+  for (const auto &pair : hash.pairs) {
     std::string line;
-    if (!FormatKvLine(format, key.c_str(), value.c_str(), &line)) return false;
+    if (!FormatKvLine(format, pair.key.data(), pair.value.c_str(), &line)) return false;
     lines->push_back(std::move(line));
   }
   lines->push_back("\n");

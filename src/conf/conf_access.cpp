@@ -26,9 +26,19 @@ bool ResolveKey(HA_CONF_TYPE type, int idx, HA_CONF_TYPE *realType, char *key) {
   return true;
 }
 
-// Writes one pair into the cache, which is made ours first; false when either failed.
-bool CacheSet(const char *key, const char *value, const char *format) {
-  const SysPath cache(kovaha::kPathHaConfCache);
+// Copies src into dst of size bytes, cut to fit and terminated; the length of src. A plain
+// copy: this runs on every configuration read, where printf's cost showed.
+size_t CopyCut(char *dst, size_t size, const char *src) {
+  const size_t len = strlen(src);
+  const size_t copied = len < size ? len : size - 1;
+  memcpy(dst, src, copied);
+  dst[copied] = '\0';
+  return len;
+}
+
+// Writes one pair into the cache at path, which is made ours first; false when either
+// failed.
+bool CacheSet(const char *cache, const char *key, const char *value, const char *format) {
   return kovaha::ConfCacheMakeOurs(cache) && KVLIBFileSetKeyValue(cache, key, value, format) != -1;
 }
 
@@ -45,7 +55,7 @@ int ConfFileValueGet(const char *file, const char *key, char *value) {
   // shows as filling it rather than passing cut.
   char found[kConfValueSize + 1] = {0};
   if (KVLIBFileGetKeyValue(file, key, found, sizeof found, 0) <= 0) return 0;
-  if (HASnprintf(value, kConfValueSize, "%s", found) == -1) {
+  if (CopyCut(value, kConfValueSize, found) >= static_cast<size_t>(kConfValueSize)) {
     HA_LOG_ERRNO_TEXT(ENOBUFS);
     return 0;
   }
@@ -64,7 +74,6 @@ int KOVAHAGetConf(HA_CONF_TYPE type, int idx, char *buf, int size) {
   if (!ResolveKey(type, idx, &realType, key)) return -1;
 
   char value[kovaha::kConfValueSize] = {0};
-  const SysPath conf(kovaha::kPathHaConf);
   const SysPath cache(kovaha::kPathHaConfCache);
   const bool cacheable = kovaha::ConfIsCacheable(realType);
   // A cache that is not ours is not read: the value comes from ha.conf, and the cache
@@ -72,15 +81,15 @@ int KOVAHAGetConf(HA_CONF_TYPE type, int idx, char *buf, int size) {
   if (cacheable && kovaha::ConfCacheIsOurs(cache) && kovaha::ConfFileValueGet(cache, key, value) == 1) {
     // served from the cache
   } else {
-    if (kovaha::ConfFileValueGet(conf, key, value) == 0) return -1;
-    if (cacheable && !CacheSet(key, value, nullptr)) HA_LOG_ERR("Failed to set key");
+    if (kovaha::ConfFileValueGet(SysPath(kovaha::kPathHaConf), key, value) == 0) return -1;
+    if (cacheable && !CacheSet(cache, key, value, nullptr)) HA_LOG_ERR("Failed to set key");
   }
 
   if (realType == HA_CONF_SN_CUSTOM && size == 31) {
     // Callers of the custom serial pass a 31-byte field and take all of it as is.
     memcpy(buf, value, 31);
   } else {
-    snprintf(buf, static_cast<size_t>(size), "%s", value);
+    CopyCut(buf, static_cast<size_t>(size), value);
   }
   return 0;
 }
@@ -103,7 +112,8 @@ int KOVAHASetConf(HA_CONF_TYPE type, int idx, const char *value) {
     HA_LOG_ERR("Failed to set key: %s", kovaha::kConfTypes[realType].name);
     return -1;
   }
-  if (kovaha::ConfIsCacheable(realType) && !CacheSet(key, value, kovaha::kConfLineFormat)) {
+  if (kovaha::ConfIsCacheable(realType) &&
+      !CacheSet(SysPath(kovaha::kPathHaConfCache), key, value, kovaha::kConfLineFormat)) {
     HA_LOG_ERR("Failed to set key: %s", kovaha::kConfTypes[realType].name);
     return -1;
   }

@@ -106,6 +106,11 @@ TEST_F(KvFileTest, ReplacesInPlaceKeepingOtherLinesAndMode) {
   EXPECT_EQ(1, KVLIBFileSetKeyValue(File().c_str(), "d", "4", nullptr));
   EXPECT_EQ("# settings\na=1\n\nb=\"20\"\n[x]\n\tc=30\nd=4\n", ReadFile("/tmp/kv/test.conf"));
   EXPECT_EQ(0600, FileMode("/tmp/kv/test.conf"));
+
+  // Only the key's first line changes; lines that merely hold its text stay.
+  WriteFile("/tmp/kv/test.conf", "xb=9\n#b=no\nbb=8\nb=1\nb=2\nlast=x");
+  EXPECT_EQ(1, KVLIBFileSetKeyValue(File().c_str(), "b", "5", nullptr));
+  EXPECT_EQ("xb=9\n#b=no\nbb=8\nb=5\nb=2\nlast=x\n", ReadFile("/tmp/kv/test.conf"));
 }
 
 TEST_F(KvFileTest, RefusesWhatCannotBeReadBackAndLeavesFileAsItWas) {
@@ -229,6 +234,31 @@ TEST_F(KvFileTest, GetKeysAndGetPairFillTheHash) {
   EXPECT_STREQ("d", KVLIBSzListGet(keys.get(), 2));
   EXPECT_STREQ("1", KVLIBSzHashGetValue(all.get(), "a"));  // the first line of a key wins
   EXPECT_EQ(-1, KVLIBFileGetPair(File("missing.conf").c_str(), all.addr()));
+}
+
+TEST_F(KvFileTest, GetPairIntoAFilledHashTakesEachKeysFirstLine) {
+  // A key of the hash is overwritten by the file's first line of it, whatever came before;
+  // a key holding a NUL byte is stored cut there and counts as its own key.
+  const std::string text = std::string("old=file\nnew=1\nold=later\nnew=2\nnul") + '\0' + "x=cut\nnul=plain\n";
+  WriteFile("/tmp/kv/test.conf", text);
+  SzHash hash(4);
+  ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "kept", "k"));
+  ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "old", "hash"));
+  EXPECT_EQ(4, KVLIBFileGetPair(File().c_str(), hash.addr()));
+  SzList keys(8);
+  EXPECT_EQ(4, KVLIBSzHashEnumKey(hash.get(), keys.addr()));
+  std::vector<std::string> order;
+  for (int i = 0; i < keys.get()->nCount; ++i) order.emplace_back(KVLIBSzListGet(keys.get(), i));
+  EXPECT_EQ((std::vector<std::string>{"kept", "old", "new", "nul"}), order);
+  EXPECT_STREQ("k", KVLIBSzHashGetValue(hash.get(), "kept"));
+  EXPECT_STREQ("file", KVLIBSzHashGetValue(hash.get(), "old"));
+  EXPECT_STREQ("1", KVLIBSzHashGetValue(hash.get(), "new"));
+  EXPECT_STREQ("plain", KVLIBSzHashGetValue(hash.get(), "nul"));
+
+  PKVSZHASH none = nullptr;
+  WriteFile("/tmp/kv/test.conf", "# only a comment\n");
+  EXPECT_EQ(0, KVLIBFileGetPair(File().c_str(), &none));
+  EXPECT_EQ(nullptr, none);  // nothing to hold, nothing allocated
 }
 
 TEST_F(KvFileTest, AddSectionAppendsOrReplacesWhereItStands) {

@@ -45,6 +45,25 @@ TEST(SzHashTest, KeepsInsertionOrderAndCopies) {
   EXPECT_EQ(-1, KVLIBSzHashSetValue(hash.addr(), nullptr, "v"));
 }
 
+TEST(SzHashTest, GrowsPastItsCapacityHintKeepingOrderAndValues) {
+  SzHash hash(2);
+  ASSERT_TRUE(hash);
+  std::vector<std::string> expected;
+  // Far more keys than the hint, and one longer than any block of key storage.
+  for (int i = 0; i < 5000; ++i) expected.push_back("key" + std::to_string(i));
+  expected.push_back(std::string(100000, 'k'));
+  for (const auto &key : expected) ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), key.c_str(), ("v" + key).c_str()));
+  for (const auto &key : expected) ASSERT_STREQ(("v" + key).c_str(), KVLIBSzHashGetValue(hash.get(), key.c_str()));
+  SzList keys(1);
+  EXPECT_EQ(5001, KVLIBSzHashEnumKey(hash.get(), keys.addr()));
+  EXPECT_THAT(Items(keys.get()), ElementsAreArray(expected));
+
+  KVLIBHashRemoveAll(hash.get());
+  ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "key7", "again"));
+  EXPECT_STREQ("again", KVLIBSzHashGetValue(hash.get(), "key7"));
+  EXPECT_EQ(nullptr, KVLIBSzHashGetValue(hash.get(), "key8"));
+}
+
 TEST(SzListTest, GrowsPastItsCapacityAndEmpties) {
   SzList list(2);
   ASSERT_TRUE(list);
