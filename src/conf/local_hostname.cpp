@@ -12,7 +12,6 @@
 #include "base/owned_file.h"
 #include "base/scope_guard.h"
 #include "base/unique_fd.h"
-#include "base/unique_file.h"
 #include "conf/conf_keys.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
@@ -32,11 +31,33 @@ constexpr int kHostnameLockRelease = 0x100;
 // is, and /tmp is written by every local user. A planted file (another owner, writable by
 // group or others, a link, a FIFO) counts as missing. Non-blocking so that a FIFO cannot
 // hold the open; a regular file reads the same either way.
-kovaha::UniqueFile OpenOwnedHostnameFile() {
+kovaha::UniqueFd OpenOwnedHostnameFile() {
   kovaha::UniqueFd fd(open(SysPath(kovaha::kPathHostnameOriginalTmp), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
-  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !kovaha::IsOwnedByUs(st, S_IFREG)) return kovaha::UniqueFile();
-  return kovaha::Fdopen(std::move(fd), "re");
+  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !kovaha::IsOwnedByUs(st, S_IFREG)) return kovaha::UniqueFd();
+  return fd;
+}
+
+// The file's first line, its newline kept, at most size - 1 bytes of it, terminated: what
+// a line read through stdio gives, read straight from the descriptor, since a host-name
+// file is one short line and a stream's buffer and fstat would cost more than the read.
+// False when nothing could be read or a read failed.
+bool ReadFirstLine(const kovaha::UniqueFd &fd, char *line, size_t size) {
+  size_t length = 0;
+  while (length < size - 1) {
+    const ssize_t n = read(fd.get(), line + length, size - 1 - length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    const char *newline = static_cast<const char *>(memchr(line + length, '\n', static_cast<size_t>(n)));
+    if (newline != nullptr) {
+      length = static_cast<size_t>(newline - line) + 1;
+      break;
+    }
+    length += static_cast<size_t>(n);
+  }
+  line[length] = '\0';
+  return length > 0;
 }
 
 }  // namespace
@@ -69,11 +90,11 @@ int GetLocalHostname(char *buf) {
     HA_LOG_ERR("Bad parameter.");
     return -1;
   }
-  kovaha::UniqueFile f = OpenOwnedHostnameFile();
-  if (!f) f.reset(fopen(SysPath(kovaha::kPathHostnameOriginalVar), "re"));
-  if (f) {
+  kovaha::UniqueFd fd = OpenOwnedHostnameFile();
+  if (!fd.valid()) fd.reset(open(SysPath(kovaha::kPathHostnameOriginalVar), O_RDONLY | O_CLOEXEC));
+  if (fd.valid()) {
     char line[kovaha::kHostnameSize] = {0};
-    if (fgets(line, sizeof line, f.get()) != nullptr && line[0] != '\0') {
+    if (ReadFirstLine(fd, line, sizeof line) && line[0] != '\0') {
       snprintf(buf, kovaha::kHostnameSize, "%s", line);
       return 1;
     }

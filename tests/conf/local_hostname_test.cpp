@@ -61,6 +61,27 @@ TEST_F(LocalHostnameTest, AHostNameFileInTmpThatIsNotOursIsIgnored) {
   }
 }
 
+// The file gives its first line as a line read takes it: the newline kept, a line longer
+// than a host name cut to the buffer, nothing after the first newline.
+TEST_F(LocalHostnameTest, TheFileGivesItsFirstLineUpToTheBufferSize) {
+  const struct {
+    std::string content;
+    std::string expected;
+  } cases[] = {
+      {"nodeA\nnodeB\n", "nodeA\n"},
+      {"nodeA", "nodeA"},
+      {std::string(70, 'h') + "\n", std::string(63, 'h')},
+      {std::string(63, 'h') + "\n", std::string(63, 'h')},
+      {std::string(62, 'h') + "\nx", std::string(62, 'h') + "\n"},
+  };
+  for (const auto &c : cases) {
+    WriteFile("/var/lib/ha/ha.hostname.original", c.content);
+    char buf[64] = {0};
+    EXPECT_EQ(1, GetLocalHostname(buf)) << c.content;
+    EXPECT_EQ(c.expected, buf) << c.content;
+  }
+}
+
 TEST_F(LocalHostnameTest, ANullBufferIsABadParameter) {
   EXPECT_EQ(-1, GetLocalHostname(nullptr));
   EXPECT_TRUE(Logged(LOG_ERR, "Bad parameter."));
