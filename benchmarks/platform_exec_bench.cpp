@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Cost of running a short program through the platform from a large caller, against the
 // same from a small one measured in step with it. Children are started with posix_spawn,
 // whose cost should not grow with the caller's memory; the bare posix_spawn baseline shows

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The shipped library's dynamic symbol table is its contract: exactly the names listed in
 # tests/abi/exports/*.txt (one mangled name a line, # comments), and nothing else. From that
 # one list, configure time writes into the build folder

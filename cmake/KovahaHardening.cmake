@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Hardened by default, as Debian builds its libraries: stack protector, checked libc calls,
 # read-only relocations bound at load time, position-independent code and executables.
 option(KOVAHA_HARDENING "Build with stack protector, _FORTIFY_SOURCE=2, full RELRO and PIE" ON)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # What `cmake --install` puts under the prefix, in three components:
 #   runtime      libkovahacore.so.6 (the file and its SONAME link);
 #   development  the public headers under include/kovaha/, the libkovahacore.so link,

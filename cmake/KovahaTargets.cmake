@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # kovaha_add_library_pair(NAME SOURCES ... PUBLIC_INCLUDE dir [PRIVATE_INCLUDE dir]
 #                         [LINK_PRODUCTION lib] [LINK_TESTING lib])
 #

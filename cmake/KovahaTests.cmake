@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Test executables. kovaha_add_gtest(SOURCE [INTERNAL] [LABELS ...] [LIBS ...]
 # [UNDER_TEST lib] [PROPERTIES name value ...]) builds one executable from SOURCE, linked
 # with the shared harness and the library under test (the testing build of libkovahacore

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # demo/live.sh BUILD_DIR (scripts/demo.sh --live, as root): the demo on a live one-node
 # cluster. Starts nodeA, the live test tier's node (tests/live/live_node.sh: the system's
 # Corosync and Pacemaker in namespaces of their own), gives it a sandbox root as a one-node

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # demo/run.sh BUILD_DIR [--check | --update | --live]: a sandboxed two-node pair. nodeA and
 # nodeB each get a sandbox root of their own holding the same ha.conf (demo/ha.conf), their
 # own host name and the HA-enabled marker; then every demo/steps/*.sh runs in order. A step

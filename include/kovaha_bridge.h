@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Main HA library bridge: loader with a process-wide reference count, tool environment, bridged calls.
 #ifndef KOVAHA_BRIDGE_H
 #define KOVAHA_BRIDGE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /* The plain-C part of libkovahacore: the functions exported under unencoded names and the
  * exported data, for programs written in C (C99 or later). Each group is described in full
  * in the C++ header named beside it.

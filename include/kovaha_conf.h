@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // HA configuration store: typed access to ha.conf by configuration type and index, with
 // the read cache and the local/remote resolution; this node's own host name.
 #ifndef KOVAHA_CONF_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Resource-manager control through the cluster tools: constraints, standby and online, resource queries, the service-IP resource, the bootstrap configuration, remote node removal.
 #ifndef KOVAHA_CRM_H
 #define KOVAHA_CRM_H

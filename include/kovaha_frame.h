@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Runtime foundation: the call frame (logging, error codes, formatting, the HA-enabled
 // test and the priority bracket), operation locks, process and interface-name utilities.
 #ifndef KOVAHA_FRAME_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Peer messaging: the peer message transport, the log relay, remote storage commands and space markers.
 #ifndef KOVAHA_PEER_H
 #define KOVAHA_PEER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Cluster and service state: node and cluster status, service run state, binding progress, network information, node role.
 #ifndef KOVAHA_STATE_H
 #define KOVAHA_STATE_H

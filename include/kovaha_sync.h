@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Config-sync daemon client: the command channel, rsync password files, status and event reports.
 //
 // A conversation with the daemon: SystemSyncInit (or SendCmd alone for the consistency

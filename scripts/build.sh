@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # build.sh BUILD_DIR [cmake options...]: configures and builds everything into BUILD_DIR.
 # JOBS caps the parallel compile jobs (default: every core).
 set -euo pipefail

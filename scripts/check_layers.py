@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Fails when an #include runs up the layers.
 
 The layers, lowest first: base <- platform <- frame <- conf <- state <- crm <- peer, with sync

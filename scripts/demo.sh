@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The main job: installs what is missing, builds everything and runs the demo on a
 # sandboxed two-node pair (each node its own sandbox root) through kovahactl-testing.
 #   scripts/demo.sh               show the session

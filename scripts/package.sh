@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # package.sh: builds the Debian packages libkovahacore6, libkovahacore-dev and kovahactl
 # from a copy of this tree, then checks them with lintian (an error fails).
 # OUT_DIR picks where the copy and the .debs go (default: out/package); JOBS caps the

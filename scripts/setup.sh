@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Installs the Debian packages the build, the demo and the tests need, when they are
 # missing and we run as root. Sourced or run by the other scripts; safe to run again.
 set -euo pipefail

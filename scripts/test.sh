@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The test command: installs what is missing, builds everything and runs the whole
 # suite with ctest, but for the fault tier (label faults, minutes on a cluster pair of its
 # own), which .ci/run runs once. Extra arguments go to cmake (e.g. -DKOVAHA_WERROR=ON).

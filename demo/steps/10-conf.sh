@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # demo: typed configuration: local and remote types resolve differently on each node
 for node in nodeA nodeB; do
   on $node kovahactl is-running

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # demo: service run state, binding progress and operation locks
 rootA=$(node_root nodeA)
 rootB=$(node_root nodeB)

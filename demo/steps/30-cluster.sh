@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # demo: cluster reading: each node's status, the pair's status and the role of each node
 # Each node gets small stand-ins for the cluster tools: crm_mon lists both nodes, crm_resource
 # places the chain on nodeA and the replicated sets' instances on both nodes, cibadmin finds

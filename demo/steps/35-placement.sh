@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # demo: placement: location constraints set, tested and lifted on nodeA; the CIB clean-up
 # nodeA's cibadmin becomes a small stand-in that keeps location constraints as "ID NODE"
 # lines, so each change is confirmed at once; every other query finds nothing.

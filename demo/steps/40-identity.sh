@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # demo: configuration record, host identity, interface settings, device identity and network information
 rootA=$(node_root nodeA)
 rootB=$(node_root nodeB)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # demo: peer messages: a log entry relayed to the other node, remote storage commands, markers
 # nodeA sends. Its node tool is a small stand-in for the cluster's message transport and the
 # receiver on nodeB: each text lands in nodeB's inbox, a "-fIlE-:" reference with the file's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # demo: the config-sync daemon: status, events, abandoned events, a consistency check
 # nodeA runs the test suite's stand-in daemon (tests/fakes/lsyncd), scripted with one answer
 # per request in the order asked. While it runs the demo talks to it through its named pipes;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * libkovacore.so.6: the appliance platform library, as far as the HA core relies on it.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Keeps C++ exceptions inside the library: every exported call that allocates runs its
 // body through NoThrow, so a failed allocation becomes the call's failure result.
 #ifndef KOVACORE_C_BOUNDARY_H

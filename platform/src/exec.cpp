@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Running a program and waiting for it. The result is the run result of spawn.h: the
 // exit status, 128 + the signal number, or -1 when the program could not be run or waited.
 #include <errno.h>

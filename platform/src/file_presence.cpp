@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Existence tests and empty marker files.
 #include <errno.h>
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Whole-file reads and atomic, serialised rewrites of small text files.
 //
 // A rewrite holds an exclusive flock on the file's directory from before it reads the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The system's host-name lock: an exclusive flock on one lock file, shared by every
 // process that reads or changes the host name. The descriptor that holds it is kept
 // for the process until KVLIBFileUnlock, so lock and unlock may come from different

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A key/value file as a list of lines, for reading its pairs and for changing single
 // lines while every other line (comments, blank lines, sections) stays as it was.
 #ifndef KOVACORE_KV_DOCUMENT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Key/value files: reading pairs, and setting keys by rewriting the file line by line.
 #include <errno.h>
 #include <stdint.h>

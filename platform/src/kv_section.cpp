@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Named sections in key/value files: a line "[Name]", the section's pairs, an empty line.
 // A section runs from its header to the first empty line, the next header or the end of
 // the file, so lines written after it by hand (separated by an empty line) survive a

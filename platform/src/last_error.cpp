@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The last-error record: one per thread, so concurrent callers never read each other's
 // failure. The unit name is copied, as callers often pass a buffer that goes away.
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Running a program with its standard output as a stream. Each stream remembers its
 // child, so KVLIBPclose waits for exactly that program, not for any child of the caller.
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Process liveness by pid file: the first line holds the pid in decimal.
 #include <ctype.h>
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Starting and reaping child programs.
 //
 // Children are started with posix_spawn, never through a shell: glibc starts them with

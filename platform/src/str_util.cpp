@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Field splitting and white-space trimming. White space is what isspace() says, so line
 // ends read with fgets or getline go too.
 #include <ctype.h>

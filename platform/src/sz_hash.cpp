@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The string hash: unique keys, copied values, insertion order kept.
 #include <string.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The string hash's layout, shared by the sources that walk its pairs in order.
 #ifndef KOVACORE_SZ_HASH_INTERNAL_H
 #define KOVACORE_SZ_HASH_INTERNAL_H

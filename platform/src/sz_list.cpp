@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The string list: a plain C record (callers read nCount and ppItems directly) whose
 // items are malloc'd copies owned by the list.
 #include <limits.h>

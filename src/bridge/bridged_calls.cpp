@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Exported calls that do their work in the main library.
 #include "frame/priority_bracket.h"
 #include "kovaha_bridge.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The main library, opened at run time with one process-wide reference count.
 #include <dlfcn.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // PATH and OCF_ROOT as the main library's tools and resource agents expect them.
 #include <errno.h>
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Typed reads and writes of single configuration values, with the read cache.
 #include <errno.h>
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The configuration cache's owner and mode check, and its replacement.
 #include "conf/conf_cache.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Whether the configuration cache in /tmp is one this library made, and making it so
 // before a write.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Configuration types, their keys and the local/remote resolution.
 #include "conf/conf_keys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Keys of ha.conf and the mapping from configuration types to keys, shared by the typed
 // access and the whole-record operations; the types themselves are in conf/conf_types.h.
 #ifndef KOVAHA_CONF_CONF_KEYS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The whole configuration as one record, its reset to the defaults and the removal of the
 // other node's values.
 #include <errno.h>

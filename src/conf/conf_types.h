@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The one table of configuration types: for every type its name, and where a stored type's
 // values live in the whole-configuration record; for a virtual type the stored types it
 // resolves to. The record reader and writer, the key names of the typed access and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The serial numbers and model the cluster presents, with the appliance's own as fallback.
 #include <errno.h>
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Host names and the cluster's heartbeat and main interfaces, as the configuration holds
 // them.
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Per-interface settings of the configuration, the MAC address of an interface number and
 // the live address of the HA alias of an interface.
 #include <arpa/inet.h>

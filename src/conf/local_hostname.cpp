@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // This node's own host name and whether it is host0.
 #include <errno.h>
 #include <fcntl.h>

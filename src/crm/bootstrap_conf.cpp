@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The resource manager's fixed configuration for the pair: erasing it, and loading it
 // through a cluster-shell command file until the resource manager lists every resource.
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Running the cluster tools and confirming a change by polling the CIB; constraint ids;
 // the service-IP agent and its is-managed switch.
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Location constraints that bar the resource chain from a node, one per kind, set, tested
 // and lifted through cibadmin; the clean-up of what crm and the resource tool leave in the
 // CIB. Changes run under the resource-manager operation lock.

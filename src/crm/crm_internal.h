@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Internal helpers of resource-manager control: confirming a change by polling the CIB,
 // constraint ids, the service-IP agent and the resource readers. None of it is exported by
 // the shipped library; the testing build exports it so that tests can drive each helper alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Node standby and online through crm, the wait for the resource chain to start on this
 // node, and two CIB questions about a node: failed operations and membership.
 #include <errno.h>

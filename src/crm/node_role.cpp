@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The role of a node in the resource chain, from where the resource manager places the
 // chain's dummies and the four replicated sets. It stands beside the resource queries it is
 // made of; its declarations are among the node's state in kovaha_state.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Taking the other node out of the cluster when the pair is unbound: the unbind message,
 // the waits for the peer to go offline and to leave the membership, and the deletion of its
 // records until it stays gone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The resources of the pair's fixed configuration (bootstrap_conf.cpp creates them) that
 // the control and role code names.
 #ifndef KOVAHA_CRM_RESOURCE_NAMES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Where a resource runs and whether it is configured, read from the resource tool at each
 // call; the service-IP resource's management switch and restart; the CIB's admin epoch.
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The checks of outside text bound for a cluster-tool command.
 #include "crm/safe_names.h"
 

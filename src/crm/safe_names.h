@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The checks of outside text before it goes into a cluster-tool command: into an XPath
 // expression, an XML fragment, an argument or a file name. Peer messaging includes this
 // header without the rest of resource-manager control.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // How the library runs a cluster tool, and the commands that more than one operation runs.
 //
 // A command is a vector of words that ends at its first null slot; slot 0 is the tool's

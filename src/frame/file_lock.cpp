@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Operation locks between processes: an exclusive flock on a per-kind file under /tmp/ha/.
 #include <errno.h>
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Whether HA is enabled on this appliance.
 #include "base/fixed_paths.h"
 #include "frame/halog.h"

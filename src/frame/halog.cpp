@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The one log call and the two bounded formatters.
 #include <stdarg.h>
 #include <stdio.h>

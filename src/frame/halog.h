@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Logging and error-record helpers of the library's own sources.
 //
 // Each source file names its source unit once, before using these macros:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Kind and number of a network interface, told from its name.
 #include <stddef.h>
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Empty marker files that the package's programs leave for one another in world-writable
 // places (/tmp and below).
 #ifndef KOVAHA_FRAME_MARKER_FILE_H

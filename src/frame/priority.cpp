@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Scheduling, I/O and out-of-memory priority of web-API callers.
 #include <errno.h>
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The priority bracket of the exported functions that storage web-API processes call:
 // while one is alive, a web-API caller runs with raised nice value, I/O priority and
 // out-of-memory protection; the saved values come back when it goes out of scope.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Which program a process runs, and whether the scheduled-task runner started the caller.
 #include <string.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Taking the first line out of a text file, rewriting the rest through a temporary file.
 #include <errno.h>
 #include <stdio.h>

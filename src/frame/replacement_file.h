@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The library's rewrites through a temporary file beside the original (AtomicRewrite:
 // "<path>.XXXXXX", mode 0600, close-on-exec, synced to disk and renamed into place only
 // when committed), with each failed step turned into the error code its callers record.

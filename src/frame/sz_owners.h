@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Owners of the platform's string hash and list.
 #ifndef KOVAHA_FRAME_SZ_OWNERS_H
 #define KOVAHA_FRAME_SZ_OWNERS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reading what a cluster tool printed, line by line, from a KVLIBPopen stream.
 #ifndef KOVAHA_FRAME_TOOL_OUTPUT_H
 #define KOVAHA_FRAME_TOOL_OUTPUT_H

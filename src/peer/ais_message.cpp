@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The peer message transport: a text handed to the node tool for the other node, either the
 // message itself or a reference to a local file that the message heads.
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The log relay: a log entry written to a request file, sent to the other node as a file
 // reference, and an answer file awaited on this node, all under the log-send lock.
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The 8-character tag that heads every peer message and answer.
 #ifndef KOVAHA_PEER_PEER_TAG_H
 #define KOVAHA_PEER_PEER_TAG_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Storage commands for the other node: each is one peer message, sent directly; nothing is
 // answered, so a command counts as done once the node tool has run.
 #include <errno.h>

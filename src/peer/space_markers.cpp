@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Marker files that storage programs leave for one another under /tmp/ha/: the
 // space-expansion marker and the fake DRBD role.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The binding and unbinding step numbers in the status file, and whether a binding runs.
 #include <errno.h>
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The enabled HA interfaces with their configured addresses, and whether an address is
 // already one of the recorded HA addresses.
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The status of each node and of the pair, folded from one run of the cluster monitor per
 // question; the status texts; a node's configured host name.
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Whether the HA service and the cluster daemons run on this node; stopping the service.
 #include "base/fixed_paths.h"
 #include "frame/halog.h"

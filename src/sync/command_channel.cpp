@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Client side of the config-sync daemon's named-pipe protocol: one client at a time
 // (an advisory lock on the client lock file), one command byte per request on the
 // command pipe, the reply read line by line from the data pipe.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The two password files of the sync transfer's rsync runs: the client side's password
 // file and the rsync daemon's secrets file, both holding the caller's number.
 #include <fcntl.h>

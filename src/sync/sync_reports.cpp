@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Status and event reports: one whole conversation with the sync daemon each, the reply's
 // record lines turned into records. Records are only ever added to the caller's
 // containers; what arrived before a failure stays there.

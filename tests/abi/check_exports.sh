@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # check_exports.sh LIBRARY EXPORTS
 # Compares the library's whole table of defined dynamic symbols with EXPORTS, the sorted
 # list of expected names generated from exports/*.txt (one name a line).

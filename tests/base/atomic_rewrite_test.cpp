@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Durable rewrites: every file the library or the stand-in replaces through a temporary
 // file is synced before the rename and its directory after it, whichever writer it is; a
 // sync that fails leaves the original as it was and nothing beside it.

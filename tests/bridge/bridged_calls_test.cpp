@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The calls forwarded into the main library.
 #include <errno.h>
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The main library's loader: the reference count, its repairs, and symbol lookup.
 #include <dlfcn.h>
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // PATH and OCF_ROOT prepared for the main library.
 #include <dlfcn.h>
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Typed access to ha.conf: keys, indexes, the read cache and the local/remote resolution.
 #include <errno.h>
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the configuration tests share: reading a key back the way the library's own
 // readers do, and a system host name of the test's choosing.
 #ifndef KOVAHA_TESTS_CONF_CONF_HELPERS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The whole-configuration record, the reset and the removal of the other node.
 #include <stdio.h>
 #include <string.h>

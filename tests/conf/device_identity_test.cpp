@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Serial numbers and model: from the configuration, else the appliance's own.
 #include <string.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Host names and the heartbeat and main interfaces.
 #include <string.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Per-interface settings, the service-address restart after an update, MAC addresses and
 // the live address of the HA alias.
 #include <sched.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // This node's own host name: the host-name files first, then the system name up to its dot.
 #include <string.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Values that could not be read back as stored are refused by the library itself, before
 // the platform is called: the appliance's platform promises nothing about a line break,
 // and with one a value would start a key of its own in ha.conf.

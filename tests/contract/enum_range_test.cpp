@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Values outside an enumeration's list, as a caller may pass them: every enumeration of the
 // signatures is an int underneath, so such a value is defined and the library refuses it
 // (or, for BOOL, takes anything but TRUE as false) without running a tool or writing a file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Erasing the configuration and loading the fixed one through the cluster shell's command
 // file, against fake tools.
 #include <errno.h>

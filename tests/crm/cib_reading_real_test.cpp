@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The CIB predicates, the service-IP switch, the admin epoch and the two resource readers
 // against the real Pacemaker tools on a per-test file CIB.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The command runner and its CIB predicates, constraint ids, the service-IP agent run and
 // the is-managed switch, against fake tools.
 #include <signal.h>

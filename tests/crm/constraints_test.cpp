@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Location constraints per node and kind, the any-constraint question, lifting all of a
 // node's constraints, and the CIB clean-up, against fake tools.
 #include <errno.h>

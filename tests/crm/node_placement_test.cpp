@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Standby and online, the start-up wait, and the failed-operation and membership questions,
 // against fake tools; the waits of ten and eighty-six minutes run on the sleep capture.
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The role of a node, from the node's status and where the resource manager places the
 // chain's dummies and the replicated sets: which queries run, in which order, and which never do.
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The set-up shared by the placement, bootstrap and removal tests: HA enabled, the cluster
 // stack alive, this machine nodeA (host0) paired with nodeB (host1), and the runs of the
 // fake tools as plain argument vectors; with the runs and lines that more than one of them

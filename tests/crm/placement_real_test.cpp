@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Constraints, the CIB clean-up and the bootstrap configuration against the real Pacemaker
 // tools and the real cluster shell on a per-test file CIB.
 #include <set>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the tests against the real Pacemaker tools share: a fixture whose cibadmin and
 // crm_resource are the real ones on a file CIB of the test's own, and the resources they
 // put into it.

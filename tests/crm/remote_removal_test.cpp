@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Removing the other node: the unbind message, the waits for offline and lost, the deletion
 // passes and the constraints lifted on every path, against fake tools; the waits of about
 // fifteen and a half minutes run on the sleep capture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Where a resource runs, whether it is configured, and the service-IP resource's switch,
 // restart and the admin epoch, against fake tools.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The checks of outside text bound for a cluster tool, and the one host-name check at every
 // entry point that puts a configured name into a tool's arguments.
 #include <errno.h>

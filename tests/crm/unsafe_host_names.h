@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Configured host names that must never reach a cluster tool: each would be read as an
 // option or would change an XPath expression or XML fragment. Each holds "evil", so a test
 // can tell whether any of it reached a tool.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The call frame: log line format, bounded formatting and the HA-enabled test.
 #include <errno.h>
 #include <string.h>

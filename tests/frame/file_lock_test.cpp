@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Operation locks: the exported table, exclusion between processes, the retry polling,
 // and the handle left null on every failure.
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Interface kind and number from an interface name.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The priority bracket of web-API callers: who gets it, what is raised, what comes back.
 #include <errno.h>
 #include <fcntl.h>

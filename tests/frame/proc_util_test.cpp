@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The executable of a process, and whether the scheduled-task runner started the caller.
 #include <signal.h>
 #include <spawn.h>

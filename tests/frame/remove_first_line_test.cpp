@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Taking the first line out of a file: the resulting file, buffer and mode, and a failure
 // that leaves the file as it was with nothing left behind.
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reading a tool's output: a line longer than the line cap keeps its first part and is one
 // line read; the lines after it are read as usual. Shown through the resource list, whose
 // reader takes every line as a name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The configuration file and its cache as found: the whole record, single typed values
 // (from the file, then from the cache they fill) and the network records built from them.
 #include <stddef.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the fuzz targets share: a sandbox root of their own for the testing build's fixed
 // paths, and the platform's tool runner replaced in-process, so that a parser of tool
 // output is fed each input without a process being started per input.

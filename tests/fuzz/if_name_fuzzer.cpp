@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Interface names as callers and ha.conf give them: kind and number.
 #include <stddef.h>
 #include <stdint.h>

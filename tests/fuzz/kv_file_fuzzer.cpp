@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Key/value files of the platform stand-in: every pair of a file read at once and key by
 // key, and a key set into it read back.
 #include <stddef.h>

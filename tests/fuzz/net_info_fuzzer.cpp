@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Address files of the pair ("ip.local", "ip.remote"): the first input line is the address
 // asked about, the rest the file's content.
 #include <stddef.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The cluster's node list ("crm_node --list": id, name and state per line).
 #include <stddef.h>
 #include <stdint.h>

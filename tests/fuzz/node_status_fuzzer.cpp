@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The cluster monitor's report ("crm_mon -1 -S") and its fold into node and pair status.
 #include <stddef.h>
 #include <stdint.h>

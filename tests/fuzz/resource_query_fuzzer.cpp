@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The resource tool's answers: "--locate" (where a resource runs) and "--list-raw" (the
 // configured resources), each with the exit status the first input byte picks.
 #include <stddef.h>

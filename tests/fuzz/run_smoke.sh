@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # run_smoke.sh BUILD_DIR [SECONDS]: runs every fuzz target of BUILD_DIR (configured with
 # -DKOVAHA_BUILD_FUZZERS=ON) for SECONDS each (default 30), starting from its checked-in
 # corpus under tests/fuzz/corpus/<target>/, which holds the seeds and every input that once

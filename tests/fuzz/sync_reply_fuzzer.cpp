@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The sync daemon's replies, through whole conversations on the real pipes: the input is
 // what the daemon writes to the data pipe after the command byte (its first byte chooses
 // the events or the status report). A thread of this process plays the daemon.

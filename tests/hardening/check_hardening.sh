@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # check_hardening.sh LIBRARY FORTIFIED
 # The shipped library is built as Debian builds its libraries: it calls the stack
 # protector's failure handler, it is bound at load time behind read-only relocations, and

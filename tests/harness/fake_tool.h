@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Fake tools: one program (kovaha_fake_tool) stands in for every cluster tool, the IP agent
 // and the service script. SandboxTest::InstallFakeTool(fixed) puts it at the tool's place in
 // the sandbox and gives back the FakeTool that scripts its answers. Every run is logged:

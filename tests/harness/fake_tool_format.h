@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the harness and the fake tool program share: where the fake's files lie in a sandbox
 // and the one record format of its scripts and of the call log.
 //

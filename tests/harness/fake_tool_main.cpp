@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // kovaha_fake_tool: the one program behind every fake cluster tool, IP agent and service
 // script of the tests. The harness installs it (a symbolic link) at a tool's place in a
 // sandbox; each run finds the sandbox from the path it was started by, logs its argument

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Whole-file reads and writes for the harness, the fake tool program and the fixtures. Header
 // only, so that programs built outside the harness (kovaha_fake_tool) share it. Reads and
 // writes go on through interruptions and short writes; every descriptor is close-on-exec.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // main() of every test executable: gtest and gmock, plus a listener that gives each test
 // clean log and sleep records and shows the captured log of a test that failed.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The shared test harness: include this one header in every test file.
 //
 // Everything lives in namespace kovaha::test and comes in these pieces:

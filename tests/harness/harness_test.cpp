@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // One example of each harness feature, and the proof that it works on the library's paths.
 #include "harness/harness.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The interposed syslog entry points and the store behind log_capture.h.
 //
 // Fortification would turn our own syslog definitions into inline wrappers; this file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Log capture: the test executable defines openlog, closelog, syslog, vsyslog and the
 // fortified __syslog_chk and __vsyslog_chk, and exports them, so every call the library
 // (a shared library) makes lands here instead of in libc: nothing reaches the system log.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Processes for tests: running a program to check a result, a forked helper child that a
 // test steps through, and the root requirement.
 #ifndef KOVAHA_TESTS_HARNESS_PROCESS_H

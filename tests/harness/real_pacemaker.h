@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The real Pacemaker tools (Debian's pacemaker-cli-utils and crmsh, in /usr/sbin) on a
 // per-test file CIB. A test that needs them starts with KOVAHA_REQUIRE_REAL_PACEMAKER(),
 // then binds the slots it uses (SandboxTest::BindRealTool) and makes the CIB:

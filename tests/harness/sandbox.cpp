@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "harness/sandbox.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // SandboxTest: the fixture base of every test that touches a fixed path.
 //
 // SetUp makes a fresh root directory (mkdtemp under $TMPDIR or /tmp) and sets

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The interposed sleep(3) and the record behind sleep_capture.h.
 #include "harness/sleep_capture.h"
 

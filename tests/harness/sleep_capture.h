@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Sleep capture: the test executable defines sleep(3), so the library's whole-second waits
 // are recorded and return at once (a wait of 602 polls runs in milliseconds). usleep and
 // nanosleep are not touched and stay real.

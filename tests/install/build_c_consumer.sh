@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # build_c_consumer.sh PKG_CONFIG_DIR LIB_DIR PLATFORM_DIR WORK_DIR [FLAG...]
 # Builds consumer/consumer.c as C11 and as C99 (warnings as errors, pedantic) through the
 # kovahacore.pc in PKG_CONFIG_DIR and runs it. The libraries are found through

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # build_cxx_consumer.sh PREFIX PLATFORM_DIR WORK_DIR [CMAKE_OPTION...]
 # Configures, builds and runs the consumer/ project, which takes the library through
 # find_package(kovahacore) from PREFIX. The platform library (our stand-in, never

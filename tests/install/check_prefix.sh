@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # check_prefix.sh PREFIX LIBDIR EXPORTS CHECK_EXPORTS
 # A default install holds the library, its headers and package files, and never the
 # platform stand-in; the installed library exports exactly the expected names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // kovahactl with one verb more, named like one it has: the tool must refuse to start.
 #include "verbs.h"
 

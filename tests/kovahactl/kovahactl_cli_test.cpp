@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // kovahactl's command line as an operator or a script meets it: one exit-code rule for
 // every verb, getopt forms, JSON on every verb that prints, the key=value text form, the
 // failure report, node words, and a change judged by what the cluster shows afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Runs kovahactl-testing in the test case's sandbox and keeps its exit status, standard
 // output and standard error apart.
 #ifndef KOVAHA_TESTS_KOVAHACTL_KOVAHACTL_RUN_H

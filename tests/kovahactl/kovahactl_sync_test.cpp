@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // kovahactl sync: the printed forms of the reports and the failure exit.
 #include <string>
 #include <vector>

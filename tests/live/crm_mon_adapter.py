@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """The live tier's cluster monitor: what the library runs as "crm_mon -1 -S".
 
 Stock crm_mon has no -S. The appliance's own monitor prints one line per node: the node's

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """The faults tier's truth: what this node's own Pacemaker reports, from the real monitor's
 XML report, in lines a test reads without an XML parser of its own:
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The faults tier's load: caller processes on one node asking the library for the pair's
 // status, a node's status and this node's role in a loop, as the appliance's web-API
 // processes do, while a fault runs. Each caller keeps its figures in memory shared with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The faults tier's probe: once a second, the library's answers on one node of the pair
 // beside what that node's own Pacemaker reports (crm_mon_truth.py), asked by a child
 // process that lives in the node's namespaces and sees the sandbox as that node does.

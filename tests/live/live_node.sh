@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Live cluster nodes for the live test tier and the demo: the system's Corosync and
 # Pacemaker, each node in network, mount and UTS namespaces of its own. A node's files
 # (corosync.conf, the CIB, logs, /run, /dev/shm, /etc/hosts, the OCF agents) are private

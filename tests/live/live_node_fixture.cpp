@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "live/live_node_fixture.h"
 
 #include <errno.h>

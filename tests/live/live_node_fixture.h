@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // LiveNodeTest: the fixture of the live tier. The tier's set-up (live_node.sh, run by ctest
 // before the tier) starts Corosync + Pacemaker nodes in namespaces of their own: one node,
 // or a pair. Each test process joins one node's namespaces, so the library's testing build

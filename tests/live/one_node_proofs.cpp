@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The library steering a running one-node cluster: the bootstrap configuration, the start-up
 // wait, node status and role, standby and online, a location constraint, the service-IP
 // management switch, the clean-up of crm's leftovers and the reset, all through the exported

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Faults on the live pair: the library's answers while a node's daemons die, Pacemaker
 // stops, the link splits and a standby finds no peer to take the chain. Each scenario starts
 // from the chain active on nodeA with nodeB standing by; a probe on each node compares the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The library steering a running two-node cluster, nodeA and nodeB, each in namespaces of
 // its own and joined by a veth pair: the chain on one node with the other standing by, a
 // standby that moves the chain across, the roles as each side sees them, and a location

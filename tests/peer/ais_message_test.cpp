@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The peer message transport: what the node tool is given, and the file-mode rewrite.
 #include <signal.h>
 #include <sys/resource.h>

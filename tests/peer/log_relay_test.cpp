@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The log relay: request file, the peer's answer, the log-send lock, and what is left after.
 #include <unistd.h>
 

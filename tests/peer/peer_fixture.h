@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A pair as the peer tests see it: this node is nodeA (host0), the peer nodeB, and the node
 // tool is the fake.
 #ifndef KOVAHA_TESTS_PEER_PEER_FIXTURE_H

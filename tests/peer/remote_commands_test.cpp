@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Remote storage commands: the text each one hands the node tool, and its failures.
 #include <functional>
 #include <string>

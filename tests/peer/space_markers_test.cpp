@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The space-expansion marker and the fake DRBD role markers.
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Program execution: run results, what the child is given, pipes and their reaping.
 #include <gtest/gtest.h>
 #include <stdio.h>

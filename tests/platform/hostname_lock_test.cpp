@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The system's host-name lock between processes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

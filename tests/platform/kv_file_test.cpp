@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Key/value files: reading, rewriting in place, refusals, atomic and serialised writes,
 // sections, marker files.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The last-error record.
 #include <gtest/gtest.h>
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Process liveness by pid file.
 #include <gtest/gtest.h>
 #include <unistd.h>

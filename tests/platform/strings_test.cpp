@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // String hash, string list, field splitting and trimming.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

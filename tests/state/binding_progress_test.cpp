@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Binding and unbinding steps in the status file, and whether a binding is in progress.
 #include <string>
 

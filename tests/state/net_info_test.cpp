@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The enabled HA interfaces and the HA-address conflict test.
 #include <string.h>
 

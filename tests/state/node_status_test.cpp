@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Node status from the cluster monitor, the pair's status, the status texts and a node's
 // configured host name.
 #include <unistd.h>

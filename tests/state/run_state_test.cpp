@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Service run state: the cluster daemons by pid file, the role and mode markers, and
 // stopping the service through its script.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The client lock: one client at a time, taken without waiting, never through a planted
 // link, and never on a lock file that its holder has just removed.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The command channel against the fake sync daemon: a whole conversation, the drain of
 // stale data, the count line, and each way a request fails before or while the reply
 // comes in.

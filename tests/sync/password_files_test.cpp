@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The rsync password files: exact contents, mode 0600 whatever was there, nothing logged.
 #include <unistd.h>
 

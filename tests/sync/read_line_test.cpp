@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reading reply lines: the would-block budget of a line, its end, long lines.
 //
 // The test executable defines usleep, so it can count the channel's 100-microsecond waits

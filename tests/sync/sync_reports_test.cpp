@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Status and event reports against the fake sync daemon: how record lines become records,
 // that records are only ever added, and that every conversation ends without a lock file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The bash completion of kovahactl, written from the verb table: verbs, each verb's
 // options and words, node words and configuration type names.
 #include "conf/conf_types.h"

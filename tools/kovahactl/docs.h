@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What kovahactl says about itself, all written from the verb table: --help, each verb's
 // help, the man page kovahactl(8) and the bash completion. The build writes the last two
 // with the hidden options --generate-man and --generate-bash-completion.

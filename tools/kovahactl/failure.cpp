@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Failure reports: what failed, the platform's last-error record in words and where the
 // library logged its own account.
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // --help and "help VERB": the overview and each verb's help, from the verb table.
 #include "docs.h"
 #include "node_words.h"

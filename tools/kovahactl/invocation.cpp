@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Command-line parsing of one verb with getopt_long, and the usage errors.
 #include <getopt.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Progress of a long wait: a ticking line on a terminal, one note elsewhere.
 #include "long_wait.h"
 

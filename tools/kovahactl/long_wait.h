@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Progress on standard error while a library call waits for minutes. The library runs no
 // threads, so the tool keeps the line up to date from one of its own.
 #ifndef KOVAHACTL_LONG_WAIT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // kovahactl VERB [OPTIONS] [ARGS...]: parses, calls the exported functions, prints.
 #include <cstdio>
 #include <cstring>

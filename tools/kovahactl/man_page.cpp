@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The man page kovahactl(8), written from the verb table that also prints --help.
 #include "docs.h"
 #include "node_words.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Node words: the four node types by name, or a configured host name.
 #include "node_words.h"
 

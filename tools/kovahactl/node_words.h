@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The words that name a node on kovahactl's command line.
 #ifndef KOVAHACTL_NODE_WORDS_H
 #define KOVAHACTL_NODE_WORDS_H

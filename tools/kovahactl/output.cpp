@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Printing a verb's result: one JSON document with --json, else key=value lines built from
 // the same document, so the two forms always carry the same keys.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The verb table: every verb registers itself at start-up; names are looked up here.
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The verb table of kovahactl and what a verb gets to work with. Each verbs_<topic>.cpp
 // registers its verbs with a static VerbRegistration, so adding a topic touches no other
 // file. --help, the man page and the bash completion are all written from this table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Verbs over the main-library bridge: bridge check, bridge env.
 #include <cstdlib>
 

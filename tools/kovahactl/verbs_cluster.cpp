@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Verbs over the cluster reading and the service-IP resource: status, resource
 // locate|configured, ip manage|unmanage|restart|is-unmanaged.
 #include "kovaha_conf.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Verbs over the call frame and typed configuration: conf get|set, is-running, hostname,
 // direction.
 #include <string>

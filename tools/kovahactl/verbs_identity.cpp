@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Verbs over the configuration record, host identity, interface settings, device identity
 // and network information: conf-dump, conf-reset, conf-clean-remote, if, heartbeat-if,
 // main-if, ha-hostname, original-hostname, mac, sn, model, netinfo, ip-conflict.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Verbs over the operation locks and the process and interface-name utilities: lock,
 // iface, exe, run-by-schedtask, first-line.
 #include <unistd.h>

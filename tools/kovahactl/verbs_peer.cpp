@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Verbs over peer messaging and the space markers: send-log, smart, trim, sys-part,
 // fake-drbd, expand-pre.
 #include "kovaha_peer.h"

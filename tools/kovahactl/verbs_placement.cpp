@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Verbs over placement and lifecycle: constraint add|remove|has|any, standby, online,
 // clean-state, wait-done, crm-reset, crm-init, remove-remote. The library's calls answer
 // little (online always succeeds, a reset always returns 0), so each change is judged by

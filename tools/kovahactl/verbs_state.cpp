@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Verbs over the service run state and binding progress: state, stop, binding, unbinding,
 // is-binding.
 #include "kovaha_state.h"

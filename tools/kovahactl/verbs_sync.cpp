@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Verbs over the config-sync daemon client: sync status|events|abandoned|check.
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Replacing a file's whole content so that readers, and the file after a power loss, see
 // either the old content or the new, never a part.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Every fixed path of the library and of the platform stand-in, in one table.
 //
 // Production builds use the paths exactly as written here. The testing build

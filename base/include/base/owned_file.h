@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Whether something found at a fixed path under /tmp is what this library made there.
 //
 // /tmp is written by every local user and the library runs as root. A file or folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A guard that runs a callable when its scope ends: child reaping, dlclose, removing a
 // temporary file, restoring priorities, releasing a lock.
 #ifndef KOVAHA_BASE_SCOPE_GUARD_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The owner of a file descriptor.
 #ifndef KOVAHA_BASE_UNIQUE_FD_H
 #define KOVAHA_BASE_UNIQUE_FD_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The owner of a stdio stream, and the hand-over of a descriptor to one.
 #ifndef KOVAHA_BASE_UNIQUE_FILE_H
 #define KOVAHA_BASE_UNIQUE_FILE_H

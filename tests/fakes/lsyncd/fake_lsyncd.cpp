@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // fake_lsyncd SCRIPT COMMAND_LOG: a stand-in for the config-sync daemon, for tests and the
 // demo. Run with KOVAHA_SANDBOX_ROOT set; the daemon's fixed paths lie under that root.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FakeLsyncd: runs tests/fakes/lsyncd/fake_lsyncd in the current sandbox with a scripted
 // reply per request (see fake_lsyncd.cpp for the script's directives).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /* Stand-in for the HA package's main library, loaded by the bridge from the sandboxed
  * main-library path.
  *

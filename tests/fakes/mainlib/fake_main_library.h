@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FakeMainLibrary: puts the stand-in main library (fake_main_library.c) at the sandboxed
 // main-library path and reads back what it recorded.
 //

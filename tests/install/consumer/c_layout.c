@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /* The C header's types as a C unit sees them. */
 #include "c_layout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /* Sizes, offsets and values of the C header's types, one entry each, so that a C unit and
  * a C++ unit can each list them and the two lists be compared. */
 #ifndef C_LAYOUT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A C++ program on the installed library: the C++ headers and the C header together, the
 // C header's types compared with the C++ ones, and calls that are safe on a machine
 // without HA (the library's paths are the appliance's real ones).
