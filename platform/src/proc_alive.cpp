@@ -5,9 +5,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <string.h>
 #include <unistd.h>
 
+#include "base/first_line.h"
 #include "base/unique_fd.h"
 #include "kovacore.h"
 
@@ -28,31 +28,16 @@ pid_t PidOfLine(const char *line) {
   return *end == '\0' ? static_cast<pid_t>(pid) : 0;
 }
 
-// The start of the file's first line (its newline kept, at most kLineMax bytes) into line;
-// false when the file cannot be read or is empty. One read of a descriptor: the callers ask
-// this several times per query, and a stream's buffer would cost more than the pid.
-bool ReadFirstLine(const char *path, char (&line)[kLineMax + 1]) {
-  kovaha::UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return false;
-  ssize_t n;
-  do {
-    n = read(fd.get(), line, kLineMax);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) return false;
-  line[n] = '\0';
-  char *newline = static_cast<char *>(memchr(line, '\n', static_cast<size_t>(n)));
-  if (newline != nullptr) newline[1] = '\0';
-  return true;
-}
-
 }  // namespace
 
 extern "C" {
 
 KVLIB_EXPORT int KVLIBProcAliveByPidFile(const char *pidfile) {
   if (pidfile == nullptr) return 0;
+  // Read straight from a descriptor: the callers ask this several times per query.
+  kovaha::UniqueFd fd(open(pidfile, O_RDONLY | O_CLOEXEC));
   char line[kLineMax + 1];
-  if (!ReadFirstLine(pidfile, line)) return 0;
+  if (!fd.valid() || kovaha::ReadFirstLine(fd.get(), line, sizeof line) <= 0) return 0;
   pid_t pid = PidOfLine(line);
   if (pid <= 0) return 0;
   // EPERM: the process exists but belongs to someone we may not signal.

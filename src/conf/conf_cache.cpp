@@ -2,13 +2,9 @@
 // The configuration cache's owner and mode check, and its replacement.
 #include "conf/conf_cache.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/owned_file.h"
-#include "base/unique_fd.h"
 
 namespace kovaha {
 
@@ -26,13 +22,9 @@ bool ConfCacheIsOurs(const char *path) {
 }
 
 bool ConfCacheMakeOurs(const char *path) {
-  if (ConfCacheIsOurs(path)) return true;
-  if (unlink(path) != 0 && errno != ENOENT) return false;
-  // Exclusive: if someone planted a file again since the unlink, this fails rather than
-  // writing into theirs. In a sticky /tmp nobody else can remove or replace ours after.
-  UniqueFd fd(open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kCacheMode));
-  // The caller's umask must not make the cache unreadable to the package's other readers.
-  return fd.valid() && fchmod(fd.get(), kCacheMode) == 0;
+  // In a sticky /tmp nobody else can remove or replace ours once it is made; its exact
+  // mode keeps a caller's umask from making it unreadable to the package's other readers.
+  return ConfCacheIsOurs(path) || CreateOwnedFile(path, kCacheMode).valid();
 }
 
 }  // namespace kovaha

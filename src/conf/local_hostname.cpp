@@ -9,6 +9,7 @@
 
 #include <utility>
 
+#include "base/first_line.h"
 #include "base/fixed_paths.h"
 #include "base/owned_file.h"
 #include "base/scope_guard.h"
@@ -37,28 +38,6 @@ kovaha::UniqueFd OpenOwnedHostnameFile() {
   struct stat st;
   if (!fd.valid() || fstat(fd.get(), &st) != 0 || !kovaha::IsOwnedByUs(st, S_IFREG)) return kovaha::UniqueFd();
   return fd;
-}
-
-// The file's first line, its newline kept, at most size - 1 bytes of it, terminated: what
-// a line read through stdio gives, read straight from the descriptor, since a host-name
-// file is one short line and a stream's buffer and fstat would cost more than the read.
-// False when nothing could be read or a read failed.
-bool ReadFirstLine(const kovaha::UniqueFd &fd, char *line, size_t size) {
-  size_t length = 0;
-  while (length < size - 1) {
-    const ssize_t n = read(fd.get(), line + length, size - 1 - length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    const char *newline = static_cast<const char *>(memchr(line + length, '\n', static_cast<size_t>(n)));
-    if (newline != nullptr) {
-      length = static_cast<size_t>(newline - line) + 1;
-      break;
-    }
-    length += static_cast<size_t>(n);
-  }
-  line[length] = '\0';
-  return length > 0;
 }
 
 }  // namespace
@@ -95,7 +74,7 @@ int GetLocalHostname(char *buf) {
   if (!fd.valid()) fd.reset(open(SysPath(kovaha::kPathHostnameOriginalVar), O_RDONLY | O_CLOEXEC));
   if (fd.valid()) {
     char line[kovaha::kHostnameSize] = {0};
-    if (ReadFirstLine(fd, line, sizeof line) && line[0] != '\0') {
+    if (kovaha::ReadFirstLine(fd.get(), line, sizeof line) > 0 && line[0] != '\0') {
       snprintf(buf, kovaha::kHostnameSize, "%s", line);
       return 1;
     }

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
+#include "base/owned_file.h"
 #include "base/scope_guard.h"
-#include "base/unique_fd.h"
 #include "base/unique_file.h"
 #include "conf/conf_keys.h"
 #include "crm/crm_internal.h"
@@ -97,11 +97,9 @@ void StandbyNamedNodes(const char *local, const char *remote) {
 // line), or -1 after the ERROR lines when it cannot be created.
 int WriteCommandFile(const char *path) {
   // /tmp is writable by every user: whatever is found at the fixed name (a file another
-  // user could rewrite between the write and the shell reading it, or a link) is removed,
-  // and the file is made afresh, ours alone.
-  unlink(path);
-  UniqueFile file =
-      Fdopen(UniqueFd(open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR)), "we");
+  // user could rewrite between the write and the shell reading it, or a link) is replaced
+  // by a file made afresh, ours alone.
+  UniqueFile file = Fdopen(CreateOwnedFile(path, S_IRUSR | S_IWUSR), "we");
   if (!file) {
     HA_LOG_ERR("Failed to fopen %s: %s", path, strerror(errno));
     HA_LOG_ERR("Failed to prepare default conf");

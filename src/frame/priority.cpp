@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "base/first_line.h"
 #include "base/unique_fd.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
@@ -38,21 +39,11 @@ constexpr int kRaisedOomAdj = -13;
 // of them and writes two, and stdio's buffers would cost more than the transfers themselves.
 kovaha::UniqueFd OpenForReading(const char *path) { return kovaha::UniqueFd(open(path, O_RDONLY | O_CLOEXEC)); }
 
-// Reads at most size - 1 bytes into buf and terminates them: the byte count, or -1.
-ssize_t ReadStart(const kovaha::UniqueFd &fd, char *buf, size_t size) {
-  ssize_t n;
-  do {
-    n = read(fd.get(), buf, size - 1);
-  } while (n < 0 && errno == EINTR);
-  buf[n > 0 ? n : 0] = '\0';
-  return n;
-}
-
 // One decimal integer, blanks before it allowed (as "%d" scans it).
 bool ReadInt(const char *path, int *value) {
   char text[32];
   kovaha::UniqueFd fd = OpenForReading(path);
-  if (!fd.valid() || ReadStart(fd, text, sizeof text) <= 0) return false;
+  if (!fd.valid() || kovaha::ReadFirstLine(fd.get(), text, sizeof text) <= 0) return false;
   char *end = nullptr;
   errno = 0;
   const long v = strtol(text, &end, 10);
@@ -87,13 +78,11 @@ int KOVAHAChkIfChangePriority(void) {
     return 0;
   }
   char line[1024] = {0};
-  const ssize_t n = ReadStart(fd, line, sizeof line);
-  if (n <= 0) {
+  // Only the first line counts, as a line read takes it.
+  if (kovaha::ReadFirstLine(fd.get(), line, sizeof line) <= 0) {
     HA_LOG_ERR("Failed to get cmdline");
     return 0;
   }
-  // Only the first line counts, as a line read takes it.
-  if (char *newline = static_cast<char *>(memchr(line, '\n', static_cast<size_t>(n)))) newline[1] = '\0';
   return strncmp(line, kWebApiPrefixCgi, sizeof kWebApiPrefixCgi - 1) == 0 ||
          strncmp(line, kWebApiPrefixCore, sizeof kWebApiPrefixCore - 1) == 0;
 }

@@ -8,8 +8,11 @@
 #ifndef KOVAHA_BASE_OWNED_FILE_H
 #define KOVAHA_BASE_OWNED_FILE_H
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/unique_fd.h"
 
 namespace kovaha {
 
@@ -17,6 +20,17 @@ namespace kovaha {
 // or S_IFDIR.
 inline bool IsOwnedByUs(const struct stat &st, mode_t type) {
   return (st.st_mode & S_IFMT) == type && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A file of ours at path, opened for writing: whatever was there (another user's file, a
+// link, a FIFO) is removed first, and the file is created exclusively without following
+// links, so a file planted again in between makes this fail rather than be written into.
+// Its mode is exactly mode, whatever the umask. Invalid, with errno, when it cannot be had.
+inline UniqueFd CreateOwnedFile(const char *path, mode_t mode) {
+  unlink(path);  // what cannot be removed makes the exclusive create fail
+  UniqueFd fd(open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (fd.valid() && fchmod(fd.get(), mode) != 0) fd.reset();
+  return fd;
 }
 
 }  // namespace kovaha
