@@ -284,7 +284,7 @@ TEST_F(KvFileTest, AddSectionAppendsOrReplacesWhereItStands) {
   EXPECT_EQ(-1, KVLIBFileAddSection(File().c_str(), "Bad\nName", hash.get(), nullptr));
 }
 
-TEST_F(KvFileTest, TouchCreatesMarkersAndRefusesPlantedLinks) {
+TEST_F(KvFileTest, TouchCreatesMarkersAndReplacesPlantedLinks) {
   EXPECT_EQ(0, KVLIBFileExist(File("marker").c_str()));
   EXPECT_EQ(0, KVLIBFileTouch(File("marker").c_str()));
   EXPECT_EQ(1, KVLIBFileExist(File("marker").c_str()));
@@ -294,9 +294,11 @@ TEST_F(KvFileTest, TouchCreatesMarkersAndRefusesPlantedLinks) {
   EXPECT_EQ(0, KVLIBFileTouch(File("full").c_str()));
   EXPECT_EQ("content\n", ReadFile("/tmp/kv/full"));
 
+  // Under /tmp a link is not ours: it gives way to a marker of our own.
   Symlink("/tmp/kv/link", Path("/tmp/kv/elsewhere"));
-  EXPECT_EQ(-1, KVLIBFileTouch(File("link").c_str()));
+  EXPECT_EQ(0, KVLIBFileTouch(File("link").c_str()));
   EXPECT_FALSE(Exists("/tmp/kv/elsewhere"));
+  EXPECT_EQ(1, KVLIBFileExist(File("link").c_str()));
   EXPECT_EQ(-1, KVLIBFileTouch(Path("/no/such/dir/marker").c_str()));
 }
 

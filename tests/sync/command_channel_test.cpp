@@ -82,7 +82,7 @@ TEST_F(CommandChannelTest, ConversationReadsCountAndRecordsAndRemovesTheLockFile
   EXPECT_EQ(2, count_);
   EXPECT_TRUE(IsOpenFd(dataFd_));
   EXPECT_TRUE(IsOpenFd(lockFd_));
-  EXPECT_EQ(0660, FileMode(kPathLsyncdClientLock));
+  EXPECT_EQ(0600, FileMode(kPathLsyncdClientLock));  // nobody else may open (and hold) it
   ASSERT_EQ(0, ReadLine(dataFd_, buf_, sizeof buf_));
   EXPECT_STREQ("a:1", buf_);
   ASSERT_EQ(0, ReadLine(dataFd_, buf_, sizeof buf_));
