@@ -50,12 +50,24 @@ void SplitPath(const std::string &path, std::string *dir, std::string *base) {
   }
 }
 
+// Makes the folders above path that are missing (a system without /var/run yet, a
+// sandbox), as the system's own would be.
+void MakeParents(const std::string &path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    if (slash + 1 < path.size()) mkdir(path.substr(0, slash).c_str(), 0755);
+  }
+}
+
 // The folder of this user's rewrite locks, made when missing.
 UniqueFd OpenLockFolder() {
-  if (geteuid() == 0) return kovaha::OpenOrCreateTrustedFolder(kovaha::SysPath(kovaha::kPathPlatformRewriteLocks), kLockFolderMode);
-  std::string path = kovaha::SysPath(kovaha::kPathPlatformUserRewriteLocks).c_str();
-  path += std::to_string(geteuid());
+  std::string path = kovaha::SysPath(geteuid() == 0 ? kovaha::kPathPlatformRewriteLocks
+                                                    : kovaha::kPathPlatformUserRewriteLocks).c_str();
+  if (geteuid() != 0) path += std::to_string(geteuid());
   UniqueFd fd = kovaha::OpenOrCreateTrustedFolder(path.c_str(), kLockFolderMode);
+  if (!fd.valid() && errno == ENOENT) {
+    MakeParents(path);
+    fd = kovaha::OpenOrCreateTrustedFolder(path.c_str(), kLockFolderMode);
+  }
   struct stat st;
   // Root's folder is trusted by the rule but not this user's to use.
   if (fd.valid() && (fstat(fd.get(), &st) != 0 || st.st_uid != geteuid())) {
