@@ -11,8 +11,9 @@ namespace kovaha {
 namespace {
 
 // What open answers for a name it must not follow or wait on: a link (ELOOP), a FIFO with
-// no reader opened for writing (ENXIO), a folder opened for writing (EISDIR) or as a file
-// where a folder was wanted (ENOTDIR). All of them are something that is not ours.
+// no reader opened for writing (ENXIO), a folder opened for writing (EISDIR), a file where
+// a folder was wanted (ENOTDIR), or something of another user's that the kernel will not
+// let us open (EACCES). All of them are something that is not ours.
 bool OpenFoundSomethingElse(int error) {
   return error == ELOOP || error == ENXIO || error == EISDIR || error == ENOTDIR || error == EACCES;
 }
@@ -34,9 +35,7 @@ bool IsTrusted(const struct stat &st, mode_t type) {
 UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type) {
   UniqueFd fd(openat(dir, name, (flags & ~O_CREAT) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) {
-    // EACCES is the kernel's own refusal of something it will not let us open: a file of
-    // someone else's that we may not read counts as not ours, a missing one stays missing.
-    if (errno != ENOENT && OpenFoundSomethingElse(errno)) errno = kNotOurs;
+    if (OpenFoundSomethingElse(errno)) errno = kNotOurs;
     return fd;
   }
   struct stat st;

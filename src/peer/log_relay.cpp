@@ -39,9 +39,10 @@ bool RemoveLeftover(int dir, const char *name, const char *path) {
   return false;
 }
 
-// Writes the entry's keys in their fixed order; false after logging the first that fails.
-bool WriteRequest(const char *request, const char *host, int logClass, int logType, const char *event,
-                  const char *user) {
+// Writes the entry's keys in their fixed order into the request file (named request in the
+// log, reached through written); false after logging the first that fails.
+bool WriteRequest(const char *written, const char *request, const char *host, int logClass, int logType,
+                  const char *event, const char *user) {
   char type[16] = {0};
   char klass[16] = {0};
   snprintf(type, sizeof type, "%d", logType);
@@ -50,7 +51,7 @@ bool WriteRequest(const char *request, const char *host, int logClass, int logTy
       {"HostName", host}, {"LogType", type}, {"LogClass", klass}, {"User", user}, {"Event", event},
   };
   for (const auto &pair : pairs) {
-    if (KVLIBFileSetKeyValue(request, pair[0], pair[1], nullptr) < 0) {
+    if (KVLIBFileSetKeyValue(written, pair[0], pair[1], nullptr) < 0) {
       HA_LOG_ERR("Failed to set %s=%s to %s", pair[0], pair[1], request);
       return false;
     }
@@ -77,7 +78,9 @@ int Relay(int dir, const char *request, const char *answer, const char *host, in
   // Both files belong to one relay. What an earlier one left behind (a request of a crashed
   // caller, an answer that came after its caller gave up) must not be taken for this one's.
   if (!RemoveLeftover(dir, requestName, request) || !RemoveLeftover(dir, answerName, answer)) return -1;
-  if (!WriteRequest(request, host, logClass, logType, event, user)) return -1;
+  // Written in the checked folder; the other node is given the request's own path.
+  if (!WriteRequest(kovaha::PathInFolder(dir, requestName).c_str(), request, host, logClass, logType, event, user))
+    return -1;
   if (HASendLogMessage(request) == 0) {
     HA_LOG_ERR("Failed to send log message information.");
     return -1;

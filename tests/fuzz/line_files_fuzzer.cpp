@@ -32,7 +32,7 @@ std::string Content(const char *path) {
 
 // The node tool "delivers" a message at once: the other node's answer to a log request is
 // there by the time the relay looks for it. Every other run succeeds and does nothing.
-extern "C" int KVLIBExecv(const char *, char *const argv[], int) {
+extern "C" int KVLIBExecv(const char *, const char *const argv[], int) {
   for (int i = 0; argv[i] != nullptr; ++i)
     if (strstr(argv[i], "ha_kovalog_req") != nullptr) kovaha::fuzz::WriteFixed(kovaha::kPathLogResponse, g_answer);
   return 0;
