@@ -60,21 +60,15 @@ namespace {
 
 constexpr int kHashCapacity = 1024;
 
-// Visits every value of the record in key order: the plain types 0..24, then the 12 slots
-// of each indexed type. visit(type, key, offset, width) gets the value's place in the
-// record and returns false to stop; the result is false when it stopped.
+// Visits every value of the record in key order. visit(type, key, offset, width) gets the
+// value's place in the record and returns false to stop; the result is false when it stopped.
 template <typename Visit>
 bool ForEachValue(Visit visit) {
-  for (int t = 0; t < kovaha::kConfStoredTypes; ++t) {
-    const auto type = static_cast<HA_CONF_TYPE>(t);
-    const kovaha::ConfTypeInfo &f = kovaha::kConfTypes[t];
-    for (unsigned int idx = 0; idx < f.slots; ++idx) {
-      char key[kovaha::kConfKeySize] = {0};
-      kovaha::ConfKeyNameGet(type, idx, key);
-      if (!visit(type, key, f.offset + idx * f.width, f.width)) return false;
-    }
-  }
-  return true;
+  return kovaha::ConfForEachStoredValue([&](HA_CONF_TYPE type, unsigned int idx, const kovaha::ConfTypeInfo &f) {
+    char key[kovaha::kConfKeySize] = {0};
+    kovaha::ConfKeyFormat(type, idx, key, sizeof key);
+    return visit(type, key, f.offset + idx * f.width, f.width);
+  });
 }
 
 }  // namespace
