@@ -57,8 +57,11 @@ def layer_of(path):
         return parts[1]
     if parts[0] == "include":
         name = os.path.splitext(parts[-1])[0]
-        if name == "kovaha_export":
+        if name in ("kovaha_export", "kovaha_c_compat", "kovaha_bool"):
             return "frame"
+        # A subsystem's types, shared with C, sit in its layer.
+        if name.endswith("_types"):
+            name = name[: -len("_types")]
         if name.startswith("kovaha_") and name[len("kovaha_"):] in SUBSYSTEMS:
             return name[len("kovaha_"):]
     if parts[0] == "tools":
