@@ -278,5 +278,24 @@ TEST_F(TrustedFileTest, ACallerThatIsNotRootTrustsWhatRootMade) {
   EXPECT_EQ(0u, Owner(kPathHaConfCache));
 }
 
+// A caller that is not root never replaces what root made: its writes there fail, and
+// root's files stay as they were, root's.
+TEST_F(TrustedFileTest, ACallerThatIsNotRootNeverReplacesRootsFiles) {
+  KOVAHA_REQUIRE_ROOT();
+  WriteFile(kPathHaStatus, "BINDING=\"3\"\n");
+  FILE *rootLock = nullptr;
+  ASSERT_EQ(0, HAFileLock(&rootLock, HA_LOCK_CRM_OPERATION, 0));
+  ASSERT_EQ(0, HAFileUnlock(&rootLock));
+  EXPECT_EQ(0, AsNobody([] {
+    FILE *lock = nullptr;
+    if (BindingProgressSet(BINDING_PROGRESS_DONE) != -1) return 1;
+    return HAFileLock(&lock, HA_LOCK_CRM_OPERATION, 0) == -1 && lock == nullptr ? 0 : 2;
+  }));
+  EXPECT_EQ("BINDING=\"3\"\n", ReadFile(kPathHaStatus));
+  EXPECT_EQ(0u, Owner(kPathHaStatus));
+  EXPECT_EQ(0u, Owner(rgshalckList[HA_LOCK_CRM_OPERATION].path));
+  EXPECT_EQ(0600, FileMode(rgshalckList[HA_LOCK_CRM_OPERATION].path));
+}
+
 }  // namespace
 }  // namespace kovaha::test
