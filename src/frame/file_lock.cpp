@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
-
 #include "base/fixed_paths.h"
 #include "base/scope_guard.h"
 #include "base/unique_file.h"
