@@ -239,13 +239,15 @@ TEST_F(KvFileTest, GetKeysAndGetPairFillTheHash) {
 
 TEST_F(KvFileTest, GetPairIntoAFilledHashTakesEachKeysFirstLine) {
   // A key of the hash is overwritten by the file's first line of it, whatever came before;
-  // a key holding a NUL byte is stored cut there and counts as its own key.
-  const std::string text = std::string("old=file\nnew=1\nold=later\nnew=2\nnul") + '\0' + "x=cut\nnul=plain\n";
+  // a line whose key holds a NUL byte is no pair at all, as for the single-key reader: cut
+  // at the NUL it would pass for the key before it and overwrite its value.
+  const std::string text = std::string("old=file\nnew=1\nold=later\nnew=2\nnul=plain\nnul") + '\0' +
+                           "x=evil\n" + '\0' + "=none\n";
   WriteFile("/tmp/kv/test.conf", text);
   SzHash hash(4);
   ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "kept", "k"));
   ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "old", "hash"));
-  EXPECT_EQ(4, KVLIBFileGetPair(File().c_str(), hash.addr()));
+  EXPECT_EQ(3, KVLIBFileGetPair(File().c_str(), hash.addr()));
   SzList keys(8);
   EXPECT_EQ(4, KVLIBSzHashEnumKey(hash.get(), keys.addr()));
   std::vector<std::string> order;
@@ -255,6 +257,9 @@ TEST_F(KvFileTest, GetPairIntoAFilledHashTakesEachKeysFirstLine) {
   EXPECT_STREQ("file", KVLIBSzHashGetValue(hash.get(), "old"));
   EXPECT_STREQ("1", KVLIBSzHashGetValue(hash.get(), "new"));
   EXPECT_STREQ("plain", KVLIBSzHashGetValue(hash.get(), "nul"));
+  char single[16] = {0};
+  EXPECT_EQ(1, KVLIBFileGetKeyValue(File().c_str(), "nul", single, sizeof single, 0));
+  EXPECT_STREQ("plain", single);
 
   PKVSZHASH none = nullptr;
   WriteFile("/tmp/kv/test.conf", "# only a comment\n");
