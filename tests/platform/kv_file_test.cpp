@@ -133,6 +133,33 @@ TEST_F(KvFileTest, RefusesWhatCannotBeReadBackAndLeavesFileAsItWas) {
   EXPECT_THAT(ListDir("/tmp/kv"), ElementsAre("test.conf"));
 }
 
+// A format is given the key and the value and nothing else: one that would write through
+// a pointer (%n) or read an argument that is not there is refused by every writer.
+TEST_F(KvFileTest, FormatsTakeTheKeyAndTheValueOnly) {
+  const std::string before = "a=1\n";
+  WriteFile("/tmp/kv/test.conf", before);
+  for (const char *format : {"%s=%n\n", "%n", "%s=%s%n", "%s=%s %s\n", "%d=%s\n", "%*s=%s\n", "%s=%ls\n",
+                             "%s=%p\n", "%s=%", "%1$s=%2$s\n"}) {
+    SCOPED_TRACE(format);
+    EXPECT_EQ(-1, KVLIBFileSetKeyValue(File().c_str(), "k", "v", format));
+    SzHash hash(16);
+    ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "k", "v"));
+    EXPECT_GT(1, KVLIBFileSetKeys(File().c_str(), hash.get(), 0, format));
+    EXPECT_EQ(-1, KVLIBFileAddSection(File().c_str(), "Information", hash.get(), format));
+  }
+  EXPECT_EQ(before, ReadFile("/tmp/kv/test.conf"));
+
+  const std::pair<const char *, const char *> accepted[] = {
+      {"%s=\"%s\"\n", "k=\"v\"\n"}, {"\t%s=%s\n", "\tk=v\n"}, {"%-3s=%.1s\n", "k  =v\n"},
+      {"%s=%s 100%%\n", "k=v 100%\n"}, {"%s=1\n", "k=1\n"}};
+  for (const auto &[format, line] : accepted) {
+    SCOPED_TRACE(format);
+    WriteFile("/tmp/kv/test.conf", "");
+    EXPECT_EQ(1, KVLIBFileSetKeyValue(File().c_str(), "k", "v", format));
+    EXPECT_EQ(line, ReadFile("/tmp/kv/test.conf"));
+  }
+}
+
 TEST_F(KvFileTest, FailedWriteLeavesFileUnchangedAndNoTemporary) {
   const std::string before = "keep=me\n";
   WriteFile("/tmp/kv/test.conf", before);
