@@ -107,11 +107,14 @@ int KOVAHASetConf(HA_CONF_TYPE type, int idx, const char *value) {
   char key[kovaha::kConfKeySize] = {0};
   if (!ResolveKey(type, idx, &realType, key)) return -1;
 
-  if (KVLIBFileSetKeyValue(SysPath(kovaha::kPathHaConf), key, value, kovaha::kConfLineFormat) == -1) {
+  // A write the cache could not follow would be hidden by it: refused before ha.conf changes.
+  const bool cacheable = kovaha::ConfIsCacheable(realType);
+  if ((cacheable && !kovaha::ConfCacheCanFollow()) ||
+      KVLIBFileSetKeyValue(SysPath(kovaha::kPathHaConf), key, value, kovaha::kConfLineFormat) == -1) {
     HA_LOG_ERR("Failed to set key: %s", kovaha::kConfTypes[realType].name);
     return -1;
   }
-  if (!kovaha::ConfIsCacheable(realType)) return 0;
+  if (!cacheable) return 0;
   // ha.conf holds the new value now. The cache follows it, or is removed so that reads do;
   // only a cache that keeps an older value, and so hides the change, fails the call.
   char stored[kovaha::kConfValueSize] = {0};

@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
@@ -44,6 +45,12 @@ ConfCacheOutcome CacheRemove(const char *cache, const char *conf, const char *ke
 }
 
 }  // namespace
+
+bool ConfCacheCanFollow() {
+  if (geteuid() == 0) return true;  // root may replace anything in /tmp
+  struct stat st;
+  return lstat(SysPath(kPathHaConfCache), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0;
+}
 
 ConfCacheOutcome ConfCacheStore(const char *key, char *value) {
   const SysPath cache(kPathHaConfCache);

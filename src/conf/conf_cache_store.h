@@ -20,6 +20,11 @@ enum class ConfCacheOutcome {
   kFailed,   // it could be neither written nor removed: it may still give an older value
 };
 
+// False when a write of ha.conf could not be followed into the cache: a cache root made
+// is there and the caller is not root, so it can neither update nor remove a copy every
+// reader takes. A caller refuses such a write before ha.conf changes.
+bool ConfCacheCanFollow();
+
 // Puts key="value" into the cache and makes sure ha.conf still holds value afterwards;
 // while it does not, the value ha.conf now holds is put instead and copied into value (a
 // 1024-byte buffer), so the caller can hand on the value the cache agrees with.

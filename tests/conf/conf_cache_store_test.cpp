@@ -12,7 +12,9 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <string.h>
+#include <pwd.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -28,11 +30,14 @@
 
 namespace {
 
-// What runs once, right after the next call of the platform function on ha.conf for the key.
+// What runs once, right after the next call of the platform function on ha.conf for the key;
+// and how long every read of ha.conf then pauses, as a process that loses the processor
+// right there would.
 struct Interleave {
   std::string key;
   std::function<void()> afterRead;
   std::function<void()> afterWrite;
+  long pauseAfterReadNs = 0;
 };
 Interleave interleave;
 
@@ -59,6 +64,10 @@ extern "C" int KVLIBFileGetKeyValue(const char *file, const char *key, char *buf
   const int r = Next<int (*)(const char *, const char *, char *, int, int)>("KVLIBFileGetKeyValue")(file, key, buf,
                                                                                                      size, flags);
   if (auto hook = Take(interleave.afterRead, file, key)) hook();
+  if (interleave.pauseAfterReadNs > 0 && IsHaConf(file)) {
+    const struct timespec pause = {0, interleave.pauseAfterReadNs};
+    nanosleep(&pause, nullptr);
+  }
   return r;
 }
 
@@ -120,6 +129,26 @@ TEST_F(ConfCacheStoreTest, AWriterComingInBetweenLeavesTheCacheAgreeingWithHaCon
   }
 }
 
+// A caller that is not root cannot update or remove the cache root made, which every
+// reader takes: its write is refused before ha.conf changes, so the two stay one.
+TEST_F(ConfCacheStoreTest, AWriteThatCannotFollowIntoRootsCacheChangesNothing) {
+  KOVAHA_REQUIRE_ROOT();
+  WriteHaConf({{"host0", "nodeA"}, {kKey, "old"}});
+  ASSERT_EQ("old", Get());  // now in root's cache
+  // ha.conf and its folder are the other user's to write; the cache is not.
+  ASSERT_EQ(0, chmod(Root().c_str(), 0755));
+  ASSERT_TRUE(GiveToNobody(Path("/usr/kova/kovaha/etc")));
+  ASSERT_TRUE(GiveToNobody(Path(kPathHaConf)));
+  ChildProcess other([](ChildProcess::Control &) {
+    const struct passwd *nobody = getpwnam("nobody");
+    if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) return 99;
+    return KOVAHASetConf(HA_CONF_GATEWAY, 0, "new") == -1 ? 0 : 1;
+  });
+  EXPECT_EQ(0, other.Wait());
+  EXPECT_EQ("old", Stored());
+  EXPECT_EQ("old", Get());
+}
+
 // Runs body in a child with a mount namespace of its own, where a tmpfs of size bytes
 // (mode 1777) lies over each fixed folder given: the machine's mounts are never touched.
 // The child's exit status: what body returns, or 99 when the mounts could not be had.
@@ -136,19 +165,18 @@ int WithTmpfsOver(const std::vector<std::string> &folders, const char *size, con
 
 // Many rounds of a reader that misses the cache while a writer sets a new value: in none
 // may the cache end up holding the old value, which it would then give for good. The
-// reader starts a little later each round, so that the rounds sweep its read and fill
-// across the writer's two writes. On tmpfs (as root) the writes are quick enough for the
-// race to be met often.
+// reader pauses after its read of ha.conf a little longer each round, so that the rounds
+// sweep its fill across the writer's two writes. On tmpfs (as root) the writes are quick
+// enough for the race to be met often.
 TEST_F(ConfCacheStoreTest, NoRoundOfAConcurrentReaderAndWriterLeavesAnOldValue) {
   constexpr int kRounds = 3000;
   constexpr int kDelaySteps = 50;
-  constexpr long kDelayStepNs = 20000;
+  constexpr long kDelayStepNs = 4000;
   auto race = [&]() -> int {
     int round = 0;
     ChildProcess reader([&](ChildProcess::Control &c) {
       for (int i = 0; c.WaitGo(); ++i) {
-        const struct timespec delay = {0, (i % kDelaySteps) * kDelayStepNs};
-        nanosleep(&delay, nullptr);
+        interleave.pauseAfterReadNs = (i % kDelaySteps) * kDelayStepNs;
         Get();
         c.Ready();
       }
