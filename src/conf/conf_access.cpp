@@ -78,9 +78,10 @@ int KOVAHAGetConf(HA_CONF_TYPE type, int idx, char *buf, int size) {
     // served from the cache
   } else {
     if (kovaha::ConfFileValueGet(SysPath(kovaha::kPathHaConf), key, value) == 0) return -1;
-    // The read succeeds either way: a cache that could not take the value was removed or
-    // is not read (its fill only ever puts in what ha.conf holds).
-    if (cacheable && kovaha::ConfCacheStore(key, value) != kovaha::ConfCacheOutcome::kStored)
+    // The read succeeds either way: a cache that could not take the value gives none for
+    // the key, or was removed where it might give one ha.conf no longer holds.
+    if (cacheable && kovaha::ConfCacheStore(key, value, kovaha::ConfCacheHeld::kNothing) !=
+                         kovaha::ConfCacheOutcome::kStored)
       HA_LOG_ERR("Failed to set key");
   }
 
@@ -119,8 +120,8 @@ int KOVAHASetConf(HA_CONF_TYPE type, int idx, const char *value) {
   // only a cache that keeps an older value, and so hides the change, fails the call.
   char stored[kovaha::kConfValueSize] = {0};
   memcpy(stored, value, strlen(value));
-  const kovaha::ConfCacheOutcome outcome = kovaha::ConfCacheStore(key, stored);
+  const kovaha::ConfCacheOutcome outcome = kovaha::ConfCacheStore(key, stored, kovaha::ConfCacheHeld::kOlderValue);
   if (outcome == kovaha::ConfCacheOutcome::kStored) return 0;
   HA_LOG_ERR("Failed to set key: %s", kovaha::kConfTypes[realType].name);
-  return outcome == kovaha::ConfCacheOutcome::kRemoved ? 0 : -1;
+  return outcome == kovaha::ConfCacheOutcome::kNotCached ? 0 : -1;
 }

@@ -34,14 +34,18 @@ bool CachePut(const char *cache, const char *key, const char *value) {
 // place, so the key is looked at again afterwards: gone, or agreeing with ha.conf, is fine.
 ConfCacheOutcome CacheRemove(const char *cache, const char *conf, const char *key) {
   for (int round = 0; round < kRounds; ++round) {
+    if (unlink(cache) == 0) {
+      HA_LOG_WARN("Removed %s, which could not be updated", cache);
+    } else if (errno != ENOENT && ConfCacheIsOurs(cache)) {
+      return ConfCacheOutcome::kStale;
+    }
     // A cache that readers do not trust is as good as none.
-    if (unlink(cache) != 0 && errno != ENOENT && ConfCacheIsOurs(cache)) return ConfCacheOutcome::kFailed;
     char cached[kConfValueSize] = {0};
-    if (!ConfCacheIsOurs(cache) || ConfFileValueGet(cache, key, cached) == 0) return ConfCacheOutcome::kRemoved;
+    if (!ConfCacheIsOurs(cache) || ConfFileValueGet(cache, key, cached) == 0) return ConfCacheOutcome::kNotCached;
     char now[kConfValueSize] = {0};
-    if (ConfFileValueGet(conf, key, now) == 1 && strcmp(cached, now) == 0) return ConfCacheOutcome::kRemoved;
+    if (ConfFileValueGet(conf, key, now) == 1 && strcmp(cached, now) == 0) return ConfCacheOutcome::kNotCached;
   }
-  return ConfCacheOutcome::kFailed;
+  return ConfCacheOutcome::kStale;
 }
 
 }  // namespace
@@ -52,20 +56,23 @@ bool ConfCacheCanFollow() {
   return lstat(SysPath(kPathHaConfCache), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0;
 }
 
-ConfCacheOutcome ConfCacheStore(const char *key, char *value) {
+ConfCacheOutcome ConfCacheStore(const char *key, char *value, ConfCacheHeld held) {
   const SysPath cache(kPathHaConfCache);
   const SysPath conf(kPathHaConf);
   for (int round = 0; round < kRounds; ++round) {
-    if (!CachePut(cache, key, value)) break;
+    if (!CachePut(cache, key, value)) {
+      // A rewrite that fails leaves the cache as it was: with nothing for the key after a
+      // miss, and once a value of ours went in, with one ha.conf no longer holds.
+      if (round == 0 && held == ConfCacheHeld::kNothing) return ConfCacheOutcome::kNotCached;
+      break;
+    }
     char now[kConfValueSize] = {0};
     // ha.conf no longer giving the key is no change of value this cache could follow: the
     // cache wins over ha.conf while both exist, as after any change made behind its back.
     if (ConfFileValueGet(conf, key, now) == 0 || strcmp(now, value) == 0) return ConfCacheOutcome::kStored;
     memcpy(value, now, sizeof now);
   }
-  const ConfCacheOutcome outcome = CacheRemove(cache, conf, key);
-  if (outcome == ConfCacheOutcome::kRemoved) HA_LOG_WARN("Removed %s, which could not be updated", cache.c_str());
-  return outcome;
+  return CacheRemove(cache, conf, key);
 }
 
 }  // namespace kovaha
