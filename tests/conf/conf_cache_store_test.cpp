@@ -210,12 +210,14 @@ TEST_F(ConfCacheStoreTest, NoRoundOfAConcurrentReaderAndWriterLeavesAnOldValue) 
 }
 
 // A cache that cannot take a new value (its folder full) is removed: ha.conf holds the new
-// value, the call says so, and reads give it, now and once there is room again.
+// value, the call says so, and reads give it, now and once there is room again. A read
+// whose fill fails leaves the cache as it was: it held nothing for that key.
 TEST_F(ConfCacheStoreTest, ACacheThatCannotBeWrittenIsRemovedAndReadsFallBackToHaConf) {
   KOVAHA_REQUIRE_ROOT();
-  WriteHaConf({{"host0", "nodeA"}, {kKey, "old"}});
+  WriteHaConf({{"host0", "nodeA"}, {kKey, "old"}, {"ha_model", "edited"}, {"ha_unique", "u1"}});
   const std::string filler = Path("/tmp/filler");
   const int status = WithTmpfsOver({Path("/tmp")}, "64k", [&] {
+    WriteFile(kPathHaConfCache, "ha_model=\"cached\"\n", 0644);  // as after a whole-record write
     if (Get() != "old" || Cached() != "old") return 2;
     // Fill the folder to the last byte.
     UniqueFd fd(open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
@@ -224,6 +226,9 @@ TEST_F(ConfCacheStoreTest, ACacheThatCannotBeWrittenIsRemovedAndReadsFallBackToH
     }
     while (fd.valid() && write(fd.get(), "f", 1) > 0) {
     }
+    char unique[64] = {0};
+    if (KOVAHAGetConf(HA_CONF_UNIQUE, 0, unique, sizeof unique) != 0 || strcmp(unique, "u1") != 0) return 8;
+    if (KeyValue(Path(kPathHaConfCache), "ha_model") != "cached") return 9;
     if (KOVAHASetConf(HA_CONF_GATEWAY, 0, "new") != 0) return 3;
     if (Stored() != "new") return 4;
     if (Get() != "new") return 5;
@@ -234,7 +239,8 @@ TEST_F(ConfCacheStoreTest, ACacheThatCannotBeWrittenIsRemovedAndReadsFallBackToH
   });
   if (status == 99) GTEST_SKIP() << "no mount namespace of our own";
   EXPECT_EQ(0, status) << "2 no cache to begin with, 3 the write reported as failed, 4 ha.conf not written, "
-                          "5 the old value read while full, 6 after, 7 the cache not refilled";
+                          "5 the old value read while full, 6 after, 7 the cache not refilled, 8 a read failed while "
+                          "full, 9 that read's failed fill took the cache with it";
 }
 
 }  // namespace
