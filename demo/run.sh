@@ -20,8 +20,9 @@ build=$(cd "${1:?usage: demo/run.sh BUILD_DIR [--check | --update | --live]}" &&
 mode=${2:-}
 kovahactl_bin="$build/tools/kovahactl/kovahactl-testing"
 make_test_node="$build/tests/kit/kovaha_make_test_node"
+log_sink="$build/tests/kit/libkovaha_log_sink.so"
 expected="$top/demo/expected-output.txt"
-for program in "$kovahactl_bin" "$make_test_node"; do
+for program in "$kovahactl_bin" "$make_test_node" "$log_sink"; do
   [ -x "$program" ] || { echo "demo: $program is not built" >&2; exit 1; }
 done
 # --live: the demo on a live one-node cluster instead (as root).
@@ -74,6 +75,11 @@ run_steps() {
     source "$step"
   done
 }
+
+# Checked and recorded runs are the suite's: the library's log lines go to the test kit's
+# sink and no further, so they leave the machine's system log (or, with no log daemon, its
+# console) alone. A shown session logs as the library does.
+case $mode in --check | --update) export LD_PRELOAD="$log_sink${LD_PRELOAD:+:$LD_PRELOAD}" ;; esac
 
 case $mode in
   --update)
