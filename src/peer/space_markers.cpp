@@ -3,6 +3,7 @@
 // space-expansion marker and the fake DRBD role.
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -24,7 +25,9 @@ using kovaha::TouchMarkerFile;
 // descriptor: never in a folder planted at that name, or one a link there points to.
 
 int HASpaceExpandResizePre(const char *space) {
-  if (space == nullptr || space[0] == '\0') {
+  // A line break cannot go into the marker's section; refused here, before the marker of
+  // an earlier expansion is removed and an empty one made that names no space.
+  if (space == nullptr || space[0] == '\0' || strpbrk(space, "\r\n") != nullptr) {
     HA_LOG_ERR("error parameter");
     return -1;
   }
