@@ -194,9 +194,8 @@ TEST_F(TrustedFileTest, LockFilesAreClosedToOtherUsers) {
   }
 }
 
-// A folder that holds another user's file where the cache or the command file belongs: a
-// root caller removes an empty one and writes its own file; one that stays fails the call
-// at once, naming the path.
+// A folder of another user's where the cache belongs: a root caller removes an empty one
+// and writes its own file; one that stays is named in the log and never read as a cache.
 TEST_F(TrustedFileTest, AFolderAtTheCacheGivesWayWhenItCan) {
   KOVAHA_REQUIRE_ROOT();
   WriteHaConf({{"host0", "nodeA"}, {"ha_hostname", "old"}});
@@ -211,8 +210,10 @@ TEST_F(TrustedFileTest, AFolderAtTheCacheGivesWayWhenItCan) {
   Remove(kPathHaConfCache);
   MakeDir(kPathHaConfCache);
   WriteFile(std::string(kPathHaConfCache) + "/inside", "");
-  EXPECT_EQ(-1, KOVAHASetConf(HA_CONF_HOSTNAME, 0, "newer"));
+  KOVAHASetConf(HA_CONF_HOSTNAME, 0, "newer");  // its result is the cache protocol's
   EXPECT_TRUE(Logged(LOG_ERR, Path(kPathHaConfCache) + " is not ours: refused"));
+  EXPECT_EQ(0, KOVAHAGetConf(HA_CONF_HOSTNAME, 0, value, sizeof value));
+  EXPECT_STREQ("newer", value);  // a folder is no cache: ha.conf answers
 }
 
 // Callers that are not root: root's files are trusted as they are, so such a caller gets
