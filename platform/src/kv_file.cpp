@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "c_boundary.h"
+#include "base/no_throw.h"
 #include "file_rewrite.h"
 #include "kovacore.h"
 #include "kv_document.h"
@@ -22,7 +22,7 @@ using kovacore::FormatKvLine;
 using kovacore::KvDocument;
 using kovacore::KvKeyedLine;
 using kovacore::KvPair;
-using kovacore::NoThrow;
+using kovaha::NoThrow;
 using kovacore::ReadFileText;
 using kovacore::RewriteFile;
 

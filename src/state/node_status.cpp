@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The status of each node and of the pair, folded from one run of the cluster monitor per
-// question; the status texts; a node's configured host name.
+// question; the status texts.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -131,19 +131,6 @@ _tag_NODE_STATUS_ HANodeStatusGet(_tag_NODE_TYPE_ node) {
 const char *HANodeStatusStr(_tag_NODE_STATUS_ status) {
   const int value = static_cast<int>(status);
   return value >= 0 && value <= NODE_STATUS_ERROR ? kStatusTexts[value] : kStatusTexts[NODE_STATUS_UNKNOWN];
-}
-
-int HAGetNodeHostName(_tag_NODE_TYPE_ node, char *buf, int size) {
-  const HA_CONF_TYPE type = KOVAHANodeTypeToConfType(node);
-  if (type == HA_CONF_INVALID) {
-    HA_LOG_ERRNO_TEXT(EINVAL);
-    return 0;
-  }
-  if (KOVAHAGetConf(type, 0, buf, size) < 0 || buf[0] == '\0') {
-    HA_LOG_DEBUG("Failed to get host");
-    return 0;
-  }
-  return 1;
 }
 
 int HAStatusGet(void) {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The command runner and its CIB predicates, constraint ids, the service-IP agent run and
 // the is-managed switch, against fake tools.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -167,6 +169,40 @@ TEST_F(CmdRunnerTest, TheAgentGetsOnlyItsWordAndOcfRoot) {
   EXPECT_THAT(calls[0].argv, ElementsAre(kPathIpAgent, "start"));
   EXPECT_THAT(calls[1].argv, ElementsAre(kPathIpAgent, "stop"));
   for (const ToolCall &call : calls) EXPECT_THAT(call.env, ElementsAre("OCF_ROOT=/lib/ocf"));
+}
+
+TEST_F(CmdRunnerTest, TheAgentStartsCleanWhateverTheCallerBlockedIgnoredOrReads) {
+  // Its environment holds only OCF_ROOT, so the script names its programs by path. glibc's
+  // posix_spawn leaves its own two internal signals (32 and 33) ignored in every child.
+  InstallFakeTool(kPathIpAgent)
+      .RunShell(
+          "status=/proc/$$/status; "
+          "[ $((0x$(/usr/bin/sed -n 's/^SigBlk:[[:space:]]*//p' $status))) -eq 0 ] || exit 10; "
+          "[ $((0x$(/usr/bin/sed -n 's/^SigIgn:[[:space:]]*//p' $status) & ~0x180000000)) -eq 0 ] || exit 11; "
+          "[ \"$(/usr/bin/readlink /proc/$$/fd/0)\" = /dev/null ] || exit 12");
+  sigset_t blocked;
+  sigset_t callerMask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  ASSERT_EQ(0, sigprocmask(SIG_BLOCK, &blocked, &callerMask));
+  struct sigaction ignore = {};
+  struct sigaction callerUsr2 = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(0, sigaction(SIGUSR2, &ignore, &callerUsr2));
+  int input[2];
+  ASSERT_EQ(0, pipe2(input, O_CLOEXEC));
+  const int callerStdin = fcntl(0, F_DUPFD_CLOEXEC, 3);
+  ASSERT_LE(0, dup2(input[0], 0));
+
+  const int result = CrmRunIPAgent(FALSE);
+
+  dup2(callerStdin, 0);
+  close(callerStdin);
+  close(input[0]);
+  close(input[1]);
+  sigaction(SIGUSR2, &callerUsr2, nullptr);
+  sigprocmask(SIG_SETMASK, &callerMask, nullptr);
+  EXPECT_EQ(1, result) << "10: a signal blocked, 11: a signal ignored, 12: the caller's input";
 }
 
 TEST_F(CmdRunnerTest, TheAgentSucceedsOnlyByExitStatusZero) {

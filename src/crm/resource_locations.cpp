@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Where a resource runs and whether it is configured, read from the resource tool at each
-// call; the service-IP resource's management switch and restart; the CIB's admin epoch.
+// call.
 #include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -28,8 +28,6 @@ constexpr CrmArgv LocateResourceCommand(const char *resource) {
 }
 // The configured resources, one per line.
 constexpr CrmArgv kListResources = {kPathCrmResource, "--list-raw"};
-constexpr CrmArgv kIncreaseAdminEpoch = {kPathCibadmin, "--modify", "--xml-text",
-                                         "<cib admin_epoch=\"admin_epoch++\"/>"};
 
 // Takes the name a trimmed, non-empty output line carries, if any, into names.
 using LineReader = void (*)(const char *line, std::set<std::string> *names);
@@ -115,33 +113,3 @@ int HACrmIsResourceConfigured(const char *resource) {
   if (CrmGetResourceList(&resources) < 1) return 0;
   return resources.count(resource) != 0 ? 1 : 0;
 }
-
-int HACrmIsIPUnmanaged(void) { return 1 - CrmIsResourceManaged(kCrmResIp); }
-
-int HACrmUnmanageIP(void) {
-  HA_LOG_NOTICE("HA crm unmanage IP");
-  return CrmSetIPManaged(FALSE);
-}
-
-int HACrmManageIP(void) {
-  HA_LOG_NOTICE("HA crm manage IP");
-  CrmSetIPManaged(TRUE);
-  return 0;
-}
-
-int HACrmRestartIP(void) {
-  // The agent is run past the resource manager, which must not fight the restart.
-  HACrmUnmanageIP();
-  if (CrmRunIPAgent(TRUE) == 0) {
-    HA_LOG_ERR("Failed to stop ip");
-    return -1;
-  }
-  if (CrmRunIPAgent(FALSE) == 0) {
-    HA_LOG_ERR("Failed to start ip");
-    return -1;
-  }
-  HACrmManageIP();
-  return 0;
-}
-
-int HACrmIncreaseAdminEpoch(void) { return CrmRunArgv(kIncreaseAdminEpoch); }
