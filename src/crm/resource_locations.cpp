@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
 #include "frame/tool_output.h"
@@ -92,7 +93,7 @@ int CrmGetResourceList(std::set<std::string> *resources) {
 
 using namespace kovaha;
 
-int HACrmIsResourceRunningAt(const char *host, const char *resource) {
+static int HACrmIsResourceRunningAtUnguarded(const char *host, const char *resource) {
   if (resource == nullptr) {
     HA_ERR_SET(ERR_BAD_PARAMETER);
     return 0;
@@ -107,9 +108,17 @@ int HACrmIsResourceRunningAt(const char *host, const char *resource) {
   return locations.count(host) != 0 ? 1 : 0;
 }
 
-int HACrmIsResourceConfigured(const char *resource) {
+int HACrmIsResourceRunningAt(const char *host, const char *resource) {
+  return kovaha::NoThrow(0, [&] { return HACrmIsResourceRunningAtUnguarded(host, resource); });
+}
+
+static int HACrmIsResourceConfiguredUnguarded(const char *resource) {
   if (resource == nullptr) return 0;
   std::set<std::string> resources;
   if (CrmGetResourceList(&resources) < 1) return 0;
   return resources.count(resource) != 0 ? 1 : 0;
+}
+
+int HACrmIsResourceConfigured(const char *resource) {
+  return kovaha::NoThrow(0, [&] { return HACrmIsResourceConfiguredUnguarded(resource); });
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "conf/conf_keys.h"
 #include "frame/halog.h"
 #include "frame/tool_output.h"
@@ -93,7 +94,7 @@ bool ClusterStackUp() { return KOVAHAIsRunning() != 0 && HAIsRunningCoroPace() !
 
 }  // namespace
 
-_tag_NODE_STATUS_ HANodeStatusGet(_tag_NODE_TYPE_ node) {
+static _tag_NODE_STATUS_ HANodeStatusGetUnguarded(_tag_NODE_TYPE_ node) {
   if (static_cast<int>(node) == 0) return NODE_STATUS_UNKNOWN;
   if (!ClusterStackUp())
     return node == NODE_TYPE_LOCAL || node == NODE_TYPE_HOST0 ? NODE_STATUS_STANDALONE : NODE_STATUS_NONE;
@@ -126,6 +127,10 @@ _tag_NODE_STATUS_ HANodeStatusGet(_tag_NODE_TYPE_ node) {
   unsigned int bits = CrmMonNodeStateGet(chosen);
   HA_LOG_INFO("node:%d. crmst:0x%x", static_cast<int>(node), bits);
   return FoldNodeStatus(bits);
+}
+
+_tag_NODE_STATUS_ HANodeStatusGet(_tag_NODE_TYPE_ node) {
+  return kovaha::NoThrow(NODE_STATUS_UNKNOWN, [&] { return HANodeStatusGetUnguarded(node); });
 }
 
 const char *HANodeStatusStr(_tag_NODE_STATUS_ status) {
