@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Running the cluster tools through the platform's runners, and rerunning a command until
-// the CIB shows its change; constraint ids.
+// the CIB shows its change.
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
@@ -49,31 +49,6 @@ int CrmExecAndWait(const char *name, CrmCheck check, int expected, const CrmArgv
     }
     sleep(kExecAndWaitPauseSeconds);
   }
-}
-
-int CrmConstraintIdGet(char *id, CRM_CONSTRAINT_TYPE type, const char *host) {
-  char scratch[kCrmTextSize] = {0};
-  const char *text = nullptr;
-  switch (type) {
-    case CRM_CONSTRAINT_SYNC_DONE: text = "RULE_SYNC_DONE"; break;
-    case CRM_CONSTRAINT_SPACE_SYNC: text = "RULE_SPACE_SYNC"; break;
-    case CRM_CONSTRAINT_SERV_FAIL: text = "RULE_SERV_FAIL"; break;
-    case CRM_CONSTRAINT_MEMSIZE: text = "RULE_MEMSIZE"; break;
-    case CRM_CONSTRAINT_PING_SERVER: text = "RULE_PING_SERVER"; break;
-    case CRM_CONSTRAINT_VER_MISMATCH: text = "RULE_VER_MISMATCH"; break;
-    case CRM_CONSTRAINT_SB:
-      if (host == nullptr) return 0;
-      // The id goes into constraint XML and XPath expressions.
-      if (!CrmIsSafeHostName(host)) {
-        HA_LOG_ERRNO_TEXT(EINVAL);
-        return 0;
-      }
-      if (HASnprintf(scratch, sizeof scratch, "RULE_SB_%s", host) < 0) return 0;
-      text = scratch;
-      break;
-    default: return 0;
-  }
-  return HASnprintf(id, kCrmTextSize, "%s", text) < 0 ? 0 : 1;
 }
 
 }  // namespace kovaha

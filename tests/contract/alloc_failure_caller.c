@@ -15,7 +15,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "kovaha_bool.h"
 #include "kovaha_c.h"
+#include "kovaha_crm_types.h"
 
 extern void *__libc_malloc(size_t size);
 extern void *__libc_calloc(size_t count, size_t size);
@@ -85,14 +87,14 @@ static void CallGetConf(void) {
   KOVAHAGetConf(HA_CONF_HOST0, 0, value, sizeof value);
 }
 static void CallSetConf(void) { KOVAHASetConf(HA_CONF_REMOTE_HOST, 0, "nodeB-of-the-storage-pair"); }
-static void CallNodeStatus(void) { _Z15HANodeStatusGet15_tag_NODE_TYPE_(2 /* NODE_TYPE_REMOTE */); }
+static void CallNodeStatus(void) { _Z15HANodeStatusGet15_tag_NODE_TYPE_(NODE_TYPE_REMOTE); }
 static void CallStatus(void) { _Z11HAStatusGetv(); }
-static void CallRoleType(void) { _Z17HANodeRoleTypeGet15_tag_NODE_TYPE_(1 /* NODE_TYPE_LOCAL */); }
+static void CallRoleType(void) { _Z17HANodeRoleTypeGet15_tag_NODE_TYPE_(NODE_TYPE_LOCAL); }
 static void CallRole(void) { KOVAHANodeRoleGet(); }
 static void CallRunningAt(void) { _Z24HACrmIsResourceRunningAtPKcS0_("nodeA-of-the-storage-pair", "DUMMY_END"); }
 static void CallConfigured(void) { _Z25HACrmIsResourceConfiguredPKc("IP"); }
 static void CallSetConstraint(void) {
-  _Z24HACrmSetConstraintOnNode4BOOL15_tag_NODE_TYPE_19CRM_CONSTRAINT_TYPE(1, 2 /* NODE_TYPE_REMOTE */, 0);
+  _Z24HACrmSetConstraintOnNode4BOOL15_tag_NODE_TYPE_19CRM_CONSTRAINT_TYPE(TRUE, NODE_TYPE_REMOTE, CRM_CONSTRAINT_SYNC_DONE);
 }
 static void CallConfReset(void) { _Z14HACrmConfReset4BOOL(0); }
 static void CallConfInit(void) { _Z13HACrmConfInit4BOOL(0); }
