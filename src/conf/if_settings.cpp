@@ -12,7 +12,6 @@ static constexpr char kLogUnit[] = "conf";
 
 namespace {
 
-constexpr char kEnabled[] = "true";
 constexpr int kEnabledFlagSize = 8;
 
 }  // namespace
@@ -54,7 +53,7 @@ int HAInterfaceEnabledGet(const char *ifname) {
     HA_LOG_ERR("Failed to get %s enabled in ha.conf", ifname);
     return -1;
   }
-  return strcmp(enabled, kEnabled) == 0 ? 1 : 0;
+  return strcmp(enabled, kIfEnabled) == 0 ? 1 : 0;
 }
 
 }  // namespace kovaha
@@ -100,6 +99,6 @@ int KOVAHAGetIFConfInfo(const char *ifname, char *ip, int ipSize, char *netmask,
     HA_LOG_ERR("Failed to get if enabled from conf. [%s] %d.", ifname, slot.number);
     return -1;
   }
-  *enabled = strcmp(flag, kEnabled) == 0 ? 1 : 0;
+  *enabled = strcmp(flag, kovaha::kIfEnabled) == 0 ? 1 : 0;
   return 0;
 }

@@ -25,6 +25,10 @@ struct IfSlot {
   bool IsBond() const { return family == HA_CONF_BOND_IF; }
 };
 
+// The values of a slot's enabled key.
+inline constexpr char kIfEnabled[] = "true";
+inline constexpr char kIfDisabled[] = "false";
+
 // The families, in the order the HA interfaces of one number are listed: plain, then bond.
 inline constexpr HA_CONF_TYPE kIfFamilies[] = {HA_CONF_IF, HA_CONF_BOND_IF};
 

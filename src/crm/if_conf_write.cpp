@@ -12,19 +12,14 @@
 // The interface settings' unit.
 static constexpr char kLogUnit[] = "conf";
 
-namespace {
-
-constexpr char kEnabled[] = "true";
-constexpr char kDisabled[] = "false";
-
-}  // namespace
-
 using kovaha::IfSlot;
 using kovaha::IfSlotGet;
+using kovaha::kIfDisabled;
+using kovaha::kIfEnabled;
 
 int KOVAHASetIFConfInfo(const char *ifname, const char *ip, const char *netmask, int enabled) {
   kovaha::PriorityBracket bracket;
-  const char *flag = enabled == 1 ? kEnabled : kDisabled;
+  const char *flag = enabled == 1 ? kIfEnabled : kIfDisabled;
   if (ifname == nullptr || ip == nullptr || netmask == nullptr) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;

@@ -39,7 +39,7 @@ bool IsEnabled(const IfSlot &slot) {
     else
       HA_LOG_ERR("Failed to get if from conf. %d.", slot.number);
   }
-  return strcmp(enabled, "true") == 0;
+  return strcmp(enabled, kovaha::kIfEnabled) == 0;
 }
 
 // A value that cannot be read leaves its field empty; the record still counts.
