@@ -58,6 +58,7 @@ int _Z24HACrmSetConstraintOnNode4BOOL15_tag_NODE_TYPE_19CRM_CONSTRAINT_TYPE(int 
 int _Z14HACrmConfReset4BOOL(int full);
 int _Z13HACrmConfInit4BOOL(int full);
 int _Z14HACrmRestartIPv(void);
+int _Z17HACrmRemoveRemotePKc(const char *arg);
 int _Z13HAEnvPathInitv(void);
 int _Z10SendAisMsgPvjPKc(void *msg, unsigned int len, const char *file);
 int _Z16HASendLogMessagePKc(const char *text);
@@ -99,6 +100,7 @@ static void CallSetConstraint(void) {
 static void CallConfReset(void) { _Z14HACrmConfReset4BOOL(0); }
 static void CallConfInit(void) { _Z13HACrmConfInit4BOOL(0); }
 static void CallRestartIp(void) { _Z14HACrmRestartIPv(); }
+static void CallRemoveRemote(void) { _Z17HACrmRemoveRemotePKc("unbound by the test"); }
 static void CallSetIfConf(void) { KOVAHASetIFConfInfo("eth1", "192.0.2.1", "255.255.255.0", 1); }
 static void CallNetinfo(void) {
   HA_NET_INFO records[HA_NET_INFO_COUNT];
@@ -134,6 +136,7 @@ static const struct Entry kEntries[] = {
     {"HACrmConfReset", CallConfReset},
     {"HACrmConfInit", CallConfInit},
     {"HACrmRestartIP", CallRestartIp},
+    {"HACrmRemoveRemote", CallRemoveRemote},
     {"KOVAHAGetHANetinfo", CallNetinfo},
     {"HAEnvPathInit", CallEnvPathInit},
     {"KOVAHADlInit", CallDlInit},

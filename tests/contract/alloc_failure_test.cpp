@@ -23,20 +23,27 @@ TEST_F(AllocFailureTest, NoEntryPointAbortsWhateverAllocationFails) {
   // allocates.
   BeNodeAOfRunningPair({{"host0", kNodeA},
                         {"host1", kNodeB},
+                        {"drbd_ip0", "192.0.2.1"},
+                        {"drbd_ip1", "192.0.2.2"},
                         {"ha_if_main", "eth1"},
                         {"ha_if0", "eth0"},
                         {"ha_if_enabled0", "true"},
                         {"ha_ip0", "192.0.2.10"},
                         {"ha_netmask0", "255.255.255.0"}});
   SetOwnHostname(kNodeA);
-  InstallFakeTool(kPathCrmMon).Reply(std::string(kNodeA) + ": ONLINE\n" + kNodeB + ": ONLINE\n");
+  // The peer is offline and lost to the membership, so that the removal of the remote node
+  // does not wait for it.
+  InstallFakeTool(kPathCrmMon).Reply(std::string(kNodeA) + ": ONLINE\n" + kNodeB + ": OFFLINE\n");
+  InstallFakeTool(kPathCrmNode)
+      .RunShell("case \"$1\" in -l) echo \"1 " + std::string(kNodeA) + " member\"; echo \"2 " + kNodeB +
+                " lost\";; esac; exit 0");
   // Every resource runs on nodeA; none is listed, so the bootstrap's waits end at once.
   InstallFakeTool(kPathCrmResource)
       .RunShell("case \"$*\" in *--locate*) echo \"resource $2 is running on: " + std::string(kNodeA) +
                 "\";; esac; exit 0");
-  InstallFakeTool(kPathCibadmin);
+  // The CIB holds no constraint and no attribute: the waits for a removal end at once.
+  InstallFakeTool(kPathCibadmin).RunShell("case \"$1\" in -Ql|--query) exit 105;; esac; exit 0");
   InstallFakeTool(kPathCrm);
-  InstallFakeTool(kPathCrmNode);
   InstallFakeTool(kPathIpAgent);
   std::string lines;
   for (int i = 0; i < 20000; ++i) lines += "line " + std::to_string(i) + "\n";
