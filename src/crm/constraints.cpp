@@ -72,15 +72,16 @@ int HACrmSetConstraintOnNode(BOOL add, _tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE
   char id[kCrmTextSize] = {0};
   char text[kCrmTextSize] = {0};
   char host[kHostnameSize] = {0};
+  // Only 1 adds; every other value removes, in both steps alike.
+  const bool adding = add == TRUE;
   // Removal selects by id alone, and only the SB id is built from the host name.
-  if ((add != FALSE || type == CRM_CONSTRAINT_SB) && CrmGetSafeNodeHostName(node, host, sizeof host) != 1) {
+  if ((adding || type == CRM_CONSTRAINT_SB) && CrmGetSafeNodeHostName(node, host, sizeof host) != 1) {
     HA_LOG_ERR("Failed to get host name of node type %d", node);
     return -1;
   }
   if (CrmConstraintIdGet(id, type, host) == 0) return -1;
 
   // An id and a host name of at most 63 bytes each always fit; a cut text is never run.
-  const bool adding = add == TRUE;
   if (adding ? HASnprintf(text, sizeof text, kConstraintXml, id, host) < 0
              : HASnprintf(text, sizeof text, kCrmXpathLocationById, id) < 0)
     return -1;
