@@ -11,6 +11,7 @@
 
 #include "base/first_line.h"
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "base/trusted_file.h"
 #include "base/scope_guard.h"
 #include "base/unique_fd.h"
@@ -87,10 +88,14 @@ int GetLocalHostname(char *buf) {
   return r;
 }
 
-std::string GetLocalHostname() {
+static std::string GetLocalHostnameUnguarded() {
   char buf[kovaha::kHostnameSize] = {0};
   if (GetLocalHostname(buf) != 1) HA_LOG_ERR("Failed to get hostname.");
   return std::string(buf);
+}
+
+std::string GetLocalHostname() {
+  return kovaha::NoThrow(std::string(), [&] { return GetLocalHostnameUnguarded(); });
 }
 
 int KOVAHAGetHostDirection(void) {

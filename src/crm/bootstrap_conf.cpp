@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "base/scope_guard.h"
 #include "base/trusted_file.h"
 #include "base/unique_file.h"
@@ -159,7 +160,7 @@ int CrmGetResourceCount() {
 
 using namespace kovaha;
 
-int HACrmConfReset(BOOL full) {
+static int HACrmConfResetUnguarded(BOOL full) {
   char local[kHostnameSize] = {0};
   char remote[kHostnameSize] = {0};
   KOVAHAGetConf(HA_CONF_LOCAL_HOST, 0, local, sizeof local);
@@ -182,7 +183,11 @@ int HACrmConfReset(BOOL full) {
   return 0;
 }
 
-int HACrmConfInit(BOOL full) {
+int HACrmConfReset(BOOL full) {
+  return kovaha::NoThrow(0, [&] { return HACrmConfResetUnguarded(full); });
+}
+
+static int HACrmConfInitUnguarded(BOOL full) {
   const SysPath path(kPathCrmConf);
   // Without the file the cluster would be left with no configuration at all: it is made
   // before the reset, and a call that cannot make it changes nothing.
@@ -207,4 +212,8 @@ int HACrmConfInit(BOOL full) {
     HA_LOG_ERR("Retry to init default conf");
     result = ApplyCommandFile(path);
   }
+}
+
+int HACrmConfInit(BOOL full) {
+  return kovaha::NoThrow(-1, [&] { return HACrmConfInitUnguarded(full); });
 }

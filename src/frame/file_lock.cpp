@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "base/unique_file.h"
 #include "frame/halog.h"
 #include "frame/shared_paths.h"
@@ -53,7 +54,7 @@ int HAFindLockType(HA_FILE_LOCK_TYPE type) {
   return -1;
 }
 
-int HAFileLock(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
+static int HAFileLockUnguarded(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
   if (lock == nullptr) {
     HA_LOG_ERR("Error parameter");
     return -1;
@@ -88,6 +89,10 @@ int HAFileLock(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
     if (attempt == retries) return -1;
     sleep(1);
   }
+}
+
+int HAFileLock(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
+  return kovaha::NoThrow(-1, [&] { return HAFileLockUnguarded(lock, type, retries); });
 }
 
 int HAFileUnlock(FILE **lock) {

@@ -9,6 +9,7 @@
 
 #include <utility>
 
+#include "base/no_throw.h"
 #include "base/scope_guard.h"
 #include "base/unique_fd.h"
 #include "base/unique_file.h"
@@ -17,7 +18,7 @@
 
 static constexpr char kLogUnit[] = "ha";
 
-int FileRemoveFirstLine(const char *path, char *buf, unsigned int size) {
+static int FileRemoveFirstLineUnguarded(const char *path, char *buf, unsigned int size) {
   if (path == nullptr || buf == nullptr || size == 0) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;
@@ -59,4 +60,8 @@ int FileRemoveFirstLine(const char *path, char *buf, unsigned int size) {
     return -1;
   }
   return 0;
+}
+
+int FileRemoveFirstLine(const char *path, char *buf, unsigned int size) {
+  return kovaha::NoThrow(-1, [&] { return FileRemoveFirstLineUnguarded(path, buf, size); });
 }
