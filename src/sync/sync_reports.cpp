@@ -6,6 +6,7 @@
 
 #include "base/no_throw.h"
 #include "kovaha_sync.h"
+#include "sync/reply_limits.h"
 
 namespace {
 
@@ -33,10 +34,15 @@ class Conversation {
 // Reads the announced record lines and hands each one with a colon to store(key, value),
 // the line cut at its first colon. A line without a colon is skipped but counted; a
 // negative count reads on until a read ends the reply. 0, the failing read's code, or -1
-// when storing ran out of memory (the exported calls' guard turns that into -1).
+// when storing ran out of memory (the exported calls' guard turns that into -1). A reply
+// that goes on past kReplyRecordMax records or past the channel's wait limit ends as
+// stalled (-8), with what came before it kept.
 template <typename Store>
 int ReadRecords(Conversation &conversation, Store store) {
+  const kovaha::WaitLimit limit;
+  int records = 0;
   for (long long remaining = conversation.count; remaining != 0; --remaining) {
+    if (records++ == kovaha::kReplyRecordMax || limit.Passed()) return SYNC_ERR_STALLED;
     int rc = ReadLine(conversation.dataFd, conversation.line, sizeof conversation.line);
     if (rc != 0) return rc;
     char *colon = ::strchr(conversation.line, ':');
