@@ -79,9 +79,11 @@ int KOVAHAGetConf(HA_CONF_TYPE type, int idx, char *buf, int size) {
   } else {
     if (kovaha::ConfFileValueGet(SysPath(kovaha::kPathHaConf), key, value) == 0) return -1;
     // The read succeeds either way: a cache that could not take the value gives none for
-    // the key, or was removed where it might give one ha.conf no longer holds.
-    if (cacheable && kovaha::ConfCacheStore(key, value, kovaha::ConfCacheHeld::kNothing) !=
-                         kovaha::ConfCacheOutcome::kStored)
+    // the key, or was removed where it might give one ha.conf no longer holds. A caller
+    // that is not root leaves root's cache as it is and answers from ha.conf: the fill is
+    // root's to make, and trying it would only fail.
+    if (cacheable && kovaha::ConfCacheCanFollow() &&
+        kovaha::ConfCacheStore(key, value, kovaha::ConfCacheHeld::kNothing) != kovaha::ConfCacheOutcome::kStored)
       HA_LOG_ERR("Failed to set key");
   }
 

@@ -223,7 +223,7 @@ TEST_F(TrustedFileTest, ACallerThatIsNotRootTrustsWhatRootMade) {
   EnableHa();
   SetOwnHostname("nodeB");  // this node is host1
   WriteHaConf({{"host0", "nodeA"}, {"host1", "nodeB"}, {"ip0", "10.0.0.1"}, {"ip1", "10.0.0.2"},
-               {"ha_hostname", "from-ha-conf"}});
+               {"ha_hostname", "from-ha-conf"}, {"drbd_if", "eth1"}});
   WriteFile(kPathHaConfCache, "ha_hostname=\"from-cache\"\nhost0=\"nodeA\"\nhost1=\"nodeB\"\nip0=\"10.0.0.1\"\n"
                               "ip1=\"10.0.0.2\"\n");
   WriteFile(kPathHaStatus, "BINDING=\"3\"\n");
@@ -251,6 +251,10 @@ TEST_F(TrustedFileTest, ACallerThatIsNotRootTrustsWhatRootMade) {
          char buf[1024] = {0};
          return KOVAHAGetConf(HA_CONF_HOSTNAME, 0, buf, sizeof buf) == 0 ? std::string(buf) : "<failed>";
        }, "from-cache"},
+      {"a value root's cache lacks", [] {
+         char buf[1024] = {0};
+         return KOVAHAGetConf(HA_CONF_DRBD_IF, 0, buf, sizeof buf) == 0 ? std::string(buf) : "<failed>";
+       }, "eth1"},
       {"HA enabled", [] { return std::to_string(KOVAHAIsRunning()); }, "1"},
       {"binding step", [] {
          _tag_BindingProgress step;
