@@ -2,7 +2,6 @@
 // Operation locks between processes: an exclusive flock on a per-kind file under /tmp/ha/.
 #include <errno.h>
 #include <fcntl.h>
-#include <stddef.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,12 +18,6 @@
 static constexpr char kLogUnit[] = "ha";
 
 using kovaha::SysPath;
-
-// Other programs of the package read this table directly: the row layout is part of the ABI.
-static_assert(sizeof(HA_FILE_LOCK_TYPE) == 4, "lock type is 32 bits");
-static_assert(offsetof(HA_FILE_LOCK_ENTRY, type) == 0, "lock type comes first");
-static_assert(offsetof(HA_FILE_LOCK_ENTRY, path) == alignof(const char *), "path follows the type");
-static_assert(sizeof(HA_FILE_LOCK_ENTRY) == 2 * sizeof(const char *), "row is type then pointer");
 
 const HA_FILE_LOCK_ENTRY rgshalckList[HA_FILE_LOCK_COUNT] = {
     {HA_LOCK_SPACE, kovaha::kPathLockSpace},

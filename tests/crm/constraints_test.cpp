@@ -4,9 +4,12 @@
 #include <errno.h>
 
 #include <cstring>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "crm/constraint_kinds.h"
 #include "crm/crm_internal.h"
 #include "crm/placement_fixture.h"
 #include "kovaha_crm.h"
@@ -162,6 +165,22 @@ TEST_F(ConstraintsTest, AnyConstraintAsksForAllSevenIdsOnTheNodeInTheLocalCib) {
                       "@id=\"RULE_SB_nodeB\") and (@node=\"nodeB\")]"};
   EXPECT_EQ(Runs(), (std::vector<Argv>{query, query}));
   EXPECT_THAT(CrmMessages(), IsEmpty());
+}
+
+// The any-constraint expression is written out by hand; it must name every kind's id on the
+// node, and nothing else.
+TEST_F(ConstraintsTest, AnyConstraintNamesExactlyTheIdsOfTheKindTable) {
+  InstallFakeTool(kPathCibadmin).Reply("", kCibNoMatch);
+  EXPECT_EQ(0, HACrmHasAnyConstraintOnNode(NODE_TYPE_REMOTE));
+  ASSERT_EQ(1u, Runs().size());
+  const std::string xpath = Runs()[0].back();
+  std::multiset<std::string> named;
+  const std::regex idTest("@id=\"([^\"]*)\"");
+  for (std::sregex_iterator it(xpath.begin(), xpath.end(), idTest), end; it != end; ++it) named.insert((*it)[1]);
+  std::multiset<std::string> table;
+  for (const CrmConstraintKind &kind : kCrmConstraintKinds)
+    table.insert(kind.perHost ? std::string(kind.id) + "nodeB" : kind.id);
+  EXPECT_EQ(table, named);
 }
 
 TEST_F(ConstraintsTest, AnyConstraintWithoutAHostNameIsZeroWithoutALine) {

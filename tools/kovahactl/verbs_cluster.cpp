@@ -1,46 +1,43 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Verbs over the cluster reading and the service-IP resource: status, resource
 // locate|configured, ip manage|unmanage|restart|is-unmanaged.
+#include <cstddef>
+#include <string>
+
 #include "kovaha_conf.h"
 #include "kovaha_crm.h"
 #include "kovaha_state.h"
 #include "node_words.h"
+#include "state/status_names.h"
 #include "verbs.h"
 
 namespace kovahactl {
 namespace {
 
-const char *ClusterStatusName(int status) {
-  switch (status) {
-    case HA_STATUS_NORMAL: return "normal";
-    case HA_STATUS_WARNING: return "warning";
-    case HA_STATUS_ERROR: return "error";
-    case HA_STATUS_STANDALONE: return "standalone";
-    case HA_STATUS_SINGLE_NODE: return "single_node";
-    default: return "unknown";
-  }
+// The names in a table's order, then "or unknown": what the status verb may print.
+template <std::size_t N>
+std::string NamesOrUnknown(const kovaha::StatusName (&table)[N]) {
+  std::string out;
+  for (const kovaha::StatusName &row : table) out += row.name + std::string(", ");
+  out.replace(out.size() - 2, 2, " or ");
+  return out + kovaha::kUnknownName;
 }
 
-const char *RoleName(_tag_NODE_ROLE_TYPE_ role) {
-  switch (role) {
-    case NODE_ROLE_ACTIVE: return "active";
-    case NODE_ROLE_PASSIVE: return "passive";
-    case NODE_ROLE_PASSIVE_INCOMPLETE: return "passive_incomplete";
-    case NODE_ROLE_ACTIVE_INCOMPLETE: return "active_incomplete";
-    case NODE_ROLE_SAFEMODE: return "safemode";
-    default: return "unknown";
-  }
+std::string NodeStatusNames() {
+  std::string out;
+  for (const char *name : kovaha::kNodeStatusNames) out += (out.empty() ? "" : ", ") + std::string(name);
+  return out;
 }
 
 int Status(const Invocation &inv) {
   if (!inv.args.empty()) return UsageError(inv);
-  nlohmann::ordered_json result = {{"cluster", ClusterStatusName(HAStatusGet())}};
+  nlohmann::ordered_json result = {{"cluster", kovaha::ClusterStatusNameOf(HAStatusGet())}};
   for (const std::string &word : NodeWords()) {
     Node node;
     ParseNode(inv, word, &node);
     result[word] = {{"name", node.host}, {"status", HANodeStatusStr(HANodeStatusGet(node.type))}};
   }
-  result["role"] = RoleName(KOVAHANodeRoleGet());
+  result["role"] = kovaha::NodeRoleNameOf(KOVAHANodeRoleGet());
   return Print(inv, result);
 }
 
@@ -79,15 +76,13 @@ int Ip(const Invocation &inv) {
   return UsageError(inv);
 }
 
+const std::string kStatusOutput = "cluster (" + NamesOrUnknown(kovaha::kClusterStatusNames) +
+                                  "); host0, host1, local, remote, each with name and status (" + NodeStatusNames() +
+                                  "); role (" + NamesOrUnknown(kovaha::kNodeRoleNames) + ").";
 const VerbRegistration kStatus({"status", "status",
                                 "Prints the pair's status, each node's configured host name and status, and this "
                                 "node's role.",
-                                {},
-                                "cluster (normal, warning, error, standalone, single_node or unknown); host0, "
-                                "host1, local, remote, each with name and status (unknown, standalone, none, "
-                                "online, warning_online, warning_offline, offline, error); role (active, passive, "
-                                "passive_incomplete, active_incomplete, safemode or unknown).",
-                                nullptr, "", kNoKinds, Status});
+                                {}, kStatusOutput.c_str(), nullptr, "", kNoKinds, Status});
 const VerbRegistration kResource({"resource", "resource locate R [NODE] | resource configured R",
                                   "Tells whether resource R runs on NODE (on any node without NODE), or whether the "
                                   "resource manager lists R.",
