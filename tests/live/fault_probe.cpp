@@ -16,6 +16,7 @@
 
 #include "base/fixed_paths.h"
 #include "kovaha_state.h"
+#include "state/status_names.h"
 
 namespace kovaha::test {
 namespace {
@@ -25,29 +26,22 @@ constexpr char kCrmMonTruth[] = KOVAHA_LIVE_CRM_MON_TRUTH;
 
 const std::vector<std::string> kReplicated = {"CONF_SYNC", "INFO_SET", "CHECKPOINT_LAST", "DRBD"};
 
-std::string StatusName(int status) { return HANodeStatusStr(static_cast<_tag_NODE_STATUS_>(status)); }
+// The library's own names; a value outside its table shows as its number, so that it
+// cannot pass for "unknown".
+std::string StatusName(int status) {
+  return status >= NODE_STATUS_UNKNOWN && status <= NODE_STATUS_ERROR ? kovaha::NodeStatusNameOf(status)
+                                                                      : std::to_string(status);
+}
 
 std::string ClusterName(int status) {
-  switch (status) {
-    case HA_STATUS_NORMAL: return "normal";
-    case HA_STATUS_WARNING: return "warning";
-    case HA_STATUS_ERROR: return "error";
-    case HA_STATUS_STANDALONE: return "standalone";
-    case HA_STATUS_SINGLE_NODE: return "single_node";
-    default: return std::to_string(status);
-  }
+  const std::string name = kovaha::ClusterStatusNameOf(status);
+  return name == kovaha::kUnknownName ? std::to_string(status) : name;
 }
 
 std::string RoleName(int role) {
-  switch (role) {
-    case NODE_ROLE_UNKNOWN: return "unknown";
-    case NODE_ROLE_ACTIVE: return "active";
-    case NODE_ROLE_PASSIVE: return "passive";
-    case NODE_ROLE_PASSIVE_INCOMPLETE: return "passive_incomplete";
-    case NODE_ROLE_ACTIVE_INCOMPLETE: return "active_incomplete";
-    case NODE_ROLE_SAFEMODE: return "safemode";
-    default: return std::to_string(role);
-  }
+  if (role == NODE_ROLE_UNKNOWN) return kovaha::kUnknownName;
+  const std::string name = kovaha::NodeRoleNameOf(role);
+  return name == kovaha::kUnknownName ? std::to_string(role) : name;
 }
 
 // The rest of the report's line that begins with prefix, or "" when there is none.
