@@ -31,6 +31,7 @@ constexpr char kLaggedTablePath[] = KOVAHA_FAULTS_LAGGED_TABLE;
 constexpr char kCrmMonLagged[] = KOVAHA_LIVE_CRM_MON_LAGGED;
 constexpr char kCorosyncCmapctl[] = "/usr/sbin/corosync-cmapctl";
 
+constexpr int kCallers = 8;
 // Beyond these a call hangs or the cluster does not settle: failures, not bounds.
 constexpr int kHangSeconds = 120;
 constexpr int kSettleSeconds = 150;

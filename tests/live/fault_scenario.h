@@ -27,8 +27,6 @@
 
 namespace kovaha::test {
 
-inline constexpr int kCallers = 8;
-
 extern const LiveNode kNodeA;
 extern const LiveNode kNodeB;
 
