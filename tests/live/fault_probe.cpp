@@ -142,8 +142,12 @@ std::string Truth::Active() const {
 
 std::string Truth::Text() const {
   if (!stack_up) return "stack down";
-  if (report.empty()) return "no monitor report";
-  std::string text = std::string(kHost0) + " " + WordsOf(kHost0) + ", " + kHost1 + " " + WordsOf(kHost1);
+  if (report.empty()) return "no truth";
+  auto words = [this](const char *node) {
+    const std::string w = WordsOf(node);
+    return std::string(node) + " " + (w.empty() ? "not listed" : w);
+  };
+  std::string text = words(kHost0) + ", " + words(kHost1);
   for (const char *node : {kHost0, kHost1}) {
     if (Runs("DUMMY_END", node)) text += ", chain on " + std::string(node);
   }
