@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "base/owned_file.h"
 #include "base/scope_guard.h"
 #include "base/unique_file.h"
@@ -152,7 +153,7 @@ int CrmGetResourceCount() {
 
 using namespace kovaha;
 
-int HACrmConfReset(BOOL full) {
+static int HACrmConfResetUnguarded(BOOL full) {
   char local[kHostnameSize] = {0};
   char remote[kHostnameSize] = {0};
   KOVAHAGetConf(HA_CONF_LOCAL_HOST, 0, local, sizeof local);
@@ -175,7 +176,11 @@ int HACrmConfReset(BOOL full) {
   return 0;
 }
 
-int HACrmConfInit(BOOL full) {
+int HACrmConfReset(BOOL full) {
+  return kovaha::NoThrow(0, [&] { return HACrmConfResetUnguarded(full); });
+}
+
+static int HACrmConfInitUnguarded(BOOL full) {
   HACrmConfReset(full);
   sleep(kAfterResetSeconds);
   const SysPath path(kPathCrmConf);
@@ -197,4 +202,8 @@ int HACrmConfInit(BOOL full) {
     HA_LOG_ERR("Retry to init default conf");
     result = ApplyCommandFile(path);
   }
+}
+
+int HACrmConfInit(BOOL full) {
+  return kovaha::NoThrow(-1, [&] { return HACrmConfInitUnguarded(full); });
 }

@@ -31,8 +31,6 @@ constexpr char kXpathAnyConstraintOnNode[] =
 constexpr CrmArgv CreateInCibCommand(const char *xml) { return {kPathCibadmin, "--create", "-X", xml}; }
 // Deletes what an XPath expression selects from the CIB.
 constexpr CrmArgv DeleteFromCibCommand(const char *xpath) { return {kPathCibadmin, "--delete", "--xpath", xpath}; }
-// Asks the CIB whether a constraint's xpath selects it: exit status 0 exactly on a match.
-constexpr CrmArgv QueryConstraintCommand(const char *xpath) { return {kPathCibadmin, "--query", "--xpath", xpath}; }
 
 // What crm leaves on the chain after a standby or a move.
 constexpr CrmArgv kDeleteStandbyConstraint = {kPathCrm, "configure", "delete", "cli-standby-DUMMY_START"};
@@ -74,15 +72,16 @@ int HACrmSetConstraintOnNode(BOOL add, _tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE
   char id[kCrmTextSize] = {0};
   char text[kCrmTextSize] = {0};
   char host[kHostnameSize] = {0};
+  // Only 1 adds; every other value removes, in both steps alike.
+  const bool adding = add == TRUE;
   // Removal selects by id alone, and only the SB id is built from the host name.
-  if ((add != FALSE || type == CRM_CONSTRAINT_SB) && CrmGetSafeNodeHostName(node, host, sizeof host) != 1) {
+  if ((adding || type == CRM_CONSTRAINT_SB) && CrmGetSafeNodeHostName(node, host, sizeof host) != 1) {
     HA_LOG_ERR("Failed to get host name of node type %d", node);
     return -1;
   }
   if (CrmConstraintIdGet(id, type, host) == 0) return -1;
 
   // An id and a host name of at most 63 bytes each always fit; a cut text is never run.
-  const bool adding = add == TRUE;
   if (adding ? HASnprintf(text, sizeof text, kConstraintXml, id, host) < 0
              : HASnprintf(text, sizeof text, kCrmXpathLocationById, id) < 0)
     return -1;
@@ -111,7 +110,7 @@ int HACrmHasConstraintOnNode(_tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE type) {
   char xpath[kCrmTextSize] = {0};
   if (CrmConstraintIdGet(id, type, host) == 0) return 0;
   if (HASnprintf(xpath, sizeof xpath, kXpathConstraintOnNode, id, host) < 0) return 0;
-  return CrmRunArgv(QueryConstraintCommand(xpath)) == 0 ? 1 : 0;
+  return CrmCibSelects(CibQueryForm::kAny, CrmRunArgv, xpath);
 }
 
 int HACrmHasAnyConstraintOnNode(_tag_NODE_TYPE_ node) {
@@ -127,7 +126,7 @@ int HACrmHasAnyConstraintOnNode(_tag_NODE_TYPE_ node) {
     HA_LOG_ERR("Failed to prepare command");
     return 0;
   }
-  return CrmRunArgvExec(QueryLocalCibCommand(xpath)) == 0 ? 1 : 0;
+  return CrmCibSelects(CibQueryForm::kLocal, CrmRunArgvExec, xpath);
 }
 
 int HACrmRemoveConstraint(_tag_NODE_TYPE_ node) {

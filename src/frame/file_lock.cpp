@@ -10,8 +10,8 @@
 #include <string>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "base/owned_file.h"
-#include "base/scope_guard.h"
 #include "base/unique_file.h"
 #include "frame/halog.h"
 
@@ -70,18 +70,14 @@ int HAFindLockType(HA_FILE_LOCK_TYPE type) {
   return -1;
 }
 
-int HAFileLock(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
+static int HAFileLockUnguarded(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
   if (lock == nullptr) {
     HA_LOG_ERR("Error parameter");
     return -1;
   }
-  // Whatever stream the handle holds when this call fails is closed, so a failed call
-  // always leaves the handle null.
-  kovaha::ScopeGuard dropOnFailure([lock] {
-    if (*lock != nullptr) fclose(*lock);
-    *lock = nullptr;
-  });
-
+  // The handle is set only once the lock is held. A failed call leaves it as it came: a
+  // null handle stays null, and one that holds a lock keeps it, since closing its stream
+  // would hand that lock to another process in the middle of the caller's work.
   int row = HAFindLockType(type);
   if (row < 0) {
     HA_LOG_ERR("Error file lock type : %d", static_cast<int>(type));
@@ -90,20 +86,24 @@ int HAFileLock(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
   if (mkdir(SysPath(kovaha::kPathLockDir), 0755) != 0 && errno != EEXIST)
     HA_LOG_ERR("mkdir failed %s", strerror(errno));
 
-  *lock = OpenLockFile(rgshalckList[row].path);
-  if (*lock == nullptr) {
+  kovaha::UniqueFile stream(OpenLockFile(rgshalckList[row].path));
+  if (!stream) {
     HA_LOG_ERR("failed to fopen %s, errno=%m", SysPath(rgshalckList[row].path).c_str());
     return -1;
   }
   // Poll rather than block, so a caller waits at most about `retries` seconds.
   for (unsigned int attempt = 0;; ++attempt) {
-    if (flock(fileno(*lock), LOCK_EX | LOCK_NB) == 0) {
-      dropOnFailure.dismiss();
+    if (flock(fileno(stream.get()), LOCK_EX | LOCK_NB) == 0) {
+      *lock = stream.release();
       return 0;
     }
     if (attempt == retries) return -1;
     sleep(1);
   }
+}
+
+int HAFileLock(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
+  return kovaha::NoThrow(-1, [&] { return HAFileLockUnguarded(lock, type, retries); });
 }
 
 int HAFileUnlock(FILE **lock) {

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "base/no_throw.h"
 #include "base/scope_guard.h"
 #include "base/unique_file.h"
 #include "frame/halog.h"
@@ -11,7 +12,7 @@
 
 static constexpr char kLogUnit[] = "ha";
 
-int FileRemoveFirstLine(const char *path, char *buf, unsigned int size) {
+static int FileRemoveFirstLineUnguarded(const char *path, char *buf, unsigned int size) {
   if (path == nullptr || buf == nullptr || size == 0) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;
@@ -41,4 +42,8 @@ int FileRemoveFirstLine(const char *path, char *buf, unsigned int size) {
     return -1;
   }
   return 0;
+}
+
+int FileRemoveFirstLine(const char *path, char *buf, unsigned int size) {
+  return kovaha::NoThrow(-1, [&] { return FileRemoveFirstLineUnguarded(path, buf, size); });
 }

@@ -87,12 +87,18 @@ TEST_F(ConstraintsTest, AConstraintTheCibNeverShowsIsRunFiveTimesAndStillGivesZe
 
 // ---- without a host name ----
 
+// Only 1 adds: any other value removes, the host-name step included.
 TEST_F(ConstraintsTest, RemovingAKindOtherThanSbNeedsNoHostName) {
   WriteHaConf({{"host0", "nodeA"}});  // the remote node has no name
-  InstallFakeTool(kPathCibadmin).Reply("", 0).Reply("", kCibNoMatch);
-  EXPECT_EQ(0, HACrmSetConstraintOnNode(FALSE, NODE_TYPE_REMOTE, CRM_CONSTRAINT_MEMSIZE));
-  EXPECT_EQ(Runs(), (std::vector<Argv>{LocationDelete("RULE_MEMSIZE"), LocationQuery("RULE_MEMSIZE")}));
-  EXPECT_THAT(CrmMessages(), ElementsAre("Remove constraint RULE_MEMSIZE"));
+  for (int add : {0, 2, -1}) {
+    SCOPED_TRACE(add);
+    ClearToolCalls();
+    ClearLogs();
+    InstallFakeTool(kPathCibadmin).Reset().Reply("", 0).Reply("", kCibNoMatch);
+    EXPECT_EQ(0, HACrmSetConstraintOnNode(static_cast<BOOL>(add), NODE_TYPE_REMOTE, CRM_CONSTRAINT_MEMSIZE));
+    EXPECT_EQ(Runs(), (std::vector<Argv>{LocationDelete("RULE_MEMSIZE"), LocationQuery("RULE_MEMSIZE")}));
+    EXPECT_THAT(CrmMessages(), ElementsAre("Remove constraint RULE_MEMSIZE"));
+  }
 }
 
 TEST_F(ConstraintsTest, AddingOrRemovingSbWithoutAHostNameFailsWithoutATool) {
