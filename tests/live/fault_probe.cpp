@@ -16,6 +16,7 @@
 
 #include "base/fixed_paths.h"
 #include "kovaha_state.h"
+#include "state/status_names.h"
 
 namespace kovaha::test {
 namespace {
@@ -25,72 +26,31 @@ constexpr char kCrmMonTruth[] = KOVAHA_LIVE_CRM_MON_TRUTH;
 
 const std::vector<std::string> kReplicated = {"CONF_SYNC", "INFO_SET", "CHECKPOINT_LAST", "DRBD"};
 
-std::string StatusName(int status) { return HANodeStatusStr(static_cast<_tag_NODE_STATUS_>(status)); }
+// The library's own names; a value outside its table shows as its number, so that it
+// cannot pass for "unknown".
+std::string StatusName(int status) {
+  return status >= NODE_STATUS_UNKNOWN && status <= NODE_STATUS_ERROR ? kovaha::NodeStatusNameOf(status)
+                                                                      : std::to_string(status);
+}
 
 std::string ClusterName(int status) {
-  switch (status) {
-    case HA_STATUS_NORMAL: return "normal";
-    case HA_STATUS_WARNING: return "warning";
-    case HA_STATUS_ERROR: return "error";
-    case HA_STATUS_STANDALONE: return "standalone";
-    case HA_STATUS_SINGLE_NODE: return "single_node";
-    default: return std::to_string(status);
-  }
+  const std::string name = kovaha::ClusterStatusNameOf(status);
+  return name == kovaha::kUnknownName ? std::to_string(status) : name;
 }
 
 std::string RoleName(int role) {
-  switch (role) {
-    case NODE_ROLE_UNKNOWN: return "unknown";
-    case NODE_ROLE_ACTIVE: return "active";
-    case NODE_ROLE_PASSIVE: return "passive";
-    case NODE_ROLE_PASSIVE_INCOMPLETE: return "passive_incomplete";
-    case NODE_ROLE_ACTIVE_INCOMPLETE: return "active_incomplete";
-    case NODE_ROLE_SAFEMODE: return "safemode";
-    default: return std::to_string(role);
-  }
+  if (role == NODE_ROLE_UNKNOWN) return kovaha::kUnknownName;
+  const std::string name = kovaha::NodeRoleNameOf(role);
+  return name == kovaha::kUnknownName ? std::to_string(role) : name;
 }
 
-bool HasWord(const std::string &words, const std::string &word) {
-  std::istringstream in(words);
-  for (std::string w; in >> w;) {
-    if (w == word) return true;
+// The rest of the report's line that begins with prefix, or "" when there is none.
+std::string LineAfter(const std::string &report, const std::string &prefix) {
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
   }
-  return false;
-}
-
-// A node's status by the monitor's words, as the status rules fold them.
-int StatusFromWords(const std::string &words) {
-  if (HasWord(words, "ONFAIL")) return NODE_STATUS_ERROR;
-  if (HasWord(words, "OFFLINE")) {
-    const bool alone = !HasWord(words, "ONLINE") && !HasWord(words, "STANDBY") && !HasWord(words, "PENDING");
-    return alone ? NODE_STATUS_OFFLINE : NODE_STATUS_WARNING_OFFLINE;
-  }
-  if (!HasWord(words, "ONLINE")) return NODE_STATUS_UNKNOWN;
-  return words == "ONLINE" ? NODE_STATUS_ONLINE : NODE_STATUS_WARNING_ONLINE;
-}
-
-// The pair's status from host0's and host1's, as the cluster rules combine them.
-int ClusterFromStatuses(int s0, int s1) {
-  if (s0 == NODE_STATUS_STANDALONE || s1 == NODE_STATUS_STANDALONE) return HA_STATUS_STANDALONE;
-  if (s0 == NODE_STATUS_ONLINE) {
-    if (s1 == NODE_STATUS_ONLINE) return HA_STATUS_NORMAL;
-    if (s1 == NODE_STATUS_ERROR) return HA_STATUS_ERROR;
-    if (s1 == NODE_STATUS_NONE) return HA_STATUS_SINGLE_NODE;
-    return HA_STATUS_WARNING;
-  }
-  if (s0 == NODE_STATUS_ERROR || s1 == NODE_STATUS_ERROR) return HA_STATUS_ERROR;
-  if (s1 == NODE_STATUS_ONLINE && s0 == NODE_STATUS_NONE) return HA_STATUS_SINGLE_NODE;
-  return HA_STATUS_WARNING;
-}
-
-int RoleFrom(const Truth &truth, const std::string &node, int status) {
-  if (status != NODE_STATUS_ONLINE) return NODE_ROLE_UNKNOWN;
-  if (truth.Runs("DUMMY_END", node)) return NODE_ROLE_ACTIVE;
-  if (truth.Runs("DUMMY_START", node)) return NODE_ROLE_ACTIVE_INCOMPLETE;
-  for (const std::string &set : kReplicated) {
-    if (!truth.Runs(set, node)) return NODE_ROLE_PASSIVE_INCOMPLETE;
-  }
-  return NODE_ROLE_PASSIVE;
+  return "";
 }
 
 std::string OtherOf(const std::string &node) { return node == kHost0 ? kHost1 : kHost0; }
@@ -124,7 +84,7 @@ std::string Encode(const Sample &s) {
   return head + report + "\n";
 }
 
-bool Decode(const std::string &line, const std::string &self, Sample &s) {
+bool Decode(const std::string &line, Sample &s) {
   std::istringstream in(line);
   int agree = 0, stack_up = 0;
   if (!(in >> s.at >> agree >> s.longest_call >> s.calls >> s.answer.local_status >> s.answer.remote_status >>
@@ -138,7 +98,6 @@ bool Decode(const std::string &line, const std::string &self, Sample &s) {
   std::getline(in, report);
   std::replace(report.begin(), report.end(), ';', '\n');
   s.truth.report = report;
-  s.expected = Expected(s.truth, self);
   return true;
 }
 
@@ -153,23 +112,12 @@ double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool Answer::operator==(const Answer &o) const {
-  return local_status == o.local_status && remote_status == o.remote_status && cluster_status == o.cluster_status &&
-         local_role == o.local_role && remote_role == o.remote_role;
-}
-
 std::string Answer::Text() const {
-  return "local " + StatusName(local_status) + "/" + RoleName(local_role) + ", remote " + StatusName(remote_status) +
-         "/" + RoleName(remote_role) + ", cluster " + ClusterName(cluster_status);
+  return "local " + StatusName(local_status) + " " + RoleName(local_role) + ", remote " + StatusName(remote_status) +
+         " " + RoleName(remote_role) + ", cluster " + ClusterName(cluster_status);
 }
 
-std::string Truth::WordsOf(const std::string &node) const {
-  std::istringstream in(report);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(node + ": ", 0) == 0) return line.substr(node.size() + 2);
-  }
-  return "";
-}
+std::string Truth::WordsOf(const std::string &node) const { return LineAfter(report, "node " + node + " "); }
 
 bool Truth::Runs(const std::string &resource, const std::string &node) const {
   return ("\n" + report + "\n").find("\nrunning " + resource + " " + node + "\n") != std::string::npos;
@@ -178,7 +126,7 @@ bool Truth::Runs(const std::string &resource, const std::string &node) const {
 bool Truth::Healthy() const {
   const std::string active = Active();
   if (!stack_up || active.empty() || Runs("DUMMY_END", OtherOf(active))) return false;
-  if (WordsOf(kHost0) != "ONLINE" || WordsOf(kHost1) != "ONLINE") return false;
+  if (WordsOf(kHost0) != "online" || WordsOf(kHost1) != "online") return false;
   for (const std::string &set : kReplicated) {
     if (!Runs(set, OtherOf(active))) return false;
   }
@@ -194,40 +142,35 @@ std::string Truth::Active() const {
 
 std::string Truth::Text() const {
   if (!stack_up) return "stack down";
-  if (report.empty()) return "no monitor report";
-  std::string text = std::string(kHost0) + " " + WordsOf(kHost0) + ", " + kHost1 + " " + WordsOf(kHost1);
+  if (report.empty()) return "no truth";
+  auto words = [this](const char *node) {
+    const std::string w = WordsOf(node);
+    return std::string(node) + " " + (w.empty() ? "not listed" : w);
+  };
+  std::string text = words(kHost0) + ", " + words(kHost1);
   for (const char *node : {kHost0, kHost1}) {
     if (Runs("DUMMY_END", node)) text += ", chain on " + std::string(node);
   }
   return text;
 }
 
-Truth ReadTruth(const std::string &node_dir) {
+std::string Truth::Expected() const {
+  const std::string local = LineAfter(report, "local "), remote = LineAfter(report, "remote "),
+                    cluster = LineAfter(report, "cluster ");
+  if (local.empty() || remote.empty() || cluster.empty()) return "";
+  return "local " + local + ", remote " + remote + ", cluster " + cluster;
+}
+
+Truth ReadTruth(const std::string &node_dir, const std::string &self) {
   Truth truth;
   truth.stack_up =
       !RecordedPid(node_dir, "corosync.pid").empty() && !RecordedPid(node_dir, "pacemakerd.pid").empty();
-  const CommandResult r = RunCommand({kCrmMonTruth}, "", std::nullopt, ChildStderr::kDiscard);
+  std::vector<std::string> argv = {kCrmMonTruth, "--self", self, "--peer", OtherOf(self)};
+  if (!truth.stack_up) argv.push_back("--stack-down");
+  const CommandResult r = RunCommand(argv, "", std::nullopt, ChildStderr::kDiscard);
   if (r.exit_code == 0) truth.report = r.output;
   while (!truth.report.empty() && truth.report.back() == '\n') truth.report.pop_back();
   return truth;
-}
-
-Answer Expected(const Truth &truth, const std::string &self) {
-  Answer a;
-  if (!truth.stack_up) {
-    a.local_status = NODE_STATUS_STANDALONE;
-    a.remote_status = NODE_STATUS_NONE;
-    a.cluster_status = HA_STATUS_STANDALONE;
-    a.local_role = a.remote_role = NODE_ROLE_UNKNOWN;
-    return a;
-  }
-  const std::string other = OtherOf(self);
-  a.local_status = StatusFromWords(truth.WordsOf(self));
-  a.remote_status = StatusFromWords(truth.WordsOf(other));
-  a.cluster_status = ClusterFromStatuses(StatusFromWords(truth.WordsOf(kHost0)), StatusFromWords(truth.WordsOf(kHost1)));
-  a.local_role = RoleFrom(truth, self, a.local_status);
-  a.remote_role = RoleFrom(truth, other, a.remote_status);
-  return a;
 }
 
 void WriteNodeView(const std::string &root, const LiveNode &node) {
@@ -250,14 +193,15 @@ Probe::Probe(const LiveNode &node, const std::string &root)
     while (access(stop_path_.c_str(), F_OK) != 0) {
       Sample s;
       s.at = Now();
-      const Truth before = ReadTruth(node_.dir);
+      const Truth before = ReadTruth(node_.dir, node_.name);
       s.answer = Ask(s.longest_call, s.calls);
-      s.truth = ReadTruth(node_.dir);
-      s.agree = s.answer == Expected(before, node_.name) || s.answer == Expected(s.truth, node_.name);
+      s.truth = ReadTruth(node_.dir, node_.name);
+      const std::string answered = s.answer.Text();
+      s.agree = answered == before.Expected() || answered == s.truth.Expected();
       ClearLogs();  // the capture would otherwise keep every line of the loop
       fputs(Encode(s).c_str(), out);
       fflush(out);
-      const double rest = s.at + 1 - Now();
+      const double rest = s.at + kProbePeriodSeconds - Now();
       if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
     }
     fclose(out);
@@ -272,7 +216,7 @@ std::vector<Sample> Probe::Samples() const {
   std::ifstream in(samples_path_);
   for (std::string line; std::getline(in, line);) {
     Sample s;
-    if (Decode(line, node_.name, s)) samples.push_back(s);
+    if (Decode(line, s)) samples.push_back(s);
   }
   return samples;
 }

@@ -18,6 +18,9 @@ namespace kovaha::test {
 inline constexpr char kHost0[] = "nodeA";
 inline constexpr char kHost1[] = "nodeB";
 
+// A probe asks the library once a period.
+inline constexpr double kProbePeriodSeconds = 1;
+
 // Seconds on the monotonic clock, shared by the test and its children.
 double Now();
 
@@ -28,15 +31,17 @@ struct Answer {
   int cluster_status = -1;
   int local_role = -1;
   int remote_role = -1;
-  bool operator==(const Answer &other) const;
-  std::string Text() const;  // e.g. "local online, remote offline, cluster warning, ..."
+  // In the truth's words: "local online active, remote offline unknown, cluster warning".
+  std::string Text() const;
 };
 
-// What a node's own Pacemaker reports, and whether the node's cluster stack runs.
+// What a node's own Pacemaker reports, whether the node's cluster stack runs, and the
+// answers the library must give for that (crm_mon_truth.py's, which reads the real
+// monitor's XML on its own).
 struct Truth {
   bool stack_up = false;  // both of the node's daemons alive
-  std::string report;     // crm_mon_truth.py's lines; empty when its monitor failed
-  // The node's monitor words ("ONLINE STANDBY"); "" when the report does not list it.
+  std::string report;     // crm_mon_truth.py's lines
+  // The node's state in the report ("online standby"); "" when the report does not list it.
   std::string WordsOf(const std::string &node) const;
   bool Runs(const std::string &resource, const std::string &node) const;
   // The chain on one node, every replicated set on the other, both nodes online.
@@ -44,15 +49,14 @@ struct Truth {
   // The node the chain's last resource runs on, or "".
   std::string Active() const;
   std::string Text() const;  // one line, for the record
+  // The answers the library must give, in Answer::Text()'s form; "" without a report.
+  std::string Expected() const;
 };
 
-// What a node of the pair reads as the truth now: its daemons by the pid files of
+// What node self of the pair reads as the truth now: its daemons by the pid files of
 // live_node.sh in node_dir, its Pacemaker by crm_mon_truth.py. The caller is in the node's
 // namespaces.
-Truth ReadTruth(const std::string &node_dir);
-
-// The answers the status and role rules give, on node self, for what its Pacemaker reports.
-Answer Expected(const Truth &truth, const std::string &self);
+Truth ReadTruth(const std::string &node_dir, const std::string &self);
 
 // One probe round.
 struct Sample {
@@ -61,8 +65,7 @@ struct Sample {
   double longest_call = 0;  // seconds
   int calls = 0;
   Answer answer;
-  Answer expected;  // for the truth read after the answers
-  Truth truth;      // read after the answers
+  Truth truth;  // read after the answers
 };
 
 // Writes what the library reads of its own node into a sandbox root: this machine's host
