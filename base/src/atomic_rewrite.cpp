@@ -44,7 +44,17 @@ int AtomicRewrite::Fail(Step step, int error) {
 int AtomicRewrite::Create(const char *path) {
   target_ = path;
   temp_ = target_ + ".XXXXXX";
-  UniqueFd fd(mkostemp(&temp_[0], O_CLOEXEC));
+  return Opened(UniqueFd(mkostemp(&temp_[0], O_CLOEXEC)));
+}
+
+int AtomicRewrite::CreateAs(const char *path, const std::string &temp) {
+  target_ = path;
+  temp_ = temp;
+  // As mkostemp makes it: created here and now, for the owner only.
+  return Opened(UniqueFd(open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)));
+}
+
+int AtomicRewrite::Opened(UniqueFd fd) {
   if (!fd.valid()) return Fail(Step::kCreate, errno);
   created_ = true;
   out_ = Fdopen(std::move(fd), "we");

@@ -3,17 +3,20 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <syslog.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/atomic_rewrite.h"
 #include "base/fixed_paths.h"
+#include "base/scope_guard.h"
 #include "base/trusted_file.h"
 #include "base/unique_fd.h"
 
@@ -104,6 +107,55 @@ UniqueFd LockRewrite(const std::string &dir, const std::string &base) {
   return fd;
 }
 
+// The temporary file of a rewrite is named in the file's lock before it is made and
+// forgotten once it is gone, so a writer killed in between (a crash, a kill) leaves its name
+// there: the next writer of the file, holding the same lock, takes that file away. Killed
+// writers then never pile temporary files up beside the file.
+constexpr size_t kTemporarySuffixLength = 6;  // as mkstemp's "XXXXXX"
+constexpr int kTemporaryNameTries = 16;
+
+bool IsTemporaryOf(const std::string &name, const std::string &base) {
+  return name.size() == base.size() + 1 + kTemporarySuffixLength && name.compare(0, base.size(), base) == 0 &&
+         name[base.size()] == '.' && name.find('/') == std::string::npos;
+}
+
+// base followed by a dot and six random letters or digits, as mkstemp names its files.
+bool NewTemporaryName(const std::string &base, std::string *name) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[kTemporarySuffixLength];
+  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return false;
+  *name = base + ".";
+  for (unsigned char r : random) *name += kLetters[r % (sizeof kLetters - 1)];
+  return true;
+}
+
+void RemoveLeftTemporary(int lock, const std::string &dir, const std::string &base) {
+  char left[NAME_MAX + 1] = {0};
+  const ssize_t n = pread(lock, left, sizeof left - 1, 0);
+  if (n <= 0 || !IsTemporaryOf(std::string(left, static_cast<size_t>(n)), base)) return;
+  const std::string path = dir + "/" + left;
+  struct stat st;
+  // Only a file this user made: the lock, and so the name in it, is this user's alone.
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) unlink(path.c_str());
+}
+
+bool RecordTemporary(int lock, const std::string &name) {
+  return pwrite(lock, name.data(), name.size(), 0) == static_cast<ssize_t>(name.size()) &&
+         ftruncate(lock, static_cast<off_t>(name.size())) == 0;
+}
+
+// Creates out's temporary file beside path under a name first recorded in the lock.
+int CreateRecorded(int lock, const char *path, const std::string &dir, const std::string &base,
+                   kovaha::AtomicRewrite *out) {
+  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    std::string name;
+    if (!NewTemporaryName(base, &name) || !RecordTemporary(lock, name)) return -1;
+    if (out->CreateAs(path, dir + "/" + name) == 0) return 0;
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
 // Opens path for reading; under a shared folder only a file of ours, anything else
 // failing with kNotOurs.
 UniqueFd OpenForReading(const char *path) {
@@ -133,6 +185,14 @@ int RewriteFile(const char *path, const std::function<bool(std::string &content)
   }
   UniqueFd lock = LockRewrite(dir, base);
   if (!lock.valid()) return -1;
+  RemoveLeftTemporary(lock.get(), dir, base);
+  // Forgotten on every way out, after out below is gone, which removes a temporary file it
+  // did not rename.
+  const kovaha::ScopeGuard forget_temporary([&lock] {
+    const int error = errno;  // the caller reads the failure's
+    (void)!ftruncate(lock.get(), 0);
+    errno = error;
+  });
 
   std::string content;
   struct stat old {};
@@ -153,7 +213,7 @@ int RewriteFile(const char *path, const std::function<bool(std::string &content)
   if (!edit(content)) return -1;
 
   kovaha::AtomicRewrite out;
-  if (out.Create(path) != 0) return -1;
+  if (CreateRecorded(lock.get(), path, dir, base, &out) != 0) return -1;
   if (out.Write(content.data(), content.size()) != 0) return -1;
   // The content is written while only this user can read it; then the file takes the
   // mode and owner it is to have in place.

@@ -10,6 +10,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,7 @@ struct SyncRecord {
   bool failFileSync = false;
   std::string failFileSyncOf;  // with failFileSync: only files whose path holds it ("": all)
   bool failDirectorySync = false;
+  bool dieAtFileSync = false;  // the process is killed at its first sync of a file
   std::vector<SyncEvent> events;
 };
 
@@ -76,6 +78,7 @@ bool RecordSync(const char *call, int fd) {
   bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   r.events.push_back({call, path.substr(r.root.size()), "", regular ? static_cast<long long>(st.st_size) : -1});
   if (!regular) return r.failDirectorySync;
+  if (r.dieAtFileSync) raise(SIGKILL);  // as a crash between the write and the rename
   return r.failFileSync && path.find(r.failFileSyncOf) != std::string::npos;
 }
 
@@ -226,6 +229,44 @@ TEST_P(DurableRewriteTest, SyncsTheFileBeforeTheRenameAndTheDirectoryAfterIt) {
   }
   EXPECT_TRUE(renamedFile) << c.file << " was not rewritten through a rename";
 }
+
+// A writer of the stand-in killed between writing its temporary file and the rename
+// leaves that file behind; the next rewrite of the same file takes it away, so writers
+// killed again and again never pile files up beside ha.conf or its cache.
+class KilledWriterTest : public DurableRewriteTest {};
+
+TEST_P(KilledWriterTest, TheNextRewriteRemovesTheTemporaryFileLeftBehind) {
+  const RewriteCase &c = GetParam();
+  const std::string before = ReadFile(c.file);
+  const auto temporaries = [&] {
+    std::vector<std::string> found;
+    const std::string file = c.file;
+    const std::string name = file.substr(file.rfind('/') + 1);
+    for (const std::string &entry : ListDir(DirectoryOf(c.file)))
+      if (entry.size() == name.size() + 7 && entry.compare(0, name.size() + 1, name + ".") == 0) found.push_back(entry);
+    return found;
+  };
+  {
+    ChildProcess writer([&](ChildProcess::Control &) {
+      {
+        SyncRecord &r = TheRecord();
+        std::lock_guard<std::mutex> lock(r.mu);
+        r.root = Root();
+        r.dieAtFileSync = true;
+      }
+      c.call(Root());
+      return 0;
+    });
+    ASSERT_EQ(128 + SIGKILL, writer.Wait());
+  }
+  EXPECT_EQ(before, ReadFile(c.file));
+  ASSERT_THAT(temporaries(), SizeIs(1)) << "the killed writer's temporary file";
+  EXPECT_EQ(c.success, c.call(Root()));
+  EXPECT_THAT(temporaries(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(StandInWriters, KilledWriterTest, ::testing::Values(kRewrites[1], kRewrites[2], kRewrites[3]),
+                         [](const ::testing::TestParamInfo<RewriteCase> &info) { return info.param.label; });
 
 // A temporary file that cannot be synced never takes the file's place.
 TEST_P(DurableRewriteTest, AFailedSyncLeavesTheFileAsItWas) {

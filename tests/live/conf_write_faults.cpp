@@ -96,11 +96,8 @@ struct Findings {
   }
 };
 
-// Checks ha.conf against the contents that writes can leave, and looks for temporary files
-// beside it and beside its cache; one found is counted and removed, so that each round
-// counts its own.
-void CheckConf(const std::string &conf, const std::string &cache, const std::set<std::string> &written,
-               Findings &f) {
+// Checks ha.conf against the contents that writes can leave.
+void CheckRecord(const std::string &conf, const std::set<std::string> &written, Findings &f) {
   const std::optional<std::string> now = ReadIfThere(conf);
   if (!now) {
     ++f.missing;
@@ -110,6 +107,13 @@ void CheckConf(const std::string &conf, const std::string &cache, const std::set
     if (f.example.empty()) f.example = "content of " + std::to_string(now->size()) + " bytes:\n" + *now;
     ++f.mixed;
   }
+}
+
+// Looks for temporary files beside ha.conf and beside its cache; one found is counted and
+// removed, so that each round counts its own. A writer killed between writing its temporary
+// file and the rename cannot remove it; the next write of the file does, so callers look
+// after a write that followed the kill.
+void CheckTemporaries(const std::string &conf, const std::string &cache, Findings &f) {
   for (const std::string *path : {&conf, &cache}) {
     for (const std::string &temporary : TemporariesOf(*path)) {
       if (f.example.empty()) f.example = temporary;
@@ -117,6 +121,12 @@ void CheckConf(const std::string &conf, const std::string &cache, const std::set
       unlink(temporary.c_str());
     }
   }
+}
+
+void CheckConf(const std::string &conf, const std::string &cache, const std::set<std::string> &written,
+               Findings &f) {
+  CheckRecord(conf, written, f);
+  CheckTemporaries(conf, cache, f);
 }
 
 std::string GetConf(HA_CONF_TYPE type) {
@@ -227,18 +237,23 @@ TEST_F(FaultsTest, ConfigWritersKilledAsTheActiveNodeCrashes) {
                                std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
                                if (round == kKillRounds) Script({"crash", kNodeA.dir});
                                running.clear();  // SIGKILL, then reaped
+                               CheckRecord(conf, written, rounds);
+                               if (round == kKillRounds) break;  // the crashed node writes once revived
+                               // The node's next write, which leaves one of the written contents.
+                               KOVAHASetConf(HA_CONF_COROSYNC_KEY, 0, round % 2 == 0 ? "keyA" : "keyB");
                                CheckConf(conf, cache, written, rounds);
                              }
                            },
                            ChainTakenOver, [this] { Revive(kNodeA); }});
   EXPECT_TRUE(rounds.Clean()) << "after the kills (seed " << seed << "): " << rounds.Text();
   Findings revived;
-  CheckConf(conf, cache, written, revived);
-  EXPECT_TRUE(revived.Clean()) << "after the revival: " << revived.Text();
+  CheckRecord(conf, written, revived);
   EXPECT_EQ(NODE_ROLE_PASSIVE, out.a_healed.answer.local_role);
-  // The node writes its configuration again.
+  // The node writes its configuration again, and nothing of the crashed writers is left.
   EXPECT_EQ(0, KOVAHASetConf(HA_CONF_COROSYNC_KEY, 0, "keyB"));
   EXPECT_EQ("keyB", GetConf(HA_CONF_COROSYNC_KEY));
+  CheckConf(conf, cache, written, revived);
+  EXPECT_TRUE(revived.Clean()) << "after the revival: " << revived.Text();
   AddNote("7: " + std::to_string(kKillRounds) + " kills of an HAConfStructSet and a KOVAHASetConf writer: " +
           rounds.Text() + "; after the revival: " + revived.Text());
 }

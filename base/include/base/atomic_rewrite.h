@@ -23,6 +23,7 @@
 
 #include <string>
 
+#include "base/unique_fd.h"
 #include "base/unique_file.h"
 
 namespace kovaha {
@@ -43,6 +44,9 @@ class AtomicRewrite {
 
   // Creates the temporary file beside path and a write stream on it.
   int Create(const char *path);
+  // Likewise, under the name temp (beside path, made by the caller, which may need to know
+  // it before the file exists); EEXIST when something is there already.
+  int CreateAs(const char *path, const std::string &temp);
   // The write stream; its descriptor may also be given a final mode or owner (fchmod,
   // fchown) before Commit.
   FILE *stream() const { return out_.get(); }
@@ -64,6 +68,8 @@ class AtomicRewrite {
 
  private:
   int Fail(Step step, int error);
+  // Takes the created temporary file's descriptor (or the failure to create it).
+  int Opened(UniqueFd fd);
 
   std::string target_;
   std::string temp_;
