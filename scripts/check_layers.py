@@ -32,8 +32,9 @@ SUBSYSTEMS = ("frame", "conf", "state", "crm", "peer", "sync", "bridge")
 ALLOWED_ACROSS = {
     ("src/conf/if_settings.cpp", "include/kovaha_crm.h"),
 }
-# kovahactl uses the public headers and, for configuration type names and the record dump,
-# the configuration-type table.
+# kovahactl uses the public headers, the neutral base (the fixed-path table, to tell an
+# operator which cluster tool is missing) and, for configuration type names and the record
+# dump, the configuration-type table.
 TOOL_MAY_INCLUDE_FROM_SRC = {"src/conf/conf_types.h"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -100,7 +101,7 @@ def main():
             if (path, target) in ALLOWED_ACROSS:
                 continue
             if own == "tools":
-                if target.startswith(("include/", "platform/include/")) or target in TOOL_MAY_INCLUDE_FROM_SRC:
+                if target.startswith(("include/", "platform/include/", "base/include/")) or target in TOOL_MAY_INCLUDE_FROM_SRC:
                     continue
                 problems.append(f"{path}: kovahactl includes {target}, which is not a public header")
             elif theirs == "tools" or theirs not in BELOW[own]:

@@ -15,6 +15,7 @@ namespace kovaha::test {
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 
 class KovahactlCliTest : public KovahactlTest {
  protected:
@@ -60,12 +61,13 @@ TEST_F(KovahactlCliTest, EveryPrintingVerbGivesJsonWithTheKeysOfItsTextForm) {
       {"constraint", "any", "host1"}, {"conf-dump"}, {"if", "get", "eth0"}, {"heartbeat-if"}, {"main-if"},
       {"ha-hostname", "get"}, {"original-hostname", "--remote"}, {"mac", "0"}, {"netinfo"},
       {"ip-conflict", "192.168.10.10"}, {"lock", "space"}, {"iface", "ovs_bond1"}, {"exe", std::to_string(getpid())},
-      {"run-by-schedtask"}, {"first-line", Path("/tmp/first-line.txt")}, {"fake-drbd", "get"}, {"bridge", "env"}};
+      {"run-by-schedtask"}, {"first-line", "--force", Path("/tmp/first-line.txt")}, {"fake-drbd", "get"}, {"bridge", "env"}};
   for (const auto &command : commands) {
     SCOPED_TRACE(command[0] + (command.size() > 1 ? " " + command[1] : ""));
     KovahactlRun text = Kovahactl(command);
     std::vector<std::string> json_command = command;
     json_command.push_back("--json");
+    if (command[0] == "first-line") WriteFile("/tmp/first-line.txt", "one\ntwo\n");
     KovahactlRun json = Kovahactl(json_command);
     EXPECT_LE(text.exit_code, 1) << text.err;
     EXPECT_EQ(text.exit_code, json.exit_code);
@@ -108,13 +110,22 @@ TEST_F(KovahactlCliTest, OneExitCodeRuleForEveryVerb) {
       {{"no-such-verb"}, 64, "no such verb: no-such-verb"},
       {{"help", "no-such-verb"}, 64, "no such verb: no-such-verb"},
       {{"hostname", "extra"}, 64, "usage: kovahactl hostname\n"},
-      {{"status", "--bogus"}, 64, "kovahactl: status: unknown option --bogus\nusage: kovahactl status\n"},
+      {{"status", "--bogus"}, 64, "kovahactl: status: unknown option --bogus\nusage: kovahactl status [--full]\n"},
       {{"sn", "-x"}, 64, "unknown option -x\nusage: kovahactl sn [--custom]\n"},
       {{"lock", "space", "--hold"}, 64, "option --hold needs a value"},
       {{"lock", "space", "--retries=many"}, 64, "--retries takes a number"},
       {{"conf", "get", "no_such_type"}, 64, "unknown configuration type no_such_type"},
       {{"standby", "nodeC"}, 64, "no node nodeC: NODE is local (this node), remote (the other node), host0, host1"},
       {{"conf-dump", "--json=yes"}, 64, "option --json takes no value"},
+      // Numbers and addresses out of range are usage errors, not values tried.
+      {{"conf", "get", "99999"}, 64, "unknown configuration type 99999"},
+      {{"conf", "get", "44"}, 64, "unknown configuration type 44"},
+      {{"binding", "set", "99999999999"}, 64, "STEP must be a number from -2147483648 to 2147483647"},
+      {{"mac", "4294967296"}, 64, "N must be a number from 0 to 2147483647"},
+      {{"lock", "space", "--retries=4294967296"}, 64, "--retries takes a number"},
+      {{"ip-conflict", "notanip"}, 64, "notanip is not an IPv4 address"},
+      {{"if", "set", "eth0", "192.168.1.300", "255.255.255.0", "1"}, 64, "192.168.1.300 is not an IPv4 address"},
+      {{"if", "set", "eth0", "192.168.1.3", "255.255.255.0", "2"}, 64, "ENABLED must be 1 or 0, not 2"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -139,8 +150,14 @@ TEST_F(KovahactlCliTest, OptionsTakeEveryGetoptForm) {
     EXPECT_EQ("held=/tmp/ha/.ha.space.lock\nreleased=/tmp/ha/.ha.space.lock\n", run.out);
   }
   // An operand that looks like an option comes after "--".
-  EXPECT_EQ(64, Kovahactl({"ip-conflict", "-1"}).exit_code);
-  EXPECT_EQ(1, Kovahactl({"ip-conflict", "--", "-1"}).exit_code);
+  EXPECT_THAT(Kovahactl({"iface", "-1"}).err, HasSubstr("unknown option -1"));
+  EXPECT_THAT(Kovahactl({"iface", "--", "-1"}).err, HasSubstr("no interface number in -1"));
+  // Options before the verb are the verb's options too.
+  KovahactlRun before = Kovahactl({"--json", "lock", "--retries=0", "space"});
+  EXPECT_EQ(0, before.exit_code) << before.err;
+  EXPECT_EQ("{\"held\":\"/tmp/ha/.ha.space.lock\"}\n{\"released\":\"/tmp/ha/.ha.space.lock\"}\n", before.out);
+  EXPECT_EQ(64, Kovahactl({"--bogus", "hostname"}).exit_code);
+  EXPECT_THAT(Kovahactl({"--json", "no-such-verb"}).err, HasSubstr("no such verb: no-such-verb"));
   KovahactlRun version = Kovahactl({"--version"});
   EXPECT_EQ(0, version.exit_code);
   EXPECT_EQ("version=6.0.0\nsoname=libkovahacore-testing.so.6\n", version.out);
@@ -158,12 +175,24 @@ TEST_F(KovahactlCliTest, JsonReplacesBytesThatAreNotUtf8AndTextEscapesControlCha
   EXPECT_EQ("ha_hostname=pa\xffir\\x01\n", text.out);
 }
 
-TEST_F(KovahactlCliTest, FailureNamesTheLastErrorRecordAndTheSyslogLines) {
+// The pointer to syslog comes only when the library logged something, and --verbose shows
+// those lines.
+TEST_F(KovahactlCliTest, FailureNamesTheLastErrorRecordAndTheSyslogLinesTheLibraryWrote) {
   KovahactlRun run = Kovahactl({"iface", "wlan0"});
   EXPECT_EQ(2, run.exit_code);
   EXPECT_THAT(run.err, HasSubstr("kovahactl: iface: no interface number in wlan0 (kind none)\n"
                                  "kovahactl: iface: last error ERR_NOT_SUPPORTED (0xD900) at "));
-  EXPECT_THAT(run.err, HasSubstr("lines beginning \"[HA-\"\n"));
+  EXPECT_THAT(run.err, Not(HasSubstr("syslog")));
+
+  EnableHa();
+  WriteHaConf({{"host0", "nodeA"}});
+  KovahactlRun logged = Kovahactl({"conf", "get", "ha_if", "12"});
+  EXPECT_EQ(2, logged.exit_code);
+  EXPECT_THAT(logged.err, testing::MatchesRegex("(.|\n)*the library logged [0-9]+ lines? to syslog \\(beginning "
+                                                "\"\\[HA-\"\\); --verbose shows them\n"));
+  KovahactlRun verbose = Kovahactl({"conf", "get", "ha_if", "12", "--verbose"});
+  EXPECT_THAT(verbose.err, HasSubstr("kovahactl: conf: library log: [HA-"));
+  EXPECT_THAT(verbose.err, Not(HasSubstr("--verbose shows them")));
 }
 
 // The library's calls answer little (online always 1, a reset always 0); the tool judges a
@@ -184,6 +213,8 @@ TEST_F(KovahactlCliTest, OnlineFailsAndSaysSoWhenTheNodeStaysOffline) {
 
 TEST_F(KovahactlCliTest, StandbyFailsWhileTheChainRunsOnTheNodeOrThisNodeHasAFailedOperation) {
   BeNodeAOfRunningPair();
+  InstallFakeTool("/usr/bin/crm_mon").Reply("nodeA: ONLINE\nnodeB: ONLINE STANDBY\n", 0, 1000);
+  InstallFakeTool("/usr/bin/cibadmin").Reply("", 105, 1000);
   InstallFakeTool("/usr/bin/crm").Reply("", 0, 2000);
   InstallFakeTool("/usr/bin/crm_resource").Reply("resource DUMMY_START is running on: nodeB\n", 0, 2000);
   KovahactlRun running = Kovahactl({"standby", "remote"}, ToolSleeps::kSkipped);
@@ -192,47 +223,64 @@ TEST_F(KovahactlCliTest, StandbyFailsWhileTheChainRunsOnTheNodeOrThisNodeHasAFai
 
   // Emptied, but the CIB holds a fail count for this node (every query finds a match).
   InstallFakeTool("/usr/bin/crm_resource").Reset().Reply("resource DUMMY_START is NOT running\n", 0, 100);
-  InstallFakeTool("/usr/bin/cibadmin").Reply("", 0, 100);
+  InstallFakeTool("/usr/bin/cibadmin").Reset().Reply("", 0, 100);
   KovahactlRun failed = Kovahactl({"standby", "host1"}, ToolSleeps::kSkipped);
   EXPECT_EQ(2, failed.exit_code);
   EXPECT_THAT(failed.err, HasSubstr("host1 (nodeB) is empty, but this node has a failed operation in the CIB"));
 
   InstallFakeTool("/usr/bin/cibadmin").Reset().Reply("", 105, 100);
   EXPECT_EQ(0, Kovahactl({"standby", "nodeB"}, ToolSleeps::kSkipped).exit_code);
+
+  // Emptied, no failed operation, but the monitor does not show the node in standby.
+  InstallFakeTool("/usr/bin/crm_mon").Reset().Reply("nodeA: ONLINE\nnodeB: ONLINE\n", 0, 1000);
+  KovahactlRun notStandby = Kovahactl({"standby", "nodeB"}, ToolSleeps::kSkipped);
+  EXPECT_EQ(2, notStandby.exit_code);
+  EXPECT_THAT(notStandby.err, HasSubstr("the cluster monitor shows nodeB online afterwards, not in standby"));
 }
 
 TEST_F(KovahactlCliTest, ResetAndInitFailWhenTheResourceListSaysSo) {
   BeNodeAOfRunningPair();
+  InstallFakeTool("/usr/bin/crm_mon").Reply("nodeA: ONLINE\nnodeB: ONLINE\n", 0, 1000);
   InstallFakeTool("/usr/bin/crm").Reply("", 0, 100);
   InstallFakeTool("/usr/bin/cibadmin").Reply("", 0, 100);
-  const std::string all = "DUMMY_START\nDUMMY_END\nSERV\nFS\nIP\nCONF_SYNC_:0\nCONF_SYNC_:1\nINFO_SET_:0\n"
-                          "DRBD_:0\nCHECKPOINT_LAST_:0\n";
-  InstallFakeTool("/usr/bin/crm_resource").Reply(all, 0, 1000);
-  KovahactlRun reset = Kovahactl({"crm-reset"}, ToolSleeps::kSkipped);
+  const std::string nine = "DUMMY_START\nDUMMY_END\nSERV\nFS\nIP\nCONF_SYNC_:0\nCONF_SYNC_:1\nINFO_SET_:0\n"
+                           "DRBD_:0\nCHECKPOINT_LAST_:0\n";
+  InstallFakeTool("/usr/bin/crm_resource").Reply(nine, 0, 1000);
+  KovahactlRun reset = Kovahactl({"crm-reset", "--force"}, ToolSleeps::kSkipped);
   EXPECT_EQ(2, reset.exit_code);
   EXPECT_THAT(reset.err, HasSubstr("kovahactl: crm-reset: the resource manager still lists DUMMY_START DUMMY_END "
                                    "SERV FS IP CONF_SYNC_ INFO_SET_ DRBD_ CHECKPOINT_LAST_\n"));
-  // Nine of the ten: the init gives up after its three applications.
-  KovahactlRun init = Kovahactl({"crm-init"}, ToolSleeps::kSkipped);
+  // The old resources stay (crmsh refused the erase): nothing is loaded, and the old
+  // resources do not pass for the new configuration.
+  KovahactlRun stale = Kovahactl({"crm-init", "--force"}, ToolSleeps::kSkipped);
+  EXPECT_EQ(2, stale.exit_code);
+  EXPECT_THAT(stale.err, HasSubstr("the reset did not take effect, so nothing was loaded\n"));
+  for (const ToolCall &call : ToolCalls("/usr/bin/crm")) EXPECT_NE("-f", call.argv[1]);
+
+  // Emptied by the reset (its poll, the tool's ten questions, the load's own reset), then
+  // nine of the ten: the load gives up after its three applications.
+  InstallFakeTool("/usr/bin/crm_resource").Reset().Reply("", 0, 12).Reply(nine, 0, 1000);
+  KovahactlRun init = Kovahactl({"crm-init", "--force"}, ToolSleeps::kSkipped);
   EXPECT_EQ(2, init.exit_code);
   EXPECT_THAT(init.err, HasSubstr("lists 9 of the 10 resources; missing: PING_SERVER_\n"));
 
   InstallFakeTool("/usr/bin/crm_resource").Reset().Reply("", 0, 1000);
-  EXPECT_EQ(0, Kovahactl({"crm-reset", "--full"}, ToolSleeps::kSkipped).exit_code);
+  EXPECT_EQ(0, Kovahactl({"crm-reset", "--full", "--force"}, ToolSleeps::kSkipped).exit_code);
 }
 
 TEST_F(KovahactlCliTest, RemoveRemoteFailsWhileTheOtherNodeStaysInTheCib) {
   BeNodeAOfRunningPair({{"host0", "nodeA"}, {"host1", "nodeB"}, {"drbd_ip0", "169.254.1.1"}, {"drbd_ip1", "169.254.1.2"}});
   InstallFakeTool("/usr/bin/crm_mon").Reply("nodeA: ONLINE\nnodeB: OFFLINE\n", 0, 1000);
+  InstallFakeTool("/usr/bin/crm").Reply("", 0, 1000);
   InstallFakeTool("/usr/bin/crm_node").Reply("1 nodeA member\n2 nodeB member\n", 0, 1000);
   InstallFakeTool("/usr/bin/cibadmin").Reply("", 0, 1000);
-  KovahactlRun run = Kovahactl({"remove-remote", "nodeB"}, ToolSleeps::kSkipped);
+  KovahactlRun run = Kovahactl({"remove-remote", "--force", "nodeB"}, ToolSleeps::kSkipped);
   EXPECT_EQ(2, run.exit_code);
   EXPECT_THAT(run.err, HasSubstr("kovahactl: remove-remote: the other node is still in the CIB's node list\n"));
 
   WriteHaConf({{"host0", "nodeA"}});
   Remove("/tmp/.ha.conf");  // the read cache of the pair's configuration
-  KovahactlRun alone = Kovahactl({"remove-remote", "nodeB"}, ToolSleeps::kSkipped);
+  KovahactlRun alone = Kovahactl({"remove-remote", "--force", "nodeB"}, ToolSleeps::kSkipped);
   EXPECT_EQ(2, alone.exit_code);
   EXPECT_THAT(alone.err, HasSubstr("no other node to remove"));
 }

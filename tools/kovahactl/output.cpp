@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "outcome.h"
 #include "verbs.h"
 
 namespace kovahactl {
@@ -20,7 +21,8 @@ std::string TextKey(const std::string &name) {
   return key;
 }
 
-// A value stays on its line: backslash and control characters are written as C escapes.
+}  // namespace
+
 std::string TextValue(const std::string &value) {
   std::string out;
   for (unsigned char c : value) {
@@ -41,6 +43,8 @@ std::string TextValue(const std::string &value) {
   }
   return out;
 }
+
+namespace {
 
 void PrintLines(const std::string &key, const nlohmann::ordered_json &value) {
   if (value.is_object()) {
@@ -68,6 +72,7 @@ int Print(const Invocation &inv, const nlohmann::ordered_json &result) {
     PrintLines("", result);
   }
   std::fflush(stdout);
+  NotePrinted();
   return kExitOk;
 }
 
