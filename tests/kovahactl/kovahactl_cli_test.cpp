@@ -26,7 +26,9 @@ class KovahactlCliTest : public KovahactlTest {
                           {"ha_netmask0", "255.255.255.0"}, {"ha_if_enabled0", "true"}, {"ha_if_main", "eth0"},
                           {"drbd_if", "eth1"}, {"ha_hostname", "pair"}, {"ha_mac_0", "02:00:00:00:0a:01"}});
     InstallFakeTool("/usr/bin/crm_mon").Reply("nodeA: ONLINE\nnodeB: ONLINE\n", 0, 1000);
-    InstallFakeTool("/usr/bin/crm_resource").Reply("resource DUMMY_END is running on: nodeA\n", 0, 1000);
+    InstallFakeTool("/usr/bin/crm_resource")
+        .RunShell("case $1 in --list-raw) printf 'DUMMY_START\\nDUMMY_END\\nIP\\n' ;; "
+                  "*) echo \"resource $2 is running on: nodeA\" ;; esac", 1000);
     InstallFakeTool("/usr/bin/cibadmin").Reply("", 105, 1000);
     WriteFile("/tmp/first-line.txt", "one\ntwo\n");
     WriteFile("/tmp/.ha.status", "BINDING=\"3\"\n");

@@ -23,7 +23,9 @@ enum class ToolSleeps { kReal, kSkipped };
 
 class KovahactlTest : public SandboxTest {
  protected:
-  KovahactlRun Kovahactl(const std::vector<std::string> &args, ToolSleeps sleeps = ToolSleeps::kReal) {
+  // stdoutTo: a file the tool's standard output goes to instead of the pipe (e.g. /dev/full).
+  KovahactlRun Kovahactl(const std::vector<std::string> &args, ToolSleeps sleeps = ToolSleeps::kReal,
+                         const std::string &stdoutTo = "") {
     const std::string dir = std::getenv("KOVAHA_TEST_BIN_DIR");
     const std::string bin = dir + "/tools/kovahactl/kovahactl-testing";
     const std::string err = Root() + "/kovahactl.stderr";
@@ -32,7 +34,8 @@ class KovahactlTest : public SandboxTest {
     if (sleeps == ToolSleeps::kSkipped)
       preload = "LD_PRELOAD=\"" + dir + "/tests/kovahactl/libkovahactl_no_sleep.so\" "
                 "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
-    std::vector<std::string> argv = {"/bin/sh", "-c", preload + "exec \"$0\" \"$@\" 2>\"" + err + "\"", bin};
+    const std::string out = stdoutTo.empty() ? "" : " >\"" + stdoutTo + "\"";
+    std::vector<std::string> argv = {"/bin/sh", "-c", preload + "exec \"$0\" \"$@\" 2>\"" + err + "\"" + out, bin};
     argv.insert(argv.end(), args.begin(), args.end());
     CommandResult result = RunCommand(argv);
     return {result.exit_code, result.output, ReadFile("/kovahactl.stderr")};

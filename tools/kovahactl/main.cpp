@@ -74,6 +74,9 @@ int RunVerb(const Verb &verb, std::vector<char *> words) {
     PrintVerbHelp(stdout, verb);
     return FinishRun(verb.name, false, false, kExitOk);
   }
+  long seconds;
+  if (rc == kExitOk && inv.Has("timeout") && (!NumberOption(inv, "timeout", 0, &seconds) || seconds < 1))
+    rc = UsageError(inv, "--timeout takes a number of seconds (1 to %d)", INT32_MAX);
   if (rc == kExitOk && verb.effect == Effect::kErases && !inv.Has("force")) rc = RefuseErasure(inv);
   if (rc == kExitOk) {
     ClearLastError();

@@ -23,6 +23,7 @@ struct Failure {
 
 Failure gFailure;
 bool gPrinted = false;
+int gWriteError = 0;  // errno of the first failed write of a result
 
 // The reason's word and the exit code Pacemaker's tools give for the same distinction.
 struct ReasonName {
@@ -69,9 +70,14 @@ void RecordUsageError(const std::string &message) {
   gFailure.message = message;
 }
 
-void NotePrinted() { gPrinted = true; }
+void NotePrinted() {
+  gPrinted = true;
+  if (std::fflush(stdout) != 0 && gWriteError == 0) gWriteError = errno;
+}
 
 int FinishRun(const char *verb, bool json, bool verbose, int exitCode) {
+  // A long text (--help) meets a full disk inside printf, which leaves errno as it failed.
+  if (std::ferror(stdout) != 0 && gWriteError == 0) gWriteError = errno;
   const std::vector<std::string> toolLines = StopCapturingToolOutput();
   const std::vector<std::string> logLines = LibraryLogLines();
   const char *name = verb != nullptr ? verb : "kovahactl";
@@ -100,10 +106,10 @@ int FinishRun(const char *verb, bool json, bool verbose, int exitCode) {
     // A verb that only acts still answers with one document.
     std::printf("{}\n");
   }
-  errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    std::fprintf(Err(), "kovahactl: %s: cannot write the result to standard output: %s\n", name,
-                 errno != 0 ? std::strerror(errno) : "write error");
+  if (std::fflush(stdout) != 0 && gWriteError == 0) gWriteError = errno;
+  if (std::ferror(stdout) != 0) {
+    std::fprintf(Err(), "kovahactl: %s%scannot write the result to standard output: %s\n", verb != nullptr ? verb : "",
+                 verb != nullptr ? ": " : "", gWriteError != 0 ? std::strerror(gWriteError) : "write error");
     return kExitFailure;
   }
   return exitCode;

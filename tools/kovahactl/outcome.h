@@ -18,7 +18,7 @@ namespace kovahactl {
 // standard error only.
 void RecordFailure(Reason reason, const std::string &message, const nlohmann::ordered_json &lastError);
 void RecordUsageError(const std::string &message);
-// A result went to standard output.
+// A result went to standard output; it is flushed, so that a script sees it at once.
 void NotePrinted();
 
 // Ends the run of `verb` (nullptr before a verb was found) with exitCode: tells what was

@@ -71,7 +71,6 @@ int Print(const Invocation &inv, const nlohmann::ordered_json &result) {
   } else {
     PrintLines("", result);
   }
-  std::fflush(stdout);
   NotePrinted();
   return kExitOk;
 }

@@ -2,7 +2,6 @@
 // Verbs over the cluster reading and the service-IP resource: status, resource
 // locate|configured, ip manage|unmanage|restart|is-unmanaged.
 #include "cluster_checks.h"
-#include "captured_output.h"
 #include "kovaha_conf.h"
 #include "kovaha_crm.h"
 #include "kovaha_state.h"
@@ -88,17 +87,16 @@ int Status(const Invocation &inv) {
   return Print(inv, result);
 }
 
-// A resource the resource tool cannot locate is no answer: the library logs that it could
-// not, and the list of resources tells an unknown name from a failing tool.
+// "Runs nowhere" is no answer for a resource the cluster does not know: the resource
+// tool says the same of both. A name the resource manager does not list is unknown, unless
+// it is a set of the fixed configuration, whose instances are listed under its primitive
+// (ms DRBD DRBD_: DRBD_:0, DRBD_:1).
 int Locate(const Invocation &inv, const std::string &resource, const char *host) {
   if (const int rc = CheckClusterReachable(inv, kCrmMon | kCrmResource); rc != kExitOk) return rc;
-  const size_t logged = LibraryLogCount();
   const int running = HACrmIsResourceRunningAt(host, resource.c_str());
-  if (running != 1 && LibraryLoggedSince(logged, "Failed to get resource location of")) {
-    if (HACrmIsResourceConfigured(resource.c_str()) != 1)
-      return FailedFor(inv, Reason::kNoSuchObject, "the resource manager knows no resource %s", resource.c_str());
-    return Failed(inv, "the resource tool could not locate %s", resource.c_str());
-  }
+  if (running != 1 && HACrmIsResourceConfigured(resource.c_str()) != 1 &&
+      HACrmIsResourceConfigured((resource + "_").c_str()) != 1)
+    return FailedFor(inv, Reason::kNoSuchObject, "the resource manager knows no resource %s", resource.c_str());
   return Answer(inv, "running", running);
 }
 
