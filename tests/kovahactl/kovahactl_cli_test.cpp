@@ -97,6 +97,18 @@ TEST_F(KovahactlCliTest, EveryPrintingVerbGivesJsonWithTheKeysOfItsTextForm) {
   }
 }
 
+// status asks each question once: host0 and host1 are this node and the other one, so their
+// status is local's and remote's (the pair's status asks about both hosts, the role about
+// this node).
+TEST_F(KovahactlCliTest, StatusRunsTheMonitorOncePerQuestion) {
+  BeNodeAOfAQuietPair();
+  ClearToolCalls();
+  KovahactlRun run = Kovahactl({"status"});
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("host1.name=nodeB\nhost1.status=online\n"));
+  EXPECT_EQ(5u, ToolCalls("/usr/bin/crm_mon").size());
+}
+
 TEST_F(KovahactlCliTest, OneExitCodeRuleForEveryVerb) {
   BeNodeAOfAQuietPair();
   const struct {
