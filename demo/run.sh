@@ -7,6 +7,8 @@
 #   on NODE kovahactl ARGS...   (NODE is nodeA or nodeB)
 # which runs kovahactl-testing inside that node's sandbox and shows the command, its
 # standard output (indented), its standard error (marked "!") and its exit status.
+# "intended=N on ..." marks an exit status N the step means to show (a "no", a failure it
+# demonstrates); "show='KEY|KEY' on ..." shows only the output lines of those keys.
 #
 # The whole output is the golden record of a session (demo/expected-output.txt), in the way
 # of Pacemaker's cts/cli regression files: --check compares a fresh run with it (the suite
@@ -44,15 +46,27 @@ shown() {
 }
 
 on() {
-  local node=$1 words="" a rc=0
+  local node=$1 words="" a rc=0 mark=""
   shift
   [ "$1" = kovahactl ] && shift
   for a in "$@"; do words+=" $(shown "$a")"; done
   printf '%s$ kovahactl%s\n' "$node" "$words"
   KOVAHA_SANDBOX_ROOT=$(node_root "$node") "$kovahactl_bin" "$@" >"$demo_root/on.out" 2>"$demo_root/on.err" || rc=$?
-  sed -e 's/^/    /' -e 's/^ *$//' "$demo_root/on.out"
+  if [ -n "${show:-}" ]; then
+    echo "    (only the lines of the keys ${show//|/, })"
+    grep -E "^($show)=" "$demo_root/on.out" | sed -e 's/^/    /' || true
+  else
+    sed -e 's/^/    /' -e 's/^ *$//' "$demo_root/on.out"
+  fi
   sed 's/^/  ! /' "$demo_root/on.err"
-  echo "  [exit $rc]"
+  # A step marks the exit it means to show with intended=N; any other non-zero exit is a
+  # fault of the demo, and said so.
+  if [ -n "${intended:-}" ]; then
+    if [ "$rc" = "$intended" ]; then mark=", as intended"; else mark=", NOT the intended $intended"; fi
+  elif [ "$rc" != 0 ]; then
+    mark=", NOT intended"
+  fi
+  echo "  [exit $rc$mark]"
 }
 
 # The things that differ between runs, written as fixed words.
