@@ -2,9 +2,11 @@
 // kovahactl's command line as an operator or a script meets it: one exit-code rule for
 // every verb, getopt forms, JSON on every verb that prints, the key=value text form, the
 // failure report, node words, and a change judged by what the cluster shows afterwards.
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -107,6 +109,52 @@ TEST_F(KovahactlCliTest, StatusRunsTheMonitorOncePerQuestion) {
   EXPECT_EQ(0, run.exit_code) << run.err;
   EXPECT_THAT(run.out, HasSubstr("host1.name=nodeB\nhost1.status=online\n"));
   EXPECT_EQ(5u, ToolCalls("/usr/bin/crm_mon").size());
+}
+
+// docs/kovahactl-json.md lists the top-level keys of every verb that prints; the verb table
+// says what each prints ("Prints:" of its help). Each verb that prints has a row, and each
+// key a row names literally is one its verb names.
+TEST_F(KovahactlCliTest, TheJsonDocumentsKeyTableAgreesWithTheVerbTable) {
+  std::ifstream doc(KOVAHACTL_JSON_DOC);
+  std::string line;
+  while (std::getline(doc, line) && line != "Top-level keys by verb:") {
+  }
+  std::map<std::string, std::string> keysOfVerb;  // verb -> the keys cell of its rows
+  static const std::regex kRow(R"(^\| (.*) \| (.*) \|$)"), kQuoted("`([^`]+)`");
+  while (std::getline(doc, line)) {
+    std::smatch row;
+    if (!std::regex_match(line, row, kRow) || row[1] == "Verb" || row[1].str().rfind("---", 0) == 0) continue;
+    const std::string verbs = row[1], keys = row[2];
+    for (auto it = std::sregex_iterator(verbs.begin(), verbs.end(), kQuoted); it != std::sregex_iterator(); ++it) {
+      const std::string words = (*it)[1];
+      keysOfVerb[words.substr(0, words.find(' '))] += keys;
+    }
+  }
+  ASSERT_FALSE(keysOfVerb.empty());
+  // The verbs, as the completion lists them after its fixed words.
+  const std::string completion = Kovahactl({"--generate-bash-completion"}).out;
+  std::smatch first;
+  ASSERT_TRUE(std::regex_search(completion, first, std::regex("words=\"help --help --version ([^\"]*)\"")));
+  std::istringstream names(first[1].str());
+  std::string verb;
+  int printing = 0;
+  while (names >> verb) {
+    SCOPED_TRACE(verb);
+    const std::string help = Kovahactl({"help", verb}).out;
+    const size_t prints = help.find("\n\nPrints: ");
+    if (prints == std::string::npos) {
+      EXPECT_EQ(0u, keysOfVerb.count(verb));
+      continue;
+    }
+    ++printing;
+    const std::string said = help.substr(prints, help.find("\n\n", prints + 2) - prints);
+    ASSERT_EQ(1u, keysOfVerb.count(verb)) << "docs/kovahactl-json.md has no row for " << verb;
+    const std::string &keys = keysOfVerb[verb];
+    if (keys[0] != '`') continue;  // described, not listed (conf get, conf-dump)
+    for (auto it = std::sregex_iterator(keys.begin(), keys.end(), kQuoted); it != std::sregex_iterator(); ++it)
+      EXPECT_THAT(said, HasSubstr((*it)[1].str()));
+  }
+  EXPECT_EQ(static_cast<int>(keysOfVerb.size()), printing);
 }
 
 TEST_F(KovahactlCliTest, OneExitCodeRuleForEveryVerb) {
