@@ -157,6 +157,36 @@ TEST_F(KovahactlCliTest, TheJsonDocumentsKeyTableAgreesWithTheVerbTable) {
   EXPECT_EQ(static_cast<int>(keysOfVerb.size()), printing);
 }
 
+// The completion offers what goes at the word's place: node words where a NODE goes, the
+// kinds after the node, file names for a path, the verb's options after a dash.
+TEST_F(KovahactlCliTest, CompletionFollowsThePlaceOfTheWord) {
+  WriteFile("/completion.bash", Kovahactl({"--generate-bash-completion"}).out);
+  WriteFile("/tmp/lines.txt", "x\n");
+  const struct {
+    std::string line;  // the words before the one completed, and its beginning
+    std::string offered;
+  } cases[] = {
+      {"standby ''", "local remote host0 host1"},
+      {"standby local ''", ""},
+      {"constraint ''", "add remove has any"},
+      {"constraint add ''", "local remote host0 host1"},
+      {"constraint add local ''", "sync_done space_sync serv_fail memsize ping_server sb ver_mismatch"},
+      {"--json constraint any r", "remote"},
+      {"lock --retries 3 ''", "space infoset upgrade log_send space_check_task load_overview load_space "
+                              "crm_operation disk_info hb_operation"},
+      {"conf get local_h", "local_host"},
+      {"first-line " + Path("/tmp/li"), Path("/tmp/lines.txt")},
+      {"status --f", "--full"},
+      {"sta", "standby state status"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string script = ". \"" + Path("/completion.bash") + "\"; COMP_WORDS=(kovahactl " + c.line +
+                               "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _kovahactl; echo \"${COMPREPLY[*]}\"";
+    EXPECT_EQ(c.offered + "\n", RunCommand({"/bin/bash", "-c", script}).output);
+  }
+}
+
 TEST_F(KovahactlCliTest, OneExitCodeRuleForEveryVerb) {
   BeNodeAOfAQuietPair();
   const struct {
