@@ -123,7 +123,7 @@ void WriteBashCompletion(FILE *out) {
     verbs += std::string(" ") + v.name;
     for (const Option &o : VerbOptions(v)) {
       if (o.value == nullptr) continue;
-      for (const std::string form : {std::string("--") + o.name, o.letter != 0 ? std::string("-") + o.letter : ""})
+      for (const std::string &form : {std::string("--") + o.name, o.letter != 0 ? std::string("-") + o.letter : ""})
         if (!form.empty() && seenValued.insert(form).second) valued += (valued.empty() ? "" : "|") + form;
     }
   }

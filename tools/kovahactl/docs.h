@@ -32,7 +32,8 @@ std::vector<std::string> VerbParagraphs(const Verb &verb);
 
 void PrintOverview(FILE *out);
 void PrintVerbHelp(FILE *out, const Verb &verb);
-void WriteManPage(FILE *out, const char *version);
+// date: the page's date (YYYY-MM-DD), the build's (SOURCE_DATE_EPOCH when set).
+void WriteManPage(FILE *out, const char *version, const char *date);
 void WriteBashCompletion(FILE *out);
 
 }  // namespace kovahactl

@@ -111,7 +111,7 @@ int Run(int argc, char **argv) {
   if (first == "--version" || first == "-V") return FinishRun(nullptr, false, false, Version());
   // Hidden: the build writes the man page and the completion with these.
   if (first == "--generate-man") {
-    WriteManPage(stdout, KOVAHACTL_VERSION);
+    WriteManPage(stdout, KOVAHACTL_VERSION, KOVAHACTL_DATE);
     return FinishRun(nullptr, false, false, kExitOk);
   }
   if (first == "--generate-bash-completion") {
