@@ -330,28 +330,38 @@ TEST_F(KovahactlCliTest, StandbyFailsWhileTheChainRunsOnTheNodeOrThisNodeHasAFai
   EXPECT_THAT(notStandby.err, HasSubstr("the cluster monitor shows nodeB online afterwards, not in standby"));
 }
 
-TEST_F(KovahactlCliTest, ResetAndInitFailWhenTheResourceListSaysSo) {
+// A reset is judged by what runs: crmsh erases nothing while resources run, and after an
+// erase Pacemaker still lists the stopped resources for a while.
+TEST_F(KovahactlCliTest, ResetAndInitFailWhileResourcesRunOrWhenTheLoadIsNotListed) {
   BeNodeAOfRunningPair();
   InstallFakeTool("/usr/bin/crm_mon").Reply("nodeA: ONLINE\nnodeB: ONLINE\n", 0, 1000);
   InstallFakeTool("/usr/bin/crm").Reply("", 0, 100);
   InstallFakeTool("/usr/bin/cibadmin").Reply("", 0, 100);
-  const std::string nine = "DUMMY_START\nDUMMY_END\nSERV\nFS\nIP\nCONF_SYNC_:0\nCONF_SYNC_:1\nINFO_SET_:0\n"
-                           "DRBD_:0\nCHECKPOINT_LAST_:0\n";
-  InstallFakeTool("/usr/bin/crm_resource").Reply(nine, 0, 1000);
+  // The chain runs on nodeA and stays there.
+  InstallFakeTool("/usr/bin/crm_resource")
+      .RunShell("case $1 in --list-raw) printf '" + std::string("DUMMY_START\\nIP\\n") +
+                    "' ;; *) echo \"resource $2 is running on: nodeA\" ;; esac",
+                1000);
   KovahactlRun reset = Kovahactl({"crm-reset", "--force"}, ToolSleeps::kSkipped);
   EXPECT_EQ(2, reset.exit_code);
-  EXPECT_THAT(reset.err, HasSubstr("kovahactl: crm-reset: the resource manager still lists DUMMY_START DUMMY_END "
-                                   "SERV FS IP CONF_SYNC_ INFO_SET_ DRBD_ CHECKPOINT_LAST_\n"));
-  // The old resources stay (crmsh refused the erase): nothing is loaded, and the old
-  // resources do not pass for the new configuration.
+  EXPECT_THAT(reset.err, HasSubstr("kovahactl: crm-reset: DUMMY_START IP run, and crmsh erases no configuration while "
+                                   "resources run: put both nodes in standby first, or use --full\n"));
+  for (const ToolCall &call : ToolCalls("/usr/bin/crm")) EXPECT_NE("configure", call.argv[1]);
   KovahactlRun stale = Kovahactl({"crm-init", "--force"}, ToolSleeps::kSkipped);
   EXPECT_EQ(2, stale.exit_code);
-  EXPECT_THAT(stale.err, HasSubstr("the reset did not take effect, so nothing was loaded\n"));
+  EXPECT_THAT(stale.err, HasSubstr("use --full; nothing was loaded\n"));
+  KovahactlRun full = Kovahactl({"crm-reset", "--force", "--full"}, ToolSleeps::kSkipped);
+  EXPECT_EQ(2, full.exit_code);
+  EXPECT_THAT(full.err, HasSubstr("kovahactl: crm-reset: the reset did not take effect: DUMMY_START IP still run\n"));
   for (const ToolCall &call : ToolCalls("/usr/bin/crm")) EXPECT_NE("-f", call.argv[1]);
 
-  // Emptied by the reset (its poll, the tool's ten questions, the load's own reset), then
-  // nine of the ten: the load gives up after its three applications.
-  InstallFakeTool("/usr/bin/crm_resource").Reset().Reply("", 0, 12).Reply(nine, 0, 1000);
+  // Nothing runs; the stopped resources are still listed after the erase, as Pacemaker
+  // lists them from their history: the reset stands. Then the load lists nine of the ten:
+  // it gives up after its three applications.
+  InstallFakeTool("/usr/bin/crm_resource").Reset().RunShell(
+      "case $1 in --list-raw) printf '" + std::string("DUMMY_START\\nDUMMY_END\\nSERV\\nFS\\nIP\\nCONF_SYNC_:0\\n"
+      "INFO_SET_:0\\nDRBD_:0\\nCHECKPOINT_LAST_:0\\n") + "' ;; *) echo \"resource $2 is NOT running\" ;; esac",
+      1000);
   KovahactlRun init = Kovahactl({"crm-init", "--force"}, ToolSleeps::kSkipped);
   EXPECT_EQ(2, init.exit_code);
   EXPECT_THAT(init.err, HasSubstr("lists 9 of the 10 resources; missing: PING_SERVER_\n"));

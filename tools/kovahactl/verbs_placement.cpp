@@ -147,18 +147,38 @@ int WaitDone(const Invocation &inv) {
                 HACrmIsResourceRunningAt(nullptr, "DUMMY_END") == 1 ? "on the other node" : "nowhere");
 }
 
+// The listed resources that run on a node. After an erase Pacemaker 2.1 still lists
+// stopped resources for a while, from their history in the status section; running ones
+// show that the erase did not happen.
+std::vector<std::string> RunningResources() {
+  std::vector<std::string> running;
+  for (const std::string &r : ConfiguredResources())
+    if (HACrmIsResourceRunningAt(nullptr, r.c_str()) == 1) running.push_back(r);
+  return running;
+}
+
 // Erases the configuration (full: the CIB too, with both nodes in standby before and
-// after) and checks that no resource is listed afterwards; after says what the failure
-// means beyond that.
+// after) and checks that no resource runs afterwards; after says what the failure means
+// beyond that. crmsh erases nothing while resources run, so without full that is checked
+// first.
 int Reset(const Invocation &inv, bool full, const char *after) {
+  if (!full) {
+    const std::vector<std::string> running = RunningResources();
+    if (!running.empty())
+      return Failed(inv, "%s run%s, and crmsh erases no configuration while resources run: put both nodes in "
+                    "standby first, or use --full%s", Joined(running).c_str(), running.size() == 1 ? "s" : "",
+                    after);
+  }
   int unused;
   if (!WaitFor(inv,
                full ? "standby of both nodes, erasing the configuration and the CIB, standby again"
                     : "erasing the configuration",
                [full] { return HACrmConfReset(full ? TRUE : FALSE); }, &unused, PacemakerProbe))
     return kExitFailure;
-  const std::vector<std::string> left = ConfiguredResources();
-  if (!left.empty()) return Failed(inv, "the resource manager still lists %s%s", Joined(left).c_str(), after);
+  const std::vector<std::string> left = RunningResources();
+  if (!left.empty())
+    return Failed(inv, "the reset did not take effect: %s still run%s%s", Joined(left).c_str(),
+                  left.size() == 1 ? "s" : "", after);
   return kExitOk;
 }
 
@@ -176,7 +196,7 @@ int CrmInit(const Invocation &inv) {
   // The load must start from an empty configuration, or the old resources would satisfy
   // its count: the reset runs first on its own and is checked, then the load (whose own
   // reset finds nothing left to erase).
-  if (const int rc = Reset(inv, full, "; the reset did not take effect, so nothing was loaded"); rc != kExitOk) return rc;
+  if (const int rc = Reset(inv, full, "; nothing was loaded"); rc != kExitOk) return rc;
   int rc;
   if (!WaitFor(inv, "loading the fixed configuration", [] { return HACrmConfInit(FALSE); }, &rc, PacemakerProbe))
     return kExitFailure;
@@ -234,15 +254,16 @@ const VerbRegistration kWaitDone({"wait-done", "wait-done",
                                   "again).",
                                   {}, nullptr, "about 86 minutes", "", kNoKinds, WaitDone, Effect::kChanges});
 const VerbRegistration kCrmReset({"crm-reset", "crm-reset [--full]",
-                                  "Erases the resource manager's configuration; fails when a resource is still "
-                                  "listed afterwards (crmsh refuses to erase while resources run).",
+                                  "Erases the resource manager's configuration; fails before when a resource runs "
+                                  "(crmsh erases nothing then; --full puts both nodes in standby first), and when "
+                                  "a resource still runs afterwards.",
                                   {kFull}, nullptr, "about 32 seconds", "", kNoKinds, CrmReset, Effect::kErases,
                                   "the resource manager's whole configuration (with --full the CIB too)",
                                   "about 41 minutes"});
 const VerbRegistration kCrmInit({"crm-init", "crm-init [--full]",
-                                 "Resets, checks that no resource is left, then loads the fixed configuration of "
-                                 "the pair; fails when the reset did not take effect (nothing is loaded then) or "
-                                 "unless its 10 resources are listed afterwards.",
+                                 "Resets as crm-reset does and checks it, then loads the fixed configuration of "
+                                 "the pair; fails when the reset cannot be made or did not take effect (nothing is "
+                                 "loaded then), or unless its 10 resources are listed afterwards.",
                                  {kFull}, nullptr, "about 2 minutes", "", kNoKinds, CrmInit, Effect::kErases,
                                  "the resource manager's configuration, which the fixed one replaces (with --full "
                                  "the CIB too)",
