@@ -258,5 +258,15 @@ TEST_F(KovahactlSickClusterTest, ATimeoutStopsTheCallAndTheToolItRuns) {
   EXPECT_EQ(64, Kovahactl({"status", "--timeout", "1"}).exit_code);  // no wait, no --timeout
 }
 
+// A wait says what the cluster shows meanwhile: here Pacemaker stops during the standby.
+TEST_F(KovahactlSickClusterTest, AWaitSaysWhenPacemakerStopsMeanwhile) {
+  BeNodeAOfAHealthyPair();
+  InstallFakeTool("/usr/bin/crm").Reset().RunShell(
+      "rm -f \"$KOVAHA_SANDBOX_ROOT/usr/kova/kovaha/var/run/pacemaker.pid\"; sleep 13", 10);
+  const KovahactlRun run = Kovahactl({"standby", "nodeB", "--timeout", "30"}, ToolSleeps::kSkipped);
+  EXPECT_THAT(run.err, HasSubstr("kovahactl: standby: waiting for the resource chain to leave nodeB, now: Pacemaker "
+                                 "is not running on this node\n"));
+}
+
 }  // namespace
 }  // namespace kovaha::test
