@@ -87,7 +87,9 @@ TEST_F(KovahactlSickClusterTest, NothingIsAnsweredOrChangedWhenTheClusterCannotB
   };
   for (const auto &sick : sicknesses) {
     for (const auto &verb : verbs) {
-      SCOPED_TRACE(std::string(sick.sickness) + ": " + verb[0] + " " + verb[1]);
+      std::string words;
+      for (const std::string &w : verb) words += " " + w;
+      SCOPED_TRACE(sick.sickness + (":" + words));
       BeNodeAOfAHealthyPair();
       (this->*sick.make)();
       ClearToolCalls();
@@ -263,7 +265,8 @@ TEST_F(KovahactlSickClusterTest, AWaitSaysWhenPacemakerStopsMeanwhile) {
   BeNodeAOfAHealthyPair();
   InstallFakeTool("/usr/bin/crm").Reset().RunShell(
       "rm -f \"$KOVAHA_SANDBOX_ROOT/usr/kova/kovaha/var/run/pacemaker.pid\"; sleep 13", 10);
-  const KovahactlRun run = Kovahactl({"standby", "nodeB", "--timeout", "30"}, ToolSleeps::kSkipped);
+  // Real sleeps: the preloaded sleep would reach the shell of the fake crm too.
+  const KovahactlRun run = Kovahactl({"standby", "nodeB", "--timeout", "30"});
   EXPECT_THAT(run.err, HasSubstr("kovahactl: standby: waiting for the resource chain to leave nodeB, now: Pacemaker "
                                  "is not running on this node\n"));
 }
