@@ -4,7 +4,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,6 +16,8 @@
 
 #include "base/fixed_paths.h"
 #include "base/unique_fd.h"
+#include "kit/ha_node.h"
+#include "kit/test_root.h"
 
 extern char **environ;
 
@@ -28,17 +29,8 @@ void Die(const std::string &what) {
   exit(2);
 }
 
-void MakeParents(const std::string &path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    const std::string dir = path.substr(0, slash);
-    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) Die("mkdir " + dir);
-  }
-}
-
-int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
-
 // The stored keys in table order, each with the value a configured pair would hold.
-std::vector<std::pair<std::string, std::string>> StoredPairs() {
+kovaha::kit::ConfPairs StoredPairs() {
   const char *plain[][2] = {
       {"drbd_if", "eth1"},          {"drbd_if_origin", "eth1"},     {"drbd_ip0", "169.254.1.1"},
       {"drbd_ip1", "169.254.1.2"},  {"drbd_netmask", "255.255.255.252"}, {"drbd_bond_mode_origin", ""},
@@ -56,7 +48,7 @@ std::vector<std::pair<std::string, std::string>> StoredPairs() {
       {"ha_bond_if_enabled", "no"}, {"ha_mac_", "00:11:32:00:00:"}, {"mac0_", "00:11:32:aa:00:"},
       {"mac1_", "00:11:32:bb:00:"},
   };
-  std::vector<std::pair<std::string, std::string>> pairs;
+  kovaha::kit::ConfPairs pairs;
   for (const auto &p : plain) pairs.emplace_back(p[0], p[1]);
   for (const auto &p : indexed) {
     for (int i = 0; i < 12; ++i) {
@@ -72,34 +64,29 @@ std::vector<std::pair<std::string, std::string>> StoredPairs() {
 }  // namespace
 
 Sandbox::Sandbox() {
-  char pattern[] = "/tmp/kovaha-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) Die("mkdtemp");
-  root_ = pattern;
+  root_ = kovaha::kit::MakeTestRoot("/tmp", "kovaha-bench-");
+  if (root_.empty()) Die("making a sandbox under /tmp");
   setenv(kovaha::kSandboxRootVariable, root_.c_str(), 1);
-  for (const char *dir : {"/tmp", "/etc", "/usr/bin", "/var/lib/ha", "/var/run", "/canned"}) MakeParents(Path(dir) + "/");
-  chmod(Path("/tmp").c_str(), 01777);
+  for (const char *dir : {"/var/lib/ha", "/canned"}) {
+    if (!kovaha::kit::MakeDirs(Path(dir))) Die("mkdir " + Path(dir));
+  }
 }
 
 Sandbox::~Sandbox() {
-  nftw(root_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  kovaha::kit::RemoveTree(root_);
   unsetenv(kovaha::kSandboxRootVariable);
 }
 
 void Sandbox::Write(const std::string &fixed, const std::string &content) const {
-  const std::string path = Path(fixed);
-  MakeParents(path);
-  kovaha::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!fd.valid() || write(fd.get(), content.data(), content.size()) != static_cast<ssize_t>(content.size()))
-    Die("write " + path);
+  if (!kovaha::kit::WriteFixed(root_, fixed, content)) Die("write " + Path(fixed));
 }
 
 void Sandbox::Remove(const std::string &fixed) const { unlink(Path(fixed).c_str()); }
 
 void Sandbox::InstallTool(const std::string &fixed) const {
   const std::string path = Path(fixed);
-  MakeParents(path);
   unlink(path.c_str());
-  if (symlink(KOVAHA_INSTANT_TOOL_PATH, path.c_str()) != 0) Die("symlink " + path);
+  if (!kovaha::kit::SymlinkAt(path, KOVAHA_INSTANT_TOOL_PATH)) Die("symlink " + path);
 }
 
 void Sandbox::Canned(const std::string &name, const std::string &arg2, const std::string &output) const {
@@ -107,12 +94,7 @@ void Sandbox::Canned(const std::string &name, const std::string &arg2, const std
 }
 
 void Sandbox::BeNodeAOfRunningPair(int confLines) const {
-  Write(kovaha::kPathHaRunning, "");
-  const std::string pid = std::to_string(getpid()) + "\n";
-  Write(kovaha::kPathCorosyncPid, pid);
-  Write(kovaha::kPathPacemakerPid, pid);
-  Write(kovaha::kPathHostnameOriginalTmp, "nodeA");
-  Write(kovaha::kPathHaConf, HaConfText(confLines));
+  if (!kovaha::kit::BeNodeAOfRunningPair(root_, ConfPairsOfLines(confLines))) Die("lay out nodeA under " + root_);
 }
 
 void Sandbox::InstallClusterTools() const {
@@ -145,16 +127,14 @@ void BecomeWebApiCaller(char **argv) {
   Die("execv /proc/self/exe");
 }
 
-std::string HaConfText(int lines) {
-  std::string text;
-  int written = 0;
-  for (const auto &[key, value] : StoredPairs()) {
-    text += key + "=\"" + value + "\"\n";
-    ++written;
-  }
-  for (int i = 0; written < lines; ++i, ++written) text += "setting_" + std::to_string(i) + "=\"value " + std::to_string(i) + "\"\n";
-  return text;
+kovaha::kit::ConfPairs ConfPairsOfLines(int lines) {
+  kovaha::kit::ConfPairs pairs = StoredPairs();
+  for (int i = 0; static_cast<int>(pairs.size()) < lines; ++i)
+    pairs.emplace_back("setting_" + std::to_string(i), "value " + std::to_string(i));
+  return pairs;
 }
+
+std::string HaConfText(int lines) { return kovaha::kit::HaConfText(ConfPairsOfLines(lines)); }
 
 bool ReadWholeFile(const char *path, std::string *buf) {
   kovaha::UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));

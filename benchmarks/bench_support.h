@@ -14,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "kit/ha_node.h"
+
 namespace kovaha::bench {
 
-// A fresh sandbox root under /tmp, named to the library by KOVAHA_SANDBOX_ROOT for as long
-// as it lives; removed with everything in it at the end.
+// A fresh sandbox root under /tmp (the kit's test root, kit/test_root.h, with /var/lib/ha
+// and the instant tool's /canned answers), named to the library by KOVAHA_SANDBOX_ROOT for
+// as long as it lives; removed with everything in it at the end.
 class Sandbox {
  public:
   Sandbox();
@@ -45,12 +48,11 @@ class Sandbox {
   std::string root_;
 };
 
-// ha.conf with every stored key (host0 nodeA, host1 nodeB, the rest with plausible values),
-// followed by further settings up to `lines` lines.
+// Every stored key of ha.conf (host0 nodeA, host1 nodeB, the rest with plausible values),
+// followed by further settings up to `lines` pairs.
+kovaha::kit::ConfPairs ConfPairsOfLines(int lines);
+// ha.conf holding ConfPairsOfLines(lines), one line each.
 std::string HaConfText(int lines);
-
-// The number of lines the private log sink has taken.
-unsigned long LogLinesSunk();
 
 // Wall-clock and in-process CPU seconds of one call.
 struct Took {

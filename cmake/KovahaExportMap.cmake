@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # The shipped library's dynamic symbol table is its contract: exactly the names listed in
-# tests/abi/exports/*.txt (one mangled name a line, # comments), and nothing else. From that
+# exports/*.txt, one list per public header (one mangled name a line, # comments), and
+# nothing else. From that
 # one list, configure time writes into the build folder
 #   kovahacore.exports       the names, sorted, one a line: what the ABI test compares with;
 #   kovahacore.map           a linker version script exporting only them, so that weak
@@ -9,15 +10,14 @@
 #                            build (debian/rules hands it to dpkg-gensymbols -c4).
 # The map is anonymous: the names keep no version tag, as the callers linked them.
 set(KOVAHA_EXPORT_LISTS
-  bridge.txt
-  cluster.txt
-  conf_identity.txt
-  frame_conf.txt
-  locks_utils_state.txt
-  peer.txt
-  placement.txt
-  sync.txt)
-list(TRANSFORM KOVAHA_EXPORT_LISTS PREPEND ${PROJECT_SOURCE_DIR}/tests/abi/exports/)
+  kovaha_bridge.txt
+  kovaha_conf.txt
+  kovaha_crm.txt
+  kovaha_frame.txt
+  kovaha_peer.txt
+  kovaha_state.txt
+  kovaha_sync.txt)
+list(TRANSFORM KOVAHA_EXPORT_LISTS PREPEND ${PROJECT_SOURCE_DIR}/exports/)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KOVAHA_EXPORT_LISTS})
 
 set(kovaha_exports "")
@@ -49,7 +49,7 @@ list(JOIN kovaha_exports "\n" names)
 kovaha_write_generated(${KOVAHA_EXPORTS_FILE} "${names}\n")
 list(JOIN kovaha_exports ";\n    " names)
 kovaha_write_generated(${KOVAHA_EXPORT_MAP}
-  "/* Generated from tests/abi/exports/*.txt: the exported names of libkovahacore. */\n{\n  global:\n    ${names};\n  local:\n    *;\n};\n")
+  "/* Generated from exports/*.txt: the exported names of libkovahacore. */\n{\n  global:\n    ${names};\n  local:\n    *;\n};\n")
 # Each name is there since the first release of SONAME 6 (the contract's version), older
 # than any package version: dpkg-gensymbols then counts a missing one as lost.
 list(JOIN kovaha_exports "@Base ${PROJECT_VERSION_MAJOR}\n " names)

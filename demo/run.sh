@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # demo/run.sh BUILD_DIR [--check | --update | --live]: a sandboxed two-node pair. nodeA and
-# nodeB each get a sandbox root of their own holding the same ha.conf (demo/ha.conf), their
-# own host name and the HA-enabled marker; then every demo/steps/*.sh runs in order. A step
+# nodeB each get a sandbox root of their own, laid out by the test kit as the suite's are
+# (kovaha_make_test_node), holding the same ha.conf (demo/ha.conf), their own host name and
+# the HA-enabled marker; then every demo/steps/*.sh runs in order. A step
 # calls
 #   on NODE kovahactl ARGS...   (NODE is nodeA or nodeB)
 # which runs kovahactl-testing inside that node's sandbox and shows the command, its
@@ -20,8 +21,12 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: demo/run.sh BUILD_DIR [--check | --update | --live]}" && pwd)
 mode=${2:-}
 kovahactl_bin="$build/tools/kovahactl/kovahactl-testing"
+make_test_node="$build/tests/kit/kovaha_make_test_node"
+log_sink="$build/tests/kit/libkovaha_log_sink.so"
 expected="$top/demo/expected-output.txt"
-[ -x "$kovahactl_bin" ] || { echo "demo: $kovahactl_bin is not built" >&2; exit 1; }
+for program in "$kovahactl_bin" "$make_test_node" "$log_sink"; do
+  [ -x "$program" ] || { echo "demo: $program is not built" >&2; exit 1; }
+done
 # --live: the demo on a live one-node cluster instead (as root).
 if [ "$mode" = --live ]; then exec "$top/demo/live.sh" "$build"; fi
 case $mode in "" | --check | --update) ;; *) echo "usage: demo/run.sh BUILD_DIR [--check | --update | --live]" >&2; exit 64 ;; esac
@@ -32,12 +37,7 @@ trap 'rm -rf "$demo_root"' EXIT
 node_root() { echo "$demo_root/$1"; }
 
 make_node() {
-  local node=$1 root
-  root=$(node_root "$node")
-  mkdir -p "$root/usr/kova/kovaha/etc" "$root/tmp" "$root/var/lib/ha" "$root/etc" "$root/etc.defaults"
-  cp "$top/demo/ha.conf" "$root/usr/kova/kovaha/etc/ha.conf"
-  printf '%s' "$node" >"$root/tmp/.ha.hostname.original"
-  : >"$root/tmp/.ha.running"
+  "$make_test_node" "$(node_root "$1")" "$1" "$top/demo/ha.conf" /var/lib/ha /etc.defaults
 }
 
 # An argument as a shell would need it typed.
@@ -89,6 +89,11 @@ run_steps() {
     source "$step"
   done
 }
+
+# Checked and recorded runs are the suite's: the library's log lines go to the test kit's
+# sink and no further, so they leave the machine's system log (or, with no log daemon, its
+# console) alone. A shown session logs as the library does.
+case $mode in --check | --update) export LD_PRELOAD="$log_sink${LD_PRELOAD:+:$LD_PRELOAD}" ;; esac
 
 case $mode in
   --update)

@@ -3,12 +3,16 @@
  * exported data, for programs written in C (C99 or later). Each group is described in full
  * in the C++ header named beside it.
  *
- * Included from C++, this header takes the types from the C++ headers (where some
- * enumerations have a fixed underlying type) and repeats only the declarations, which the
- * compiler then checks against theirs. In C the types are declared here with the same
- * names, values and layouts; every enumeration is 32 bits in both. */
+ * The types are declared once, in the headers below, which C and C++ share (under C++ the
+ * enumerations take a fixed underlying type; every one is 32 bits in both). Included from
+ * C++, this header also takes the C++ headers, and the compiler checks the declarations
+ * repeated here against theirs. */
 #ifndef KOVAHA_C_H
 #define KOVAHA_C_H
+
+#include "kovaha_conf_types.h"
+#include "kovaha_frame_types.h"
+#include "kovaha_state_types.h"
 
 #ifdef __cplusplus
 #include "kovaha_bridge.h"
@@ -16,111 +20,7 @@
 #include "kovaha_frame.h"
 #include "kovaha_peer.h"
 #include "kovaha_state.h"
-#else
-
-/* ---- operation locks (kovaha_frame.h) ---- */
-
-typedef enum {
-  HA_LOCK_SPACE = 0,
-  HA_LOCK_INFOSET = 1,
-  HA_LOCK_UPGRADE = 2,
-  HA_LOCK_LOG_SEND = 3,
-  HA_LOCK_SPACE_CHECK_TASK = 4,
-  HA_LOCK_LOAD_OVERVIEW = 5,
-  HA_LOCK_LOAD_SPACE = 6,
-  HA_LOCK_CRM_OPERATION = 7,
-  HA_LOCK_DISK_INFO = 8,
-  HA_LOCK_HB_OPERATION = 9
-} HA_FILE_LOCK_TYPE;
-
-typedef struct {
-  HA_FILE_LOCK_TYPE type;
-  const char *path;
-} HA_FILE_LOCK_ENTRY;
-
-#define HA_FILE_LOCK_COUNT 10
-
-/* An out-of-memory field of the priority record that was not read and must not be written. */
-#define PRIORITY_UNSET (-0x7fffffff - 1)
-
-/* ---- configuration (kovaha_conf.h) ---- */
-
-typedef enum {
-  HA_CONF_DRBD_IF = 0,
-  HA_CONF_DRBD_IF_ORIGIN = 1,
-  HA_CONF_DRBD_IP0 = 2,
-  HA_CONF_DRBD_IP1 = 3,
-  HA_CONF_DRBD_NETMASK = 4,
-  HA_CONF_DRBD_BOND_MODE_ORIGIN = 5,
-  HA_CONF_DRBD_MTU_ORIGIN = 6,
-  HA_CONF_HOST0 = 7,
-  HA_CONF_HOST1 = 8,
-  HA_CONF_IP0 = 9,
-  HA_CONF_IP1 = 10,
-  HA_CONF_COROSYNC_KEY = 11,
-  HA_CONF_SN = 12,
-  HA_CONF_SN_CUSTOM = 13,
-  HA_CONF_MODEL = 14,
-  HA_CONF_UNIQUE = 15,
-  HA_CONF_HOSTNAME = 16,
-  HA_CONF_IF_MAIN = 17,
-  HA_CONF_GATEWAY = 18,
-  HA_CONF_BEGIN_TIME = 19,
-  HA_CONF_IS_HYBRID = 20,
-  HA_CONF_MODEL_GROUP = 21,
-  HA_CONF_MODEL0 = 22,
-  HA_CONF_MODEL1 = 23,
-  HA_CONF_LAN_NUM = 24,
-  HA_CONF_IF = 25,
-  HA_CONF_IP = 26,
-  HA_CONF_NETMASK = 27,
-  HA_CONF_IF_ENABLED = 28,
-  HA_CONF_BOND_IF = 29,
-  HA_CONF_BOND_IP = 30,
-  HA_CONF_BOND_NETMASK = 31,
-  HA_CONF_BOND_IF_ENABLED = 32,
-  HA_CONF_MAC = 33,
-  HA_CONF_MAC0 = 34,
-  HA_CONF_MAC1 = 35,
-  HA_CONF_LOCAL_DRBD_IP = 36,
-  HA_CONF_REMOTE_DRBD_IP = 37,
-  HA_CONF_LOCAL_HOST = 38,
-  HA_CONF_REMOTE_HOST = 39,
-  HA_CONF_LOCAL_IP = 40,
-  HA_CONF_REMOTE_IP = 41,
-  HA_CONF_LOCAL_MAC = 42,
-  HA_CONF_REMOTE_MAC = 43,
-  HA_CONF_INVALID = 44
-} HA_CONF_TYPE;
-
-typedef enum {
-  HA_IF_CONF_NAME = 0,
-  HA_IF_CONF_IP = 1,
-  HA_IF_CONF_NETMASK = 2,
-  HA_IF_CONF_ENABLED = 3
-} HA_IF_CONF_FIELD;
-
-/* ---- state (kovaha_state.h) ---- */
-
-typedef enum _tag_NODE_ROLE_TYPE_ {
-  NODE_ROLE_UNKNOWN = 0,
-  NODE_ROLE_ACTIVE = 1,
-  NODE_ROLE_PASSIVE = 2,
-  NODE_ROLE_PASSIVE_INCOMPLETE = 3,
-  NODE_ROLE_ACTIVE_INCOMPLETE = 4,
-  NODE_ROLE_SAFEMODE = 5
-} NODE_ROLE_TYPE;
-
-typedef struct {
-  char ifname[16];
-  char ip[20];
-  char netmask[20];
-  int reserved;
-} HA_NET_INFO;
-
-#define HA_NET_INFO_COUNT 12
-
-#endif /* __cplusplus */
+#endif
 
 /* The lock kinds and their lock files, one row per kind in type order. (A variable's name is
  * the same with C and C++ linkage; the C++ header gives this one C++ linkage.) */

@@ -1,26 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Resource-manager control through the cluster tools: constraints, standby and online, resource queries, the service-IP resource, the bootstrap configuration, remote node removal.
+// Resource-manager control through the cluster tools: constraints, standby and online,
+// resource queries, the service-IP resource, the bootstrap configuration, remote node
+// removal. Its types are declared in kovaha_crm_types.h, which C shares.
 #ifndef KOVAHA_CRM_H
 #define KOVAHA_CRM_H
 
 #include "kovaha_conf.h"
+#include "kovaha_crm_types.h"
 #include "kovaha_export.h"
 #include "kovaha_frame.h"
-
-// ---- constraint kinds ----
-
-// Kinds of location constraint that bar the resource chain from a node; each has its own
-// constraint id ("RULE_SYNC_DONE" ..., "RULE_SB_<host>" for CRM_CONSTRAINT_SB). 32 bits; any
-// value may be passed, those outside the table are refused.
-typedef enum : int {
-  CRM_CONSTRAINT_SYNC_DONE = 0,
-  CRM_CONSTRAINT_SPACE_SYNC = 1,
-  CRM_CONSTRAINT_SERV_FAIL = 2,
-  CRM_CONSTRAINT_MEMSIZE = 3,
-  CRM_CONSTRAINT_PING_SERVER = 4,
-  CRM_CONSTRAINT_SB = 5,
-  CRM_CONSTRAINT_VER_MISMATCH = 6,
-} CRM_CONSTRAINT_TYPE;
 
 // ---- location constraints and node placement ----
 // Nodes are named by node type and addressed by their configured host names. Constraints

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Runtime foundation: the call frame (logging, error codes, formatting, the HA-enabled
 // test and the priority bracket), operation locks, process and interface-name utilities.
+// Its types are declared in kovaha_bool.h and kovaha_frame_types.h, which C shares.
 #ifndef KOVAHA_FRAME_H
 #define KOVAHA_FRAME_H
 
@@ -8,26 +9,9 @@
 
 #include <string>
 
+#include "kovaha_bool.h"
 #include "kovaha_export.h"
-
-// Truth values of the exported signatures; functions that take one test for TRUE (1).
-typedef enum : int { FALSE = 0, TRUE = 1 } BOOL;
-
-// Codes recorded in the platform's last-error record (KVLIBErrSetEx).
-enum {
-  ERR_NO_MEMORY = 0x0200,
-  ERR_LOCK_FAILED = 0x0400,
-  ERR_OPEN_FAILED = 0x0900,
-  ERR_READ_FAILED = 0x0A00,
-  ERR_WRITE_FAILED = 0x0B00,
-  ERR_RENAME_FAILED = 0x2800,
-  ERR_HOSTNAME_FAILED = 0x8100,
-  ERR_BAD_PARAMETER = 0x0D00,
-  ERR_NOT_SUPPORTED = 0xD900,
-};
-
-// An out-of-memory field of the priority record that was not read and must not be written.
-#define PRIORITY_UNSET (static_cast<int>(0x80000000u))
+#include "kovaha_frame_types.h"
 
 // ---- call frame ----
 
@@ -54,30 +38,8 @@ KOVAHA_EXPORT void KOVAHASetPriority(int nice, unsigned int ioPriority, int oomS
 
 // ---- operation locks ----
 
-// Kinds of operation lock; each has its own lock file under /tmp/ha/. Any 32-bit value
-// may come in from a caller, hence the fixed underlying type.
-typedef enum : int {
-  HA_LOCK_SPACE = 0,
-  HA_LOCK_INFOSET = 1,
-  HA_LOCK_UPGRADE = 2,
-  HA_LOCK_LOG_SEND = 3,
-  HA_LOCK_SPACE_CHECK_TASK = 4,
-  HA_LOCK_LOAD_OVERVIEW = 5,
-  HA_LOCK_LOAD_SPACE = 6,
-  HA_LOCK_CRM_OPERATION = 7,
-  HA_LOCK_DISK_INFO = 8,
-  HA_LOCK_HB_OPERATION = 9,
-} HA_FILE_LOCK_TYPE;
-
-// One row of the lock table: the kind (32 bits), then its lock file.
-typedef struct {
-  HA_FILE_LOCK_TYPE type;
-  const char *path;
-} HA_FILE_LOCK_ENTRY;
-
 // The lock kinds and their files, one row per kind in type order, shared with the
 // package's other programs.
-#define HA_FILE_LOCK_COUNT 10
 KOVAHA_EXPORT extern const HA_FILE_LOCK_ENTRY rgshalckList[HA_FILE_LOCK_COUNT];
 
 // The row of rgshalckList holding type, or -1.
@@ -89,21 +51,6 @@ KOVAHA_EXPORT int HAFileLock(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int r
 KOVAHA_EXPORT int HAFileUnlock(FILE **lock);
 
 // ---- process and interface-name utilities ----
-
-// Kind of a network interface, told by the start of its name (32 bits).
-typedef enum : int {
-  HA_IF_TYPE_ETH = 0,       // "eth..."
-  HA_IF_TYPE_BOND = 1,      // "bond..."
-  HA_IF_TYPE_OVS_ETH = 2,   // "ovs_eth..."
-  HA_IF_TYPE_OVS_BOND = 3,  // "ovs_bond..."
-  HA_IF_TYPE_INVALID = 4,   // none of these
-} HA_IF_TYPE;
-
-// Kind and number of an interface, parsed from its name.
-typedef struct {
-  HA_IF_TYPE type;
-  int index;
-} HA_IF_NAME_INFO;
 
 // The kind of the interface called name; HA_IF_TYPE_INVALID for a null or unknown name.
 KOVAHA_EXPORT HA_IF_TYPE HAGetInterfaceType(const char *name);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Peer messaging: the peer message transport, the log relay, remote storage commands and space markers.
+// Peer messaging: the peer message transport, the log relay, remote storage commands and
+// space markers. Its types are declared in kovaha_peer_types.h, which C shares.
 #ifndef KOVAHA_PEER_H
 #define KOVAHA_PEER_H
 
 #include "kovaha_export.h"
+#include "kovaha_peer_types.h"
 
 // ---- message transport ----
 // A peer message is an 8-character space-padded tag and its payload, at most 1023 bytes,
@@ -28,14 +30,6 @@ KOVAHA_EXPORT int KOVAHALogMessageSend(int logClass, int logType, const char *ev
 }
 
 // ---- remote storage commands and markers ----
-
-// The role recorded for the replication device while there is no space: one of two empty
-// marker files under /tmp/ha/.
-typedef enum : int {
-  FAKE_DRBD_ROLE_NONE = 0,       // neither marker
-  FAKE_DRBD_ROLE_PRIMARY = 1,    // "/tmp/ha/ha_fake_drbd_primary"
-  FAKE_DRBD_ROLE_SECONDARY = 2,  // "/tmp/ha/ha_fake_drbd_secondary"
-} FAKE_DRBD_ROLE;
 
 extern "C" {
 // Asks the other node for a disk S.M.A.R.T. test ("SMARTEST" + arg, arg under 1024

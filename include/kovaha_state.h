@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Cluster and service state: node and cluster status, service run state, binding progress, network information, node role.
+// Cluster and service state: node and cluster status, service run state, binding progress,
+// network information, node role. Its types are declared in kovaha_state_types.h, which C
+// shares.
 #ifndef KOVAHA_STATE_H
 #define KOVAHA_STATE_H
 
 #include "kovaha_conf.h"
 #include "kovaha_export.h"
+#include "kovaha_state_types.h"
 
 // ---- service run state ----
 // Each answer is read fresh from a marker or pid file at every call.
@@ -31,9 +34,6 @@ KOVAHA_EXPORT int HAIsRunningCoroPace(void);
 // The step numbers of the binding and unbinding procedures, kept in /tmp/.ha.status. Any
 // integer is stored; the library itself knows only that binding step 7 means done.
 
-enum _tag_BindingProgress : int { BINDING_PROGRESS_DONE = 7 };
-enum _tag_UnbindingProgress : int {};
-
 // The stored binding step into *progress: 0, or -1 (logged) with 0 stored.
 KOVAHA_EXPORT int BindingProgressGet(_tag_BindingProgress *progress);
 // Stores the binding step: 0, or -1 (logged).
@@ -49,28 +49,6 @@ KOVAHA_EXPORT int HAIsBinding(void);
 // ---- node status ----
 // Each question runs the cluster monitor afresh; host names come from ha.conf at each call.
 
-// Status of one node (32 bits; any value may be passed); callers take NODE_STATUS_ONLINE and
-// NODE_STATUS_WARNING_ONLINE as up.
-typedef enum _tag_NODE_STATUS_ : int {
-  NODE_STATUS_UNKNOWN = 0,
-  NODE_STATUS_STANDALONE = 1,
-  NODE_STATUS_NONE = 2,
-  NODE_STATUS_ONLINE = 3,
-  NODE_STATUS_WARNING_ONLINE = 4,
-  NODE_STATUS_WARNING_OFFLINE = 5,
-  NODE_STATUS_OFFLINE = 6,
-  NODE_STATUS_ERROR = 7,
-} NODE_STATUS;
-
-// Status of the pair, as HAStatusGet answers it.
-enum {
-  HA_STATUS_NORMAL = 1,       // both hosts online
-  HA_STATUS_WARNING = 2,      // any other combination
-  HA_STATUS_ERROR = 3,        // a host is in status error
-  HA_STATUS_STANDALONE = 4,   // HA or the cluster stack is down, or a host is standalone
-  HA_STATUS_SINGLE_NODE = 5,  // one host online, the other has no configured name
-};
-
 // The status of a node as the cluster monitor reports it (STANDALONE or NONE while HA or
 // the cluster stack is down).
 KOVAHA_EXPORT _tag_NODE_STATUS_ HANodeStatusGet(_tag_NODE_TYPE_ node);
@@ -84,16 +62,6 @@ KOVAHA_EXPORT int HAStatusGet(void);
 // ---- node role ----
 // Worked out afresh at each call from the placement of the resource chain.
 
-// Role of a node in the resource chain (32 bits).
-typedef enum _tag_NODE_ROLE_TYPE_ : int {
-  NODE_ROLE_UNKNOWN = 0,            // no role can be given
-  NODE_ROLE_ACTIVE = 1,             // the chain's last resource runs on the node
-  NODE_ROLE_PASSIVE = 2,            // no dummy runs there, all four replicated sets do
-  NODE_ROLE_PASSIVE_INCOMPLETE = 3, // no dummy runs there, a replicated set does not
-  NODE_ROLE_ACTIVE_INCOMPLETE = 4,  // the chain's first resource runs there, its last does not
-  NODE_ROLE_SAFEMODE = 5,           // this machine is in safe mode
-} NODE_ROLE_TYPE;
-
 // The role of the local or the remote node; NODE_ROLE_UNKNOWN for any other node type.
 KOVAHA_EXPORT _tag_NODE_ROLE_TYPE_ HANodeRoleTypeGet(_tag_NODE_TYPE_ node);
 
@@ -103,16 +71,6 @@ KOVAHA_EXPORT _tag_NODE_ROLE_TYPE_ KOVAHANodeRoleGet(void);
 }
 
 // ---- network information ----
-
-// One enabled HA interface or bond as the configuration records it.
-typedef struct {
-  char ifname[16];   // interface or bond name, cut to 15 characters
-  char ip[20];       // its address, dotted
-  char netmask[20];  // its netmask, dotted
-  int reserved;      // belongs to the programs that use the record; left zero here
-} HA_NET_INFO;
-
-#define HA_NET_INFO_COUNT 12
 
 extern "C" {
 // Clears records (count must be HA_NET_INFO_COUNT) and fills one per enabled interface, per

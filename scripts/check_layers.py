@@ -4,7 +4,7 @@
 
 The layers, lowest first: base <- platform <- frame <- conf <- state <- crm <- peer, with sync
 and bridge beside conf (on frame and below); kovahactl on top, through the public headers
-and the one table of configuration types. A file may include only headers of its own layer
+and the library's header-only tables. A file may include only headers of its own layer
 or of the layers it sits on. Public headers (include/kovaha_<subsystem>.h) belong to their
 subsystem's layer. Tests and benchmarks sit above everything and are not checked.
 
@@ -33,9 +33,16 @@ ALLOWED_ACROSS = {
     ("src/conf/if_settings.cpp", "include/kovaha_crm.h"),
 }
 # kovahactl uses the public headers, the neutral base (the fixed-path table, to tell an
-# operator which cluster tool is missing) and, for configuration type names and the record
-# dump, the configuration-type table.
-TOOL_MAY_INCLUDE_FROM_SRC = {"src/conf/conf_types.h"}
+# operator which cluster tool is missing) and the library's header-only tables of domain
+# facts: configuration types, constraint kinds, the resource chain, and the names of error
+# codes, statuses and roles.
+TOOL_MAY_INCLUDE_FROM_SRC = {
+    "src/conf/conf_types.h",
+    "src/crm/constraint_kinds.h",
+    "src/crm/resource_chain.h",
+    "src/frame/error_code_names.h",
+    "src/state/status_names.h",
+}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SEARCH = ("src", "include", "base/include", "platform/include")
@@ -51,8 +58,11 @@ def layer_of(path):
         return parts[1]
     if parts[0] == "include":
         name = os.path.splitext(parts[-1])[0]
-        if name == "kovaha_export":
+        if name in ("kovaha_export", "kovaha_c_compat", "kovaha_bool"):
             return "frame"
+        # A subsystem's types, shared with C, sit in its layer.
+        if name.endswith("_types"):
+            name = name[: -len("_types")]
         if name.startswith("kovaha_") and name[len("kovaha_"):] in SUBSYSTEMS:
             return name[len("kovaha_"):]
     if parts[0] == "tools":

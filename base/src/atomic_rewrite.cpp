@@ -52,25 +52,32 @@ int AtomicRewrite::Create(const char *path) {
 }
 
 int AtomicRewrite::Write(const void *data, size_t size) {
-  // No stream: Create failed, or the rewrite was committed or failed already.
+  // No stream: Create failed, or the rewrite was flushed, committed or failed already.
   if (!out_) return Fail(Step::kCreate, EBADF);
   errno = 0;  // a short fwrite need not set it
   if (fwrite(data, 1, size, out_.get()) != size) return Fail(Step::kWrite, errno != 0 ? errno : EIO);
   return 0;
 }
 
-int AtomicRewrite::Commit() {
+int AtomicRewrite::Flush() {
+  if (flushed_) return 0;
   if (!out_) return Fail(Step::kCreate, EBADF);
   // The data must be on disk before the name points at it, or a power loss right after
   // the rename leaves an empty or partial file under the old name.
   if (fflush(out_.get()) != 0 || fsync(fileno(out_.get())) != 0) return Fail(Step::kWrite, errno);
   if (out_.close() != 0) return Fail(Step::kWrite, errno);
+  flushed_ = true;
+  return 0;
+}
+
+int AtomicRewrite::Commit() {
+  if (!created_) return Fail(Step::kCreate, EBADF);
+  if (Flush() != 0) return errno;
   if (rename(temp_.c_str(), target_.c_str()) != 0) return Fail(Step::kRename, errno);
   created_ = false;
-  // The new content is in place now; a directory that cannot be synced is still reported,
-  // since the caller cannot count on the change surviving a power loss.
-  int error = SyncDirectory(DirectoryOf(target_));
-  return error == 0 ? 0 : Fail(Step::kRename, error);
+  flushed_ = false;
+  directory_sync_error_ = SyncDirectory(DirectoryOf(target_));
+  return 0;
 }
 
 }  // namespace kovaha

@@ -4,6 +4,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
+#include <syslog.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +98,9 @@ int RewriteFile(const char *path, const std::function<bool(std::string &content)
   }
   if (fchmod(fd, existed ? old.st_mode & 07777 : 0644) != 0) return -1;
   if (out.Commit() != 0) return -1;
+  // The new content is in place: a caller told -1 would think the file as it was.
+  if (out.directory_sync_error() != 0)
+    syslog(LOG_WARNING, "Failed to sync the folder of %s: %s", path, strerror(out.directory_sync_error()));
   return 0;
 }
 

@@ -21,7 +21,9 @@ bool ReadFileText(const char *path, std::string *text);
 // Rewrites path: edit gets the current content (empty for a missing file) and changes
 // it in place, or returns false to leave the file untouched. The new content is put
 // in place by kovaha::AtomicRewrite (a synced temporary file beside it, rename, a synced
-// directory; removed on failure); an existing file keeps its mode and owner, a new one gets mode 0644. 0, or -1 with errno.
+// directory; removed on failure); an existing file keeps its mode and owner, a new one gets mode 0644. 0, or -1 with errno
+// and the file as it was. A directory that cannot be synced after the rename is logged; the
+// answer is then 0, since the new content is in place.
 int RewriteFile(const char *path, const std::function<bool(std::string &content)> &edit);
 
 }  // namespace kovacore

@@ -29,6 +29,26 @@ bool IsStorablePair(const char *key, const char *value) {
   return IsStorableKey(key) && strpbrk(value, "\r\n") == nullptr;
 }
 
+// Whether format may be given the key and the value, and nothing else: its conversions
+// are "%%" and at most two "%s" (with flags "-" or "0", a width and a precision written
+// out), so none can write through a pointer (%n), read an argument that is not there or
+// take one as another type.
+bool IsPairFormat(const char *format) {
+  int strings = 0;
+  for (const char *p = strchr(format, '%'); p != nullptr; p = strchr(p, '%')) {
+    ++p;
+    if (*p == '%') {
+      ++p;
+      continue;
+    }
+    p += strspn(p, "-0");
+    p += strspn(p, "0123456789");
+    if (*p == '.') p += 1 + strspn(p + 1, "0123456789");
+    if (*p != 's' || ++strings > 2) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseKvLine(std::string_view line, const char *separators, KvPair *pair) {
@@ -85,6 +105,7 @@ void SetKvLine(std::string *text, std::string_view key, std::string_view line) {
 bool FormatKvLine(const char *format, const char *key, const char *value, std::string *line) {
   if (!IsStorablePair(key, value)) return false;
   if (format == nullptr) format = "%s=%s\n";
+  if (!IsPairFormat(format)) return false;
   int len = snprintf(nullptr, 0, format, key, value);
   if (len < 0) return false;
   line->assign(static_cast<size_t>(len), '\0');

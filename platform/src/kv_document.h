@@ -63,7 +63,8 @@ void SetKvLine(std::string *text, std::string_view key, std::string_view line);
 // format NULL gives "key=value\n". False when the pair would not read back as the same
 // pair or the format cannot be applied: an empty key; a key holding the separator or a
 // line break, beginning with "#" or "[" (a comment or a section header) or with a blank at
-// either end (readers drop those); a value holding a line break.
+// either end (readers drop those); a value holding a line break; a format with any
+// conversion but "%%" and at most two "%s" (no "%n", nothing reading other arguments).
 bool FormatKvLine(const char *format, const char *key, const char *value, std::string *line);
 
 // A line to put in place of a key's line.

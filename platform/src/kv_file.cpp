@@ -8,7 +8,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "c_boundary.h"
@@ -125,22 +124,19 @@ KVLIB_EXPORT int KVLIBFileGetPair(const char *file, PKVSZHASH *hash) {
     // pair's position is marked once a line of this file gave it its value (the hash may
     // hold pairs from before).
     std::vector<uint8_t> seen;
-    // Keys are C strings in the hash, so one holding a NUL byte is stored cut there; such
-    // lines count by their whole key, apart from the others.
-    std::unordered_set<std::string_view> seenWithNul;
     int found = 0;
     kovacore::ForEachKvPair(text, kovacore::kKvSeparator, [&](const KvPair &pair) {
+      // Keys are C strings: one holding a NUL byte is no key any caller can name, and cut
+      // there it would pass for another ("host0\0x" for "host0"). The single-key reader
+      // never matches such a line; neither does this one.
+      if (pair.key.find('\0') != std::string_view::npos) return true;
       if (*hash == nullptr && (*hash = KVLIBSzHashAlloc(0)) == nullptr) throw std::bad_alloc();
-      const size_t nul = pair.key.find('\0');
-      if (nul != std::string_view::npos && !seenWithNul.insert(pair.key).second) return true;
       const std::string_view value = pair.value.substr(0, pair.value.find('\0'));
       bool added;
-      const size_t at = (*hash)->Place(pair.key.substr(0, nul), value, &added);
-      if (nul == std::string_view::npos) {
-        if (at >= seen.size()) seen.resize(std::max(at + 1, seen.size() * 2), 0);
-        if (!added && seen[at]) return true;
-        seen[at] = 1;
-      }
+      const size_t at = (*hash)->Place(pair.key, value, &added);
+      if (at >= seen.size()) seen.resize(std::max(at + 1, seen.size() * 2), 0);
+      if (!added && seen[at]) return true;
+      seen[at] = 1;
       if (!added) (*hash)->pairs[at].value.assign(value);
       ++found;
       return true;

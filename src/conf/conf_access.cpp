@@ -5,6 +5,7 @@
 
 #include "base/fixed_paths.h"
 #include "conf/conf_cache.h"
+#include "conf/conf_cache_store.h"
 #include "conf/conf_keys.h"
 #include "frame/halog.h"
 
@@ -35,12 +36,6 @@ size_t CopyCut(char *dst, size_t size, const char *src) {
   memcpy(dst, src, copied);
   dst[copied] = '\0';
   return len;
-}
-
-// Writes one pair into the cache at path, which is made ours first; false when either
-// failed.
-bool CacheSet(const char *cache, const char *key, const char *value, const char *format) {
-  return kovaha::ConfCacheMakeOurs(cache) && KVLIBFileSetKeyValue(cache, key, value, format) != -1;
 }
 
 }  // namespace
@@ -83,7 +78,11 @@ int KOVAHAGetConf(HA_CONF_TYPE type, int idx, char *buf, int size) {
     // served from the cache
   } else {
     if (kovaha::ConfFileValueGet(SysPath(kovaha::kPathHaConf), key, value) == 0) return -1;
-    if (cacheable && !CacheSet(cache, key, value, nullptr)) HA_LOG_ERR("Failed to set key");
+    // The read succeeds either way: a cache that could not take the value gives none for
+    // the key, or was removed where it might give one ha.conf no longer holds.
+    if (cacheable && kovaha::ConfCacheStore(key, value, kovaha::ConfCacheHeld::kNothing) !=
+                         kovaha::ConfCacheOutcome::kStored)
+      HA_LOG_ERR("Failed to set key");
   }
 
   if (realType == HA_CONF_SN_CUSTOM && size == 31) {
@@ -109,14 +108,20 @@ int KOVAHASetConf(HA_CONF_TYPE type, int idx, const char *value) {
   char key[kovaha::kConfKeySize] = {0};
   if (!ResolveKey(type, idx, &realType, key)) return -1;
 
-  if (KVLIBFileSetKeyValue(SysPath(kovaha::kPathHaConf), key, value, kovaha::kConfLineFormat) == -1) {
+  // A write the cache could not follow would be hidden by it: refused before ha.conf changes.
+  const bool cacheable = kovaha::ConfIsCacheable(realType);
+  if ((cacheable && !kovaha::ConfCacheCanFollow()) ||
+      KVLIBFileSetKeyValue(SysPath(kovaha::kPathHaConf), key, value, kovaha::kConfLineFormat) == -1) {
     HA_LOG_ERR("Failed to set key: %s", kovaha::kConfTypes[realType].name);
     return -1;
   }
-  if (kovaha::ConfIsCacheable(realType) &&
-      !CacheSet(SysPath(kovaha::kPathHaConfCache), key, value, kovaha::kConfLineFormat)) {
-    HA_LOG_ERR("Failed to set key: %s", kovaha::kConfTypes[realType].name);
-    return -1;
-  }
-  return 0;
+  if (!cacheable) return 0;
+  // ha.conf holds the new value now. The cache follows it, or is removed so that reads do;
+  // only a cache that keeps an older value, and so hides the change, fails the call.
+  char stored[kovaha::kConfValueSize] = {0};
+  memcpy(stored, value, strlen(value));
+  const kovaha::ConfCacheOutcome outcome = kovaha::ConfCacheStore(key, stored, kovaha::ConfCacheHeld::kOlderValue);
+  if (outcome == kovaha::ConfCacheOutcome::kStored) return 0;
+  HA_LOG_ERR("Failed to set key: %s", kovaha::kConfTypes[realType].name);
+  return outcome == kovaha::ConfCacheOutcome::kNotCached ? 0 : -1;
 }

@@ -29,18 +29,7 @@ int ConfKeyNameGet(HA_CONF_TYPE realType, unsigned int idx, char *key) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return 0;
   }
-  // The name, then the slot in decimal. Put together by hand: the whole-record read builds
-  // every key at each call, and printf's cost was a fifth of it.
-  static_assert(kConfSlots <= 20, "slot numbers have at most two digits, the first a 1");
-  const char *name = kConfTypes[realType].name;
-  size_t len = strlen(name);
-  memcpy(key, name, len);
-  if (indexed) {
-    if (idx >= 10) key[len++] = '1';
-    key[len++] = static_cast<char>('0' + idx % 10);
-  }
-  key[len] = '\0';
-  return 1;
+  return ConfKeyFormat(realType, idx, key, kConfKeySize) < 0 ? 0 : 1;
 }
 
 int ConfTypeToRealType(HA_CONF_TYPE type, HA_CONF_TYPE *realType) {

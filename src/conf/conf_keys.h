@@ -11,7 +11,6 @@
 
 namespace kovaha {
 
-inline constexpr int kConfKeySize = 32;
 inline constexpr int kConfValueSize = 1024;
 // A host name buffer: the width of host0 and host1 and of the node's own name.
 inline constexpr std::size_t kHostnameSize = 64;

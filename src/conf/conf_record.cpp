@@ -17,64 +17,19 @@ static constexpr char kLogUnit[] = "conf";
 
 using kovaha::SysPath;
 
-// The record is exchanged with the package's other programs: its layout must not move.
-static_assert(offsetof(HA_CONF_STRUCT, drbd_if) == 0);
-static_assert(offsetof(HA_CONF_STRUCT, drbd_if_origin) == 16);
-static_assert(offsetof(HA_CONF_STRUCT, drbd_ip0) == 32);
-static_assert(offsetof(HA_CONF_STRUCT, drbd_ip1) == 52);
-static_assert(offsetof(HA_CONF_STRUCT, drbd_netmask) == 72);
-static_assert(offsetof(HA_CONF_STRUCT, drbd_bond_mode_origin) == 92);
-static_assert(offsetof(HA_CONF_STRUCT, drbd_mtu_origin) == 94);
-static_assert(offsetof(HA_CONF_STRUCT, host0) == 100);
-static_assert(offsetof(HA_CONF_STRUCT, host1) == 164);
-static_assert(offsetof(HA_CONF_STRUCT, ip0) == 228);
-static_assert(offsetof(HA_CONF_STRUCT, ip1) == 248);
-static_assert(offsetof(HA_CONF_STRUCT, corosync_key) == 268);
-static_assert(offsetof(HA_CONF_STRUCT, ha_sn) == 278);
-static_assert(offsetof(HA_CONF_STRUCT, ha_sn_custom) == 314);
-static_assert(offsetof(HA_CONF_STRUCT, ha_model) == 346);
-static_assert(offsetof(HA_CONF_STRUCT, ha_unique) == 362);
-static_assert(offsetof(HA_CONF_STRUCT, ha_hostname) == 426);
-static_assert(offsetof(HA_CONF_STRUCT, ha_if_main) == 490);
-static_assert(offsetof(HA_CONF_STRUCT, ha_gateway) == 506);
-static_assert(offsetof(HA_CONF_STRUCT, ha_if) == 526);
-static_assert(offsetof(HA_CONF_STRUCT, ha_ip) == 718);
-static_assert(offsetof(HA_CONF_STRUCT, ha_netmask) == 958);
-static_assert(offsetof(HA_CONF_STRUCT, ha_if_enabled) == 1198);
-static_assert(offsetof(HA_CONF_STRUCT, ha_bond_if) == 1294);
-static_assert(offsetof(HA_CONF_STRUCT, ha_bond_ip) == 1486);
-static_assert(offsetof(HA_CONF_STRUCT, ha_bond_netmask) == 1726);
-static_assert(offsetof(HA_CONF_STRUCT, ha_bond_if_enabled) == 1966);
-static_assert(offsetof(HA_CONF_STRUCT, ha_mac_) == 2062);
-static_assert(offsetof(HA_CONF_STRUCT, mac0_) == 2278);
-static_assert(offsetof(HA_CONF_STRUCT, mac1_) == 2494);
-static_assert(offsetof(HA_CONF_STRUCT, begin_time) == 2710);
-static_assert(offsetof(HA_CONF_STRUCT, is_hybrid) == 2742);
-static_assert(offsetof(HA_CONF_STRUCT, model_group) == 2750);
-static_assert(offsetof(HA_CONF_STRUCT, model0) == 2766);
-static_assert(offsetof(HA_CONF_STRUCT, model1) == 2830);
-static_assert(offsetof(HA_CONF_STRUCT, lan_num) == 2894);
-static_assert(sizeof(HA_CONF_STRUCT) == 2902);
-
 namespace {
 
 constexpr int kHashCapacity = 1024;
 
-// Visits every value of the record in key order: the plain types 0..24, then the 12 slots
-// of each indexed type. visit(type, key, offset, width) gets the value's place in the
-// record and returns false to stop; the result is false when it stopped.
+// Visits every value of the record in key order. visit(type, key, offset, width) gets the
+// value's place in the record and returns false to stop; the result is false when it stopped.
 template <typename Visit>
 bool ForEachValue(Visit visit) {
-  for (int t = 0; t < kovaha::kConfStoredTypes; ++t) {
-    const auto type = static_cast<HA_CONF_TYPE>(t);
-    const kovaha::ConfTypeInfo &f = kovaha::kConfTypes[t];
-    for (unsigned int idx = 0; idx < f.slots; ++idx) {
-      char key[kovaha::kConfKeySize] = {0};
-      kovaha::ConfKeyNameGet(type, idx, key);
-      if (!visit(type, key, f.offset + idx * f.width, f.width)) return false;
-    }
-  }
-  return true;
+  return kovaha::ConfForEachStoredValue([&](HA_CONF_TYPE type, unsigned int idx, const kovaha::ConfTypeInfo &f) {
+    char key[kovaha::kConfKeySize] = {0};
+    kovaha::ConfKeyFormat(type, idx, key, sizeof key);
+    return visit(type, key, f.offset + idx * f.width, f.width);
+  });
 }
 
 }  // namespace

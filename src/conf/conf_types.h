@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The one table of configuration types: for every type its name, and where a stored type's
 // values live in the whole-configuration record; for a virtual type the stored types it
-// resolves to. The record reader and writer, the key names of the typed access and
-// kovahactl's dump and type names are all built from it, so they cannot drift apart.
+// resolves to; the key rule and the walk over every stored value. The record reader and
+// writer, the key names of the typed access and kovahactl's dump, keys and type names are
+// all built from it, so they cannot drift apart.
 // Header-only, so that kovahactl uses the table without the library's internals.
 #ifndef KOVAHA_CONF_CONF_TYPES_H
 #define KOVAHA_CONF_CONF_TYPES_H
@@ -16,6 +17,8 @@ namespace kovaha {
 inline constexpr int kConfStoredTypes = 36;   // types 0..35 are keys of ha.conf
 inline constexpr int kConfIndexedFirst = 25;  // types 25..35 take an index
 inline constexpr unsigned int kConfSlots = 12;
+// A key buffer: the longest name with a two-digit slot fits.
+inline constexpr int kConfKeySize = 32;
 
 struct ConfTypeInfo {
   // A stored type's key in ha.conf (an indexed type's slot N is the key followed by N); a
@@ -95,6 +98,50 @@ inline constexpr ConfTypeInfo kConfTypes[HA_CONF_INVALID] = {
 // The table's shape follows from the numbering: stored types first, indexed ones last.
 static_assert(kConfTypes[kConfIndexedFirst - 1].slots == 1 && kConfTypes[kConfIndexedFirst].slots == kConfSlots);
 static_assert(kConfTypes[kConfStoredTypes - 1].slots == kConfSlots && kConfTypes[kConfStoredTypes].isVirtual());
+
+// Whether a type's values take an index: an indexed stored type, or a virtual type that
+// resolves to one. type must be one of the table's.
+constexpr bool ConfTypeIsIndexed(HA_CONF_TYPE type) {
+  const ConfTypeInfo &info = kConfTypes[type];
+  return (info.isVirtual() ? kConfTypes[info.whenHost0].slots : info.slots) > 1;
+}
+
+// The key rule of ha.conf: the type's name, then, for an indexed type, the slot number in
+// decimal. Written into key (size bytes, terminated); the key's length, or -1 when it does
+// not fit. Put together by hand: the whole-record read builds every key at each call, and
+// printf's cost was a fifth of it.
+inline int ConfKeyFormat(HA_CONF_TYPE type, long idx, char *key, std::size_t size) {
+  char digits[24];
+  std::size_t count = 0;
+  if (ConfTypeIsIndexed(type)) {
+    unsigned long rest = idx < 0 ? 0ul - static_cast<unsigned long>(idx) : static_cast<unsigned long>(idx);
+    do {
+      digits[count++] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest != 0);
+    if (idx < 0) digits[count++] = '-';
+  }
+  const char *name = kConfTypes[type].name;
+  std::size_t len = 0;
+  while (name[len] != '\0') ++len;
+  if (len + count >= size) return -1;
+  for (std::size_t i = 0; i < len; ++i) key[i] = name[i];
+  while (count > 0) key[len++] = digits[--count];
+  key[len] = '\0';
+  return static_cast<int>(len);
+}
+
+// Visits every stored value in key order: the plain types, then each slot of the indexed
+// ones. visit(type, idx, info) returns false to stop; the result is false when it stopped.
+template <typename Visit>
+bool ConfForEachStoredValue(Visit visit) {
+  for (int t = 0; t < kConfStoredTypes; ++t) {
+    const ConfTypeInfo &info = kConfTypes[t];
+    for (unsigned int idx = 0; idx < info.slots; ++idx)
+      if (!visit(static_cast<HA_CONF_TYPE>(t), idx, info)) return false;
+  }
+  return true;
+}
 
 }  // namespace kovaha
 

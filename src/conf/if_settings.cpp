@@ -155,10 +155,11 @@ int KOVAHASetIFConfInfo(const char *ifname, const char *ip, const char *netmask,
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;
   }
-  // Refused before anything is written or restarted: a line break would put a key of its
-  // own into ha.conf.
-  if (!kovaha::ConfValueIsStorable(ifname) || !kovaha::ConfValueIsStorable(ip) ||
-      !kovaha::ConfValueIsStorable(netmask)) {
+  // The three strings are written only for an enabled interface; then each is refused
+  // before anything is written or restarted, since a line break would put a key of its own
+  // into ha.conf. Disabling writes none of them, so their content cannot stop it.
+  if (enabled == 1 && (!kovaha::ConfValueIsStorable(ifname) || !kovaha::ConfValueIsStorable(ip) ||
+                       !kovaha::ConfValueIsStorable(netmask))) {
     HA_ERR_SET(ERR_BAD_PARAMETER);
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;

@@ -74,7 +74,12 @@ int GetLocalHostname(char *buf) {
   if (!fd.valid()) fd.reset(open(SysPath(kovaha::kPathHostnameOriginalVar), O_RDONLY | O_CLOEXEC));
   if (fd.valid()) {
     char line[kovaha::kHostnameSize] = {0};
-    if (kovaha::ReadFirstLine(fd.get(), line, sizeof line) > 0 && line[0] != '\0') {
+    // The file holds the bare name, but "echo name > file" writes a line end after it: kept,
+    // it would never equal the configured host0, so this node would take the peer's keys.
+    size_t length = kovaha::ReadFirstLine(fd.get(), line, sizeof line) > 0 ? strlen(line) : 0;
+    if (length > 0 && line[length - 1] == '\n') line[--length] = '\0';
+    if (length > 0 && line[length - 1] == '\r') line[--length] = '\0';
+    if (line[0] != '\0') {
       snprintf(buf, kovaha::kHostnameSize, "%s", line);
       return 1;
     }

@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
+#include <string>
+
 #include "base/fixed_paths.h"
 #include "base/owned_file.h"
 #include "base/scope_guard.h"
@@ -81,6 +84,26 @@ constexpr const char *kCommandLines[] = {
 static_assert(sizeof kCommandLines / sizeof kCommandLines[0] == 23);
 
 constexpr char kPrimitivePrefix[] = "primitive ";
+
+constexpr bool StartsWith(const char *text, const char *prefix) {
+  for (; *prefix != '\0'; ++prefix, ++text)
+    if (*text != *prefix) return false;
+  return true;
+}
+
+// The command file creates exactly the primitives of the chain's table, in its order.
+constexpr bool CreatesTheBootstrapPrimitives() {
+  std::size_t next = 0;
+  for (const char *line : kCommandLines) {
+    if (!StartsWith(line, kPrimitivePrefix)) continue;
+    if (next == std::size(kCrmBootstrapPrimitives)) return false;
+    const char *name = kCrmBootstrapPrimitives[next++];
+    const char *rest = line + std::char_traits<char>::length(kPrimitivePrefix);
+    if (!StartsWith(rest, name) || rest[std::char_traits<char>::length(name)] != ' ') return false;
+  }
+  return next == std::size(kCrmBootstrapPrimitives);
+}
+static_assert(CreatesTheBootstrapPrimitives());
 
 constexpr CrmArgv kEraseConfiguration = {kPathCrm, "configure", "erase"};
 constexpr CrmArgv kEraseCib = {kPathCibadmin, "--erase", "--force"};

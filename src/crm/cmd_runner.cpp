@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Running the cluster tools and confirming a change by polling the CIB; constraint ids;
-// the service-IP agent and its is-managed switch.
+// Running the cluster tools and confirming a change by polling the CIB; the service-IP
+// agent and its is-managed switch.
 #include <errno.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -94,31 +94,6 @@ int CrmIsResourceManaged(const char *resource) { return CibQuery(kXpathNotManage
 int CrmHasTargetRole(const char *resource) { return CibQuery(kXpathTargetRole, resource) == 0 ? 1 : 0; }
 
 int CrmHasLocation(const char *id) { return CibQuery(kCrmXpathLocationById, id) == 0 ? 1 : 0; }
-
-int CrmConstraintIdGet(char *id, CRM_CONSTRAINT_TYPE type, const char *host) {
-  char scratch[kCrmTextSize] = {0};
-  const char *text = nullptr;
-  switch (type) {
-    case CRM_CONSTRAINT_SYNC_DONE: text = "RULE_SYNC_DONE"; break;
-    case CRM_CONSTRAINT_SPACE_SYNC: text = "RULE_SPACE_SYNC"; break;
-    case CRM_CONSTRAINT_SERV_FAIL: text = "RULE_SERV_FAIL"; break;
-    case CRM_CONSTRAINT_MEMSIZE: text = "RULE_MEMSIZE"; break;
-    case CRM_CONSTRAINT_PING_SERVER: text = "RULE_PING_SERVER"; break;
-    case CRM_CONSTRAINT_VER_MISMATCH: text = "RULE_VER_MISMATCH"; break;
-    case CRM_CONSTRAINT_SB:
-      if (host == nullptr) return 0;
-      // The id goes into constraint XML and XPath expressions.
-      if (!CrmIsSafeHostName(host)) {
-        HA_LOG_ERRNO_TEXT(EINVAL);
-        return 0;
-      }
-      if (HASnprintf(scratch, sizeof scratch, "RULE_SB_%s", host) < 0) return 0;
-      text = scratch;
-      break;
-    default: return 0;
-  }
-  return HASnprintf(id, kCrmTextSize, "%s", text) < 0 ? 0 : 1;
-}
 
 int CrmRunIPAgent(BOOL stop) {
   const CrmArgv argv = RunIpAgentCommand(stop != FALSE);

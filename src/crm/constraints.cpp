@@ -6,6 +6,7 @@
 
 #include "base/fixed_paths.h"
 #include "conf/conf_keys.h"
+#include "crm/constraint_kinds.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
 #include "kovaha_state.h"
@@ -19,14 +20,12 @@ constexpr char kConstraintXml[] =
     "<configuration ><constraints ><rsc_location id=\"%s\" node=\"%s\" rsc=\"DUMMY_START\" "
     "score=\"-INFINITY\"/></constraints></configuration>";
 constexpr char kXpathConstraintOnNode[] = "//rsc_location[@id=\"%s\" and @node=\"%s\"]";
+// Every kind's id (the per-host one as %s), written out once: the expression is part of the
+// contract, byte for byte.
 constexpr char kXpathAnyConstraintOnNode[] =
     "//rsc_location[(@id=\"RULE_SYNC_DONE\" or @id=\"RULE_SPACE_SYNC\" or @id=\"RULE_SERV_FAIL\" or "
     "@id=\"RULE_MEMSIZE\" or @id=\"RULE_PING_SERVER\" or @id=\"RULE_VER_MISMATCH\" or @id=\"%s\") and "
     "(@node=\"%s\")]";
-
-constexpr CRM_CONSTRAINT_TYPE kAllKinds[] = {
-    CRM_CONSTRAINT_SYNC_DONE, CRM_CONSTRAINT_SPACE_SYNC, CRM_CONSTRAINT_SERV_FAIL,   CRM_CONSTRAINT_MEMSIZE,
-    CRM_CONSTRAINT_PING_SERVER, CRM_CONSTRAINT_SB,       CRM_CONSTRAINT_VER_MISMATCH};
 
 // Adds an XML fragment to the CIB.
 constexpr CrmArgv CreateInCibCommand(const char *xml) { return {kPathCibadmin, "--create", "-X", xml}; }
@@ -75,15 +74,16 @@ int HACrmSetConstraintOnNode(BOOL add, _tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE
   char id[kCrmTextSize] = {0};
   char text[kCrmTextSize] = {0};
   char host[kHostnameSize] = {0};
+  // Only 1 adds; every other value removes, in both steps alike.
+  const bool adding = add == TRUE;
   // Removal selects by id alone, and only the SB id is built from the host name.
-  if ((add != FALSE || type == CRM_CONSTRAINT_SB) && CrmGetSafeNodeHostName(node, host, sizeof host) != 1) {
+  if ((adding || type == CRM_CONSTRAINT_SB) && CrmGetSafeNodeHostName(node, host, sizeof host) != 1) {
     HA_LOG_ERR("Failed to get host name of node type %d", node);
     return -1;
   }
   if (CrmConstraintIdGet(id, type, host) == 0) return -1;
 
   // An id and a host name of at most 63 bytes each always fit; a cut text is never run.
-  const bool adding = add == TRUE;
   if (adding ? HASnprintf(text, sizeof text, kConstraintXml, id, host) < 0
              : HASnprintf(text, sizeof text, kCrmXpathLocationById, id) < 0)
     return -1;
@@ -133,7 +133,7 @@ int HACrmHasAnyConstraintOnNode(_tag_NODE_TYPE_ node) {
 
 int HACrmRemoveConstraint(_tag_NODE_TYPE_ node) {
   HA_LOG_NOTICE("crm remove constraint: %d", node);
-  for (CRM_CONSTRAINT_TYPE kind : kAllKinds) HACrmSetConstraintOnNode(FALSE, node, kind);
+  for (const CrmConstraintKind &kind : kCrmConstraintKinds) HACrmSetConstraintOnNode(FALSE, node, kind.type);
   return 0;
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "crm/crm_visibility.h"
-#include "crm/resource_names.h"
+#include "crm/resource_chain.h"
 #include "crm/safe_names.h"
 #include "crm/tool_commands.h"
 #include "kovaha_crm.h"

@@ -19,9 +19,6 @@ namespace {
 // Standby: tests of whether the node is empty, one second apart (about ten minutes).
 constexpr int kStandbyTests = 602;
 constexpr unsigned int kStandbyPauseSeconds = 1;
-// What must have left a node in standby, asked in this order.
-constexpr const char *kStandbyResources[] = {kCrmResDummyStart, kCrmResCheckpointLast, kCrmResConfSync,
-                                             kCrmResDrbd, kCrmResInfoSet};
 
 // Online: the status is confirmed after this pause; at most this many retries.
 constexpr unsigned int kOnlinePauseSeconds = 10;
@@ -32,8 +29,6 @@ constexpr int kOnlineRepeatRetry = 3;  // the retry that runs the online command
 constexpr int kChainEndTests = 162;
 constexpr int kReplicatedTests = 12;
 constexpr unsigned int kStartPauseSeconds = 30;
-constexpr const char *kReplicatedResources[] = {kCrmResConfSync, kCrmResInfoSet, kCrmResCheckpointLast,
-                                                kCrmResDrbd};
 
 // A node is picked by its name. Stacks where a node's id was its name matched it by @id;
 // with Corosync 2 and later the id is the numeric node id and only @uname holds the name,
@@ -47,14 +42,14 @@ constexpr CrmArgv OnlineNodeCommand(const char *host) { return {kPathCrm, "node"
 
 // True when none of the standby resources runs on host; stops at the first that does.
 bool NodeIsEmpty(const char *host) {
-  for (const char *resource : kStandbyResources)
+  for (const char *resource : kCrmStandbyResources)
     if (HACrmIsResourceRunningAt(host, resource) != 0) return false;
   return true;
 }
 
 // True when all four replicated sets run on host; stops at the first that does not.
 bool ReplicatedSetsRunAt(const char *host) {
-  for (const char *resource : kReplicatedResources)
+  for (const char *resource : kCrmReplicatedSets)
     if (HACrmIsResourceRunningAt(host, resource) == 0) return false;
   return true;
 }

@@ -3,21 +3,13 @@
 // chain's dummies and the four replicated sets. It stands beside the resource queries it is
 // made of; its declarations are among the node's state in kovaha_state.h.
 #include "conf/conf_keys.h"
-#include "crm/resource_names.h"
+#include "crm/resource_chain.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
 #include "kovaha_crm.h"
 #include "kovaha_state.h"
 
 static constexpr char kLogUnit[] = "node";
-
-namespace {
-
-// The replicated sets whose standby instances make a passive node, in the order asked.
-constexpr const char *kPassiveSets[] = {kovaha::kCrmResConfSync, kovaha::kCrmResInfoSet,
-                                        kovaha::kCrmResCheckpointLast, kovaha::kCrmResDrbd};
-
-}  // namespace
 
 _tag_NODE_ROLE_TYPE_ HANodeRoleTypeGet(_tag_NODE_TYPE_ node) {
   if (node != NODE_TYPE_LOCAL && node != NODE_TYPE_REMOTE) return NODE_ROLE_UNKNOWN;
@@ -33,7 +25,7 @@ _tag_NODE_ROLE_TYPE_ HANodeRoleTypeGet(_tag_NODE_TYPE_ node) {
   }
   if (HACrmIsResourceRunningAt(name, kovaha::kCrmResDummyEnd) == 1) return NODE_ROLE_ACTIVE;
   if (HACrmIsResourceRunningAt(name, kovaha::kCrmResDummyStart) == 1) return NODE_ROLE_ACTIVE_INCOMPLETE;
-  for (const char *set : kPassiveSets) {
+  for (const char *set : kovaha::kCrmReplicatedSets) {
     if (HACrmIsResourceRunningAt(name, set) != 1) return NODE_ROLE_PASSIVE_INCOMPLETE;
   }
   return NODE_ROLE_PASSIVE;

@@ -11,15 +11,29 @@ static constexpr char kLogUnit[] = "libcrm";
 
 namespace kovaha {
 
-bool CrmIsXmlSafe(const char *text) {
+namespace {
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+// True when text is not NULL and no character of it is one that bad() picks.
+template <typename Bad>
+bool NoneOf(const char *text, Bad bad) {
   if (text == nullptr) return false;
   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != '\0'; ++p) {
-    if (*p < 0x20 || *p == 0x7f || strchr("\"'<>&", *p) != nullptr) return false;
+    if (bad(*p)) return false;
   }
   return true;
 }
 
-bool CrmIsSafeHostName(const char *name) { return CrmIsXmlSafe(name) && name[0] != '-'; }
+}  // namespace
+
+bool CrmIsXmlSafe(const char *text) {
+  return NoneOf(text, [](unsigned char c) { return IsControl(c) || strchr("\"'<>&", c) != nullptr; });
+}
+
+bool CrmIsSafeArgument(const char *text) { return NoneOf(text, IsControl) && text[0] != '-'; }
+
+bool CrmIsSafeHostName(const char *name) { return CrmIsXmlSafe(name) && CrmIsSafeArgument(name); }
 
 bool CrmIsSafeHostFileName(const char *name) { return CrmIsSafeHostName(name) && strchr(name, '/') == nullptr; }
 

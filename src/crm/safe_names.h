@@ -15,9 +15,13 @@ namespace kovaha {
 // expression or XML fragment.
 KOVAHA_CRM_INTERNAL bool CrmIsXmlSafe(const char *text);
 
-// The one check of a configured host name before it becomes a tool argument, an id, XPath
-// or XML text: CrmIsXmlSafe, and no leading '-', which a tool would read as an option.
-// An empty name passes: it can change nothing.
+// True when text can be a tool's argument and nothing more: not NULL, no leading '-' (a
+// tool would read it as an option) and no control character. An empty text passes.
+KOVAHA_CRM_INTERNAL bool CrmIsSafeArgument(const char *text);
+
+// The one check of a configured host name before it becomes an id, XPath or XML text as
+// well as a tool argument: CrmIsXmlSafe and CrmIsSafeArgument. An empty name passes: it
+// can change nothing.
 KOVAHA_CRM_INTERNAL bool CrmIsSafeHostName(const char *name);
 
 // CrmIsSafeHostName for a name that also becomes part of a file name: no '/' either, which

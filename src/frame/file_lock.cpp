@@ -2,7 +2,6 @@
 // Operation locks between processes: an exclusive flock on a per-kind file under /tmp/ha/.
 #include <errno.h>
 #include <fcntl.h>
-#include <stddef.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,19 +11,12 @@
 
 #include "base/fixed_paths.h"
 #include "base/owned_file.h"
-#include "base/scope_guard.h"
 #include "base/unique_file.h"
 #include "frame/halog.h"
 
 static constexpr char kLogUnit[] = "ha";
 
 using kovaha::SysPath;
-
-// Other programs of the package read this table directly: the row layout is part of the ABI.
-static_assert(sizeof(HA_FILE_LOCK_TYPE) == 4, "lock type is 32 bits");
-static_assert(offsetof(HA_FILE_LOCK_ENTRY, type) == 0, "lock type comes first");
-static_assert(offsetof(HA_FILE_LOCK_ENTRY, path) == alignof(const char *), "path follows the type");
-static_assert(sizeof(HA_FILE_LOCK_ENTRY) == 2 * sizeof(const char *), "row is type then pointer");
 
 const HA_FILE_LOCK_ENTRY rgshalckList[HA_FILE_LOCK_COUNT] = {
     {HA_LOCK_SPACE, kovaha::kPathLockSpace},
@@ -82,13 +74,9 @@ int HAFileLock(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
     HA_LOG_ERR("Error parameter");
     return -1;
   }
-  // Whatever stream the handle holds when this call fails is closed, so a failed call
-  // always leaves the handle null.
-  kovaha::ScopeGuard dropOnFailure([lock] {
-    if (*lock != nullptr) fclose(*lock);
-    *lock = nullptr;
-  });
-
+  // The handle is set only once the lock is held. A failed call leaves it as it came: a
+  // null handle stays null, and one that holds a lock keeps it, since closing its stream
+  // would hand that lock to another process in the middle of the caller's work.
   int row = HAFindLockType(type);
   if (row < 0) {
     HA_LOG_ERR("Error file lock type : %d", static_cast<int>(type));
@@ -97,15 +85,15 @@ int HAFileLock(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
   if (mkdir(SysPath(kovaha::kPathLockDir), 0755) != 0 && errno != EEXIST)
     HA_LOG_ERR("mkdir failed %s", strerror(errno));
 
-  *lock = OpenLockFile(rgshalckList[row].path);
-  if (*lock == nullptr) {
+  kovaha::UniqueFile stream(OpenLockFile(rgshalckList[row].path));
+  if (!stream) {
     HA_LOG_ERR("failed to fopen %s, errno=%m", SysPath(rgshalckList[row].path).c_str());
     return -1;
   }
   // Poll rather than block, so a caller waits at most about `retries` seconds.
   for (unsigned int attempt = 0;; ++attempt) {
-    if (flock(fileno(*lock), LOCK_EX | LOCK_NB) == 0) {
-      dropOnFailure.dismiss();
+    if (flock(fileno(stream.get()), LOCK_EX | LOCK_NB) == 0) {
+      *lock = stream.release();
       return 0;
     }
     if (attempt == retries) return -1;

@@ -1,18 +1,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Kind and number of a network interface, told from its name.
-#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "frame/halog.h"
 
 static constexpr char kLogUnit[] = "ha";
-
-// Callers of the package pass this record by reference: its layout is part of the ABI.
-static_assert(sizeof(HA_IF_TYPE) == 4, "interface kind is 32 bits");
-static_assert(offsetof(HA_IF_NAME_INFO, type) == 0, "kind comes first");
-static_assert(offsetof(HA_IF_NAME_INFO, index) == 4, "number follows the kind");
-static_assert(sizeof(HA_IF_NAME_INFO) == 8, "two 32-bit fields");
 
 namespace {
 

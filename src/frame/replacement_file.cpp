@@ -2,9 +2,12 @@
 #include "frame/replacement_file.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include "base/scope_guard.h"
 #include "frame/halog.h"
+
+static constexpr char kLogUnit[] = "ha";
 
 namespace kovaha {
 
@@ -27,6 +30,16 @@ int ReplacementFile::Open(const char *path) {
   return ErrorCode();
 }
 
+int ReplacementFile::Write(const void *data, size_t size) {
+  temp_.Write(data, size);
+  return ErrorCode();
+}
+
+int ReplacementFile::Flush() {
+  temp_.Flush();
+  return ErrorCode();
+}
+
 int ReplacementFile::CopyRest(FILE *in, int readFailureCode) {
   char *line = nullptr;
   size_t capacity = 0;
@@ -40,8 +53,11 @@ int ReplacementFile::CopyRest(FILE *in, int readFailureCode) {
 }
 
 int ReplacementFile::Commit() {
-  temp_.Commit();
-  return ErrorCode();
+  if (temp_.Commit() != 0) return ErrorCode();
+  // The new file is in place and stays: only its surviving a power loss is in doubt.
+  if (temp_.directory_sync_error() != 0)
+    HA_LOG_WARN("Failed to sync the folder of %s: %s", temp_.path().c_str(), strerror(temp_.directory_sync_error()));
+  return 0;
 }
 
 }  // namespace kovaha

@@ -20,11 +20,17 @@ class ReplacementFile {
   // Creates the temporary file beside path and a write stream on it.
   int Open(const char *path);
   FILE *stream() const { return temp_.stream(); }
+  // Writes size bytes of data; a failure is ERR_WRITE_FAILED.
+  int Write(const void *data, size_t size);
   // Copies what is left of in, line by line and unchanged; a read that stops short of the
   // end of in answers readFailureCode, a failed write ERR_WRITE_FAILED.
   int CopyRest(FILE *in, int readFailureCode);
+  // Flushes and syncs the temporary file so that only the rename is left (a failure is
+  // ERR_WRITE_FAILED): for files that are put in place together.
+  int Flush();
   // Flushes and syncs the temporary file (a failure is ERR_WRITE_FAILED) and renames it
-  // over the path.
+  // over the path. Once renamed the new file stands: a folder that cannot be synced after
+  // that is logged, and the answer is 0.
   int Commit();
 
  private:

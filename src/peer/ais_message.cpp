@@ -61,8 +61,9 @@ int SendAisMsg(void *msg, unsigned int len, const char *file) {
     HA_LOG_ERR("Failed to get remote host");
     return -1;
   }
-  // The name becomes the node tool's argument.
-  if (!kovaha::CrmIsSafeHostName(host)) {
+  // The name becomes the node tool's argument and nothing else: no XML or XPath is built
+  // from it here, so only what would change the argument is refused.
+  if (!kovaha::CrmIsSafeArgument(host)) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     HA_LOG_ERR("Failed to get remote host");
     return -1;

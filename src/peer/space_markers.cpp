@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Marker files that storage programs leave for one another under /tmp/ha/: the
 // space-expansion marker and the fake DRBD role.
+#include <string.h>
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
@@ -15,7 +16,9 @@ using kovaha::SysPath;
 using kovaha::TouchMarkerFile;
 
 int HASpaceExpandResizePre(const char *space) {
-  if (space == nullptr || space[0] == '\0') {
+  // A line break cannot go into the marker's section; refused here, before the marker of
+  // an earlier expansion is removed and an empty one made that names no space.
+  if (space == nullptr || space[0] == '\0' || strpbrk(space, "\r\n") != nullptr) {
     HA_LOG_ERR("error parameter");
     return -1;
   }

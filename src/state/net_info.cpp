@@ -17,13 +17,6 @@ static constexpr char kLogUnit[] = "ha";
 
 using kovaha::SysPath;
 
-// The record is filled for the package's other programs: its layout must not move.
-static_assert(offsetof(HA_NET_INFO, ifname) == 0);
-static_assert(offsetof(HA_NET_INFO, ip) == 16);
-static_assert(offsetof(HA_NET_INFO, netmask) == 36);
-static_assert(offsetof(HA_NET_INFO, reserved) == 56);
-static_assert(sizeof(HA_NET_INFO) == 60);
-
 namespace {
 
 // The keys of one kind of HA interface.

@@ -14,6 +14,7 @@
 #include "frame/tool_output.h"
 #include "kovaha_conf.h"
 #include "kovaha_state.h"
+#include "state/status_names.h"
 
 static constexpr char kLogUnit[] = "node";
 
@@ -37,9 +38,6 @@ constexpr StateWord kStateWords[] = {
     {"UNCLEAN", CRM_NODE_UNCLEAN}, {"ONLINE", CRM_NODE_ONLINE}, {"OFFLINE", CRM_NODE_OFFLINE},
     {"STANDBY", CRM_NODE_STANDBY}, {"ONFAIL", CRM_NODE_ONFAIL}, {"PENDING", CRM_NODE_PENDING},
 };
-
-const char *const kStatusTexts[] = {"unknown", "standalone",      "none",    "online",
-                                    "warning_online", "warning_offline", "offline", "error"};
 
 // Folds one monitor line into the table. false when the line ends the reading (it begins
 // with a colon: the node list is over).
@@ -129,8 +127,7 @@ _tag_NODE_STATUS_ HANodeStatusGet(_tag_NODE_TYPE_ node) {
 }
 
 const char *HANodeStatusStr(_tag_NODE_STATUS_ status) {
-  const int value = static_cast<int>(status);
-  return value >= 0 && value <= NODE_STATUS_ERROR ? kStatusTexts[value] : kStatusTexts[NODE_STATUS_UNKNOWN];
+  return kovaha::NodeStatusNameOf(static_cast<int>(status));
 }
 
 int HAGetNodeHostName(_tag_NODE_TYPE_ node, char *buf, int size) {

@@ -24,7 +24,9 @@
 #include "kovacore.h"
 #include "kovaha_conf.h"
 #include "kovaha_frame.h"
+#include "kovaha_peer.h"
 #include "kovaha_state.h"
+#include "kovaha_sync.h"
 
 namespace kovaha::test {
 namespace {
@@ -40,6 +42,8 @@ struct SyncRecord {
   std::mutex mu;
   std::string root;  // only calls on paths under it are recorded; empty: record nothing
   bool failFileSync = false;
+  std::string failFileSyncOf;  // with failFileSync: only files whose path holds it ("": all)
+  bool failDirectorySync = false;
   std::vector<SyncEvent> events;
 };
 
@@ -71,7 +75,8 @@ bool RecordSync(const char *call, int fd) {
   struct stat st;
   bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   r.events.push_back({call, path.substr(r.root.size()), "", regular ? static_cast<long long>(st.st_size) : -1});
-  return regular && r.failFileSync;
+  if (!regular) return r.failDirectorySync;
+  return r.failFileSync && path.find(r.failFileSyncOf) != std::string::npos;
 }
 
 }  // namespace
@@ -113,6 +118,7 @@ using ::testing::SizeIs;
 constexpr char kQueue[] = "/var/lib/queue";
 constexpr char kKvFile[] = "/tmp/kv/test.conf";
 constexpr char kHaConf[] = "/usr/kova/kovaha/etc/ha.conf";
+constexpr char kPeerRequest[] = "/tmp/ha/req";
 
 std::string DirectoryOf(const std::string &path) { return path.substr(0, path.rfind('/')); }
 
@@ -131,17 +137,28 @@ class DurableRewriteTest : public SandboxTest, public ::testing::WithParamInterf
     SandboxTest::SetUp();
     WriteFile(kQueue, "first\nrest\n", 0644);
     WriteFile(kKvFile, "a=\"1\"\n", 0644);
-    WriteHaConf({{"host0", "nodeA"}});
+    WriteFile(kPeerRequest, "HostName=nodeA\n", 0644);
+    WriteFile(kPathRsyncPassword, "1", 0600);
+    WriteFile(kPathRsyncSecrets, "root:1", 0600);
+    WriteHaConf({{"host0", "nodeA"}, {"host1", "nodeB"}});
+    SetOwnHostname("nodeA");
+    InstallFakeTool(kPathCrmNode);
+    // The peer's name is then read from the cache, so that a peer message rewrites only
+    // its file.
+    char host[64];
+    ASSERT_EQ(0, KOVAHAGetConf(HA_CONF_REMOTE_HOST, 0, host, sizeof host));
   }
   void TearDown() override {
     StopRecording();
     SandboxTest::TearDown();
   }
-  void Record(bool failFileSync = false) {
+  void Record(bool failFileSync = false, bool failDirectorySync = false, const std::string &failFileSyncOf = "") {
     SyncRecord &r = TheRecord();
     std::lock_guard<std::mutex> lock(r.mu);
     r.root = Root();
     r.failFileSync = failFileSync;
+    r.failFileSyncOf = failFileSyncOf;
+    r.failDirectorySync = failDirectorySync;
     r.events.clear();
   }
   std::vector<SyncEvent> StopRecording() {
@@ -170,7 +187,14 @@ const RewriteCase kRewrites[] = {
        return rc;
      },
      0},
-    {"HaConfAndCache", kHaConf, [](const std::string &) { return KOVAHASetConf(HA_CONF_HOST1, 0, "nodeB"); }, 0},
+    {"HaConfAndCache", kHaConf, [](const std::string &) { return KOVAHASetConf(HA_CONF_HOST1, 0, "nodeC"); }, 0},
+    {"PasswordFiles", kPathRsyncPassword, [](const std::string &) { return HASystemSyncGenPWFile(42); }, 0},
+    {"PeerMessageFile", kPeerRequest,
+     [](const std::string &root) {
+       char msg[] = "LOGREQ  ";
+       return SendAisMsg(msg, 8, (root + kPeerRequest).c_str());
+     },
+     0},
 };
 
 // Each rename has its source synced, at its full new size, right before it, and the
@@ -188,12 +212,14 @@ TEST_P(DurableRewriteTest, SyncsTheFileBeforeTheRenameAndTheDirectoryAfterIt) {
     SCOPED_TRACE(rename.path + " -> " + rename.to);
     renamedFile = renamedFile || rename.to == c.file;
     EXPECT_EQ(rename.to + ".", rename.path.substr(0, rename.to.size() + 1)) << "temporary file beside it";
-    ASSERT_GT(i, 0u);
+    // Its last sync before it (files put in place together are all synced first).
+    size_t synced = i;
+    while (synced > 0 && events[synced - 1].path != rename.path) --synced;
+    ASSERT_GT(synced, 0u) << "never synced";
     ASSERT_LT(i + 1, events.size());
-    const SyncEvent &before = events[i - 1];
+    const SyncEvent &before = events[synced - 1];
     const SyncEvent &after = events[i + 1];
     EXPECT_EQ("fsync", before.call);
-    EXPECT_EQ(rename.path, before.path);
     EXPECT_EQ(static_cast<long long>(ReadFile(rename.to).size()), before.size) << "synced whole";
     EXPECT_EQ("fsync", after.call);
     EXPECT_EQ(DirectoryOf(rename.to), after.path);
@@ -217,8 +243,57 @@ TEST_P(DurableRewriteTest, AFailedSyncLeavesTheFileAsItWas) {
   EXPECT_EQ(beside, ListDir(DirectoryOf(c.file))) << "the temporary file is removed";
 }
 
+// Once the new file is in place the change stands: a folder that cannot be synced after
+// the rename is logged, and the call reports the change it made (-1 would tell a caller
+// the file is as it was, and one that retries would apply the change twice).
+TEST_P(DurableRewriteTest, AFolderSyncThatFailsAfterTheRenameStillReportsTheChange) {
+  const RewriteCase &c = GetParam();
+  const std::string before = ReadFile(c.file);
+  const std::vector<std::string> beside = ListDir(DirectoryOf(c.file));
+  Record(/*failFileSync=*/false, /*failDirectorySync=*/true);
+  EXPECT_EQ(c.success, c.call(Root()));
+  StopRecording();
+  EXPECT_NE(before, ReadFile(c.file));
+  EXPECT_EQ(beside, ListDir(DirectoryOf(c.file))) << "nothing left beside it";
+  // The library's line and the stand-in's (which has no prefix of the library's) alike.
+  int warned = 0;
+  for (const LogLine &l : Logs())
+    warned += l.priority == LOG_WARNING && l.message.rfind("Failed to sync the folder of " + Path(c.file), 0) == 0;
+  EXPECT_LE(1, warned) << FormatLogs();
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, DurableRewriteTest, ::testing::ValuesIn(kRewrites),
                          [](const ::testing::TestParamInfo<RewriteCase> &info) { return std::string(info.param.label); });
+
+// What the callers of the writers then find: the new value read back (the cache follows
+// ha.conf), the peer told, the first line taken out once.
+TEST_F(DurableRewriteTest, AfterAFailedFolderSyncTheChangeIsInForce) {
+  Record(/*failFileSync=*/false, /*failDirectorySync=*/true);
+  EXPECT_EQ(0, KOVAHASetConf(HA_CONF_HOST1, 0, "nodeC"));
+  char msg[] = "LOGREQ  ";
+  EXPECT_EQ(0, SendAisMsg(msg, 8, Path(kPeerRequest).c_str()));
+  char line[64] = {0};
+  EXPECT_EQ(0, FileRemoveFirstLine(Path(kQueue).c_str(), line, sizeof line));
+  StopRecording();
+  char host[64] = {0};
+  EXPECT_EQ(0, KOVAHAGetConf(HA_CONF_HOST1, 0, host, sizeof host));
+  EXPECT_STREQ("nodeC", host);
+  EXPECT_EQ(1u, ToolCalls(kPathCrmNode).size());
+  EXPECT_STREQ("first\n", line);
+  EXPECT_EQ("rest\n", ReadFile(kQueue));
+}
+
+// The two password files are synced before either is renamed: when the second cannot be,
+// neither changes, so the pair never holds two passwords.
+TEST_F(DurableRewriteTest, PasswordFilesChangeTogetherOrNotAtAll) {
+  const std::vector<std::string> beside = ListDir(DirectoryOf(kPathRsyncPassword));
+  Record(/*failFileSync=*/true, /*failDirectorySync=*/false, "rsyncd.secrets");
+  EXPECT_EQ(-1, HASystemSyncGenPWFile(42));
+  StopRecording();
+  EXPECT_EQ("1", ReadFile(kPathRsyncPassword));
+  EXPECT_EQ("root:1", ReadFile(kPathRsyncSecrets));
+  EXPECT_EQ(beside, ListDir(DirectoryOf(kPathRsyncPassword)));
+}
 
 // The library records why its rewrite failed; a sync failure is a failed write.
 TEST_F(DurableRewriteTest, ASyncFailureIsRecordedAsAFailedWrite) {

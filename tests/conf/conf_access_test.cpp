@@ -186,6 +186,24 @@ TEST_F(ConfAccessTest, AReadFillsTheCacheAndTheCacheThenWins) {
   EXPECT_EQ("nodeB", Get(HA_CONF_HOST1));
 }
 
+// A value reads the same from ha.conf (a miss) and from the cache (a hit), whether it came
+// into the cache by a read or by a write: double quotes, blanks and separators included.
+TEST_F(ConfAccessTest, ValuesRoundTripByteForByteThroughAMissAndAHit) {
+  for (const std::string value : {"\"abc\"", "a\"b", "\"", "\"\"", " x ", "'q'", "k=v", "#x", "", "x\t\"y\"\t"}) {
+    SCOPED_TRACE("[" + value + "]");
+    Remove(kCache);
+    WriteHaConf({{"ha_gateway", value}});
+    EXPECT_EQ(value, Get(HA_CONF_GATEWAY));  // miss: from ha.conf, then into the cache
+    EXPECT_EQ(value, KeyValue(Path(kCache), "ha_gateway"));
+    EXPECT_EQ(value, Get(HA_CONF_GATEWAY));  // hit
+    Remove(kCache);
+    EXPECT_EQ(0, KOVAHASetConf(HA_CONF_GATEWAY, 0, value.c_str()));
+    EXPECT_EQ(value, Get(HA_CONF_GATEWAY));  // hit
+    Remove(kCache);
+    EXPECT_EQ(value, Get(HA_CONF_GATEWAY));  // miss
+  }
+}
+
 TEST_F(ConfAccessTest, TheCorosyncKeyNeverTouchesTheCache) {
   WriteHaConf({{"corosync_key", "secret"}});
   EXPECT_EQ("secret", Get(HA_CONF_COROSYNC_KEY));

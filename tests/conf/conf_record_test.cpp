@@ -279,18 +279,19 @@ TEST_F(ConfRecordTest, ResetWithoutDefaultsFailsWithoutAFile) {
 // The remote types resolve on each write; emptying the other node's name on the way must
 // not turn the later writes onto this node's own keys.
 struct CleanRemoteCase {
-  const char *ownName;
+  const char *label;
+  const char *hostFile;      // the host-identity file as found, line end and all
   const char *remoteSuffix;  // "1": host1, ip1, mac1_N are the other node's
   const char *localSuffix;
 };
 
-void PrintTo(const CleanRemoteCase &c, std::ostream *os) { *os << c.ownName; }
+void PrintTo(const CleanRemoteCase &c, std::ostream *os) { *os << c.label; }
 
 class CleanConfRemoteTest : public ConfRecordTest, public ::testing::WithParamInterface<CleanRemoteCase> {};
 
 TEST_P(CleanConfRemoteTest, EmptiesOnlyTheOtherNodesValues) {
   const CleanRemoteCase &c = GetParam();
-  SetOwnHostname(c.ownName);
+  WriteFile("/tmp/.ha.hostname.original", c.hostFile);
   std::vector<std::pair<std::string, std::string>> pairs = {
       {"host0", "nodeA"}, {"host1", "nodeB"}, {"ip0", "10.0.0.1"}, {"ip1", "10.0.0.2"}, {"is_hybrid", "true"}};
   for (int i = 0; i < 12; ++i) {
@@ -317,8 +318,11 @@ TEST_P(CleanConfRemoteTest, EmptiesOnlyTheOtherNodesValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothNodes, CleanConfRemoteTest,
-                         ::testing::Values(CleanRemoteCase{"nodeA", "1", "0"}, CleanRemoteCase{"nodeB", "0", "1"}),
-                         [](const auto &info) { return std::string(info.param.ownName); });
+                         ::testing::Values(CleanRemoteCase{"nodeA", "nodeA", "1", "0"},
+                                           CleanRemoteCase{"nodeB", "nodeB", "0", "1"},
+                                           CleanRemoteCase{"nodeAWithNewline", "nodeA\n", "1", "0"},
+                                           CleanRemoteCase{"nodeAWithCrLf", "nodeA\r\n", "1", "0"}),
+                         [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(ConfRecordTest, CleanConfRemoteStopsAtTheFirstFailedWrite) {
   // Without host0 the other node cannot be told: is_hybrid is written, then the rest fails.

@@ -64,16 +64,21 @@ TEST_F(LocalHostnameTest, AHostNameFileInTmpThatIsNotOursIsIgnored) {
 
 // The file gives its first line as a line read takes it: the newline kept, a line longer
 // than a host name cut to the buffer, nothing after the first newline.
-TEST_F(LocalHostnameTest, TheFileGivesItsFirstLineUpToTheBufferSize) {
+// The first line without its line end: as "echo" writes the file, the name must still
+// equal the configured host name.
+TEST_F(LocalHostnameTest, TheFileGivesItsFirstLineWithoutItsLineEndUpToTheBufferSize) {
   const struct {
     std::string content;
     std::string expected;
   } cases[] = {
-      {"nodeA\nnodeB\n", "nodeA\n"},
+      {"nodeA\nnodeB\n", "nodeA"},
+      {"nodeA\r\nnodeB\r\n", "nodeA"},
       {"nodeA", "nodeA"},
+      {"node\rA\n", "node\rA"},
       {std::string(70, 'h') + "\n", std::string(63, 'h')},
       {std::string(63, 'h') + "\n", std::string(63, 'h')},
-      {std::string(62, 'h') + "\nx", std::string(62, 'h') + "\n"},
+      {std::string(62, 'h') + "\nx", std::string(62, 'h')},
+      {std::string(62, 'h') + "\r\n", std::string(62, 'h')},
   };
   for (const auto &c : cases) {
     WriteFile("/var/lib/ha/ha.hostname.original", c.content);
@@ -113,13 +118,16 @@ TEST_F(LocalHostnameTest, SystemNamesAreCutAtTheFirstDot) {
   }
 }
 
-TEST_F(LocalHostnameTest, AnEmptyFileFallsBackToTheSystemName) {
+TEST_F(LocalHostnameTest, AnEmptyFirstLineFallsBackToTheSystemName) {
   KOVAHA_REQUIRE_ROOT();
-  WriteFile("/tmp/.ha.hostname.original", "");
-  EXPECT_EQ(0, WithSystemHostname("sysname.local", [] {
-              char buf[64] = {0};
-              return GetLocalHostname(buf) == 1 && strcmp(buf, "sysname") == 0 ? 0 : 1;
-            }));
+  for (const char *content : {"", "\n", "\r\nnodeA\n"}) {
+    WriteFile("/tmp/.ha.hostname.original", content);
+    EXPECT_EQ(0, WithSystemHostname("sysname.local", [] {
+                char buf[64] = {0};
+                return GetLocalHostname(buf) == 1 && strcmp(buf, "sysname") == 0 ? 0 : 1;
+              }))
+        << content;
+  }
 }
 
 TEST_F(LocalHostnameTest, AnEmptySystemNameIsReportedAsZero) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed_paths.h"
 #include "harness/harness.h"
 #include "kovacore.h"
 #include "kovaha_conf.h"
@@ -74,14 +75,35 @@ TEST_F(ValueRefusalTest, SetHAHostnameRefusesLineBreaks) {
   for (const std::string &value : kUnstorable) ExpectRefused(KOVAHASetHAHostname(value.c_str()));
 }
 
-TEST_F(ValueRefusalTest, SetIFConfInfoRefusesLineBreaksInAnyValue) {
+// Only what is written is refused: an enabled interface writes all three strings,
+// disabling one writes only its enabled key, whatever the other strings hold.
+TEST_F(ValueRefusalTest, SetIFConfInfoRefusesLineBreaksInTheValuesItWrites) {
   EnableHa();
   for (const std::string &bad : kUnstorable) {
     ExpectRefused(KOVAHASetIFConfInfo(("eth0" + bad).c_str(), "10.0.0.1", "255.255.255.0", 1));
     ExpectRefused(KOVAHASetIFConfInfo("eth0", bad.c_str(), "255.255.255.0", 1));
-    ExpectRefused(KOVAHASetIFConfInfo("eth0", "10.0.0.1", bad.c_str(), 0));
+    ExpectRefused(KOVAHASetIFConfInfo("eth0", "10.0.0.1", bad.c_str(), 1));
   }
   EXPECT_TRUE(ToolCalls().empty());  // nothing restarted either
+
+  // The restart of the service address goes through the resource manager and the agent.
+  InstallFakeTool(kPathCrmResource);
+  InstallFakeTool(kPathCibadmin);
+  InstallFakeTool(kPathIpAgent);
+  const std::string conf = Path(kPathHaConf);
+  const std::string cache = Path(kPathHaConfCache);
+  for (const std::string &bad : kUnstorable) {
+    for (int enabled : {0, 2}) {
+      SCOPED_TRACE(std::to_string(enabled) + " " + bad);
+      platformWrites.clear();
+      ClearToolCalls();
+      EXPECT_EQ(0, KOVAHASetIFConfInfo(("eth0" + bad).c_str(), bad.c_str(), bad.c_str(), enabled));
+      EXPECT_EQ((std::vector<std::string>{conf + " ha_if_enabled0=false", cache + " ha_if_enabled0=false"}),
+                platformWrites);
+      EXPECT_EQ(2u, ToolCalls(kPathIpAgent).size()) << "stopped and started";
+      EXPECT_TRUE(NotLogged(strerror(EINVAL)));
+    }
+  }
 }
 
 TEST_F(ValueRefusalTest, ConfStructSetRefusesALineBreakInAnyField) {

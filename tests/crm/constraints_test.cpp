@@ -4,9 +4,12 @@
 #include <errno.h>
 
 #include <cstring>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "crm/constraint_kinds.h"
 #include "crm/crm_internal.h"
 #include "crm/placement_fixture.h"
 #include "kovaha_crm.h"
@@ -84,12 +87,18 @@ TEST_F(ConstraintsTest, AConstraintTheCibNeverShowsIsRunFiveTimesAndStillGivesZe
 
 // ---- without a host name ----
 
+// Only 1 adds: any other value removes, the host-name step included.
 TEST_F(ConstraintsTest, RemovingAKindOtherThanSbNeedsNoHostName) {
   WriteHaConf({{"host0", "nodeA"}});  // the remote node has no name
-  InstallFakeTool(kPathCibadmin).Reply("", 0).Reply("", kCibNoMatch);
-  EXPECT_EQ(0, HACrmSetConstraintOnNode(FALSE, NODE_TYPE_REMOTE, CRM_CONSTRAINT_MEMSIZE));
-  EXPECT_EQ(Runs(), (std::vector<Argv>{LocationDelete("RULE_MEMSIZE"), LocationQuery("RULE_MEMSIZE")}));
-  EXPECT_THAT(CrmMessages(), ElementsAre("Remove constraint RULE_MEMSIZE"));
+  for (int add : {0, 2, -1}) {
+    SCOPED_TRACE(add);
+    ClearToolCalls();
+    ClearLogs();
+    InstallFakeTool(kPathCibadmin).Reset().Reply("", 0).Reply("", kCibNoMatch);
+    EXPECT_EQ(0, HACrmSetConstraintOnNode(static_cast<BOOL>(add), NODE_TYPE_REMOTE, CRM_CONSTRAINT_MEMSIZE));
+    EXPECT_EQ(Runs(), (std::vector<Argv>{LocationDelete("RULE_MEMSIZE"), LocationQuery("RULE_MEMSIZE")}));
+    EXPECT_THAT(CrmMessages(), ElementsAre("Remove constraint RULE_MEMSIZE"));
+  }
 }
 
 TEST_F(ConstraintsTest, AddingOrRemovingSbWithoutAHostNameFailsWithoutATool) {
@@ -162,6 +171,22 @@ TEST_F(ConstraintsTest, AnyConstraintAsksForAllSevenIdsOnTheNodeInTheLocalCib) {
                       "@id=\"RULE_SB_nodeB\") and (@node=\"nodeB\")]"};
   EXPECT_EQ(Runs(), (std::vector<Argv>{query, query}));
   EXPECT_THAT(CrmMessages(), IsEmpty());
+}
+
+// The any-constraint expression is written out by hand; it must name every kind's id on the
+// node, and nothing else.
+TEST_F(ConstraintsTest, AnyConstraintNamesExactlyTheIdsOfTheKindTable) {
+  InstallFakeTool(kPathCibadmin).Reply("", kCibNoMatch);
+  EXPECT_EQ(0, HACrmHasAnyConstraintOnNode(NODE_TYPE_REMOTE));
+  ASSERT_EQ(1u, Runs().size());
+  const std::string xpath = Runs()[0].back();
+  std::multiset<std::string> named;
+  const std::regex idTest("@id=\"([^\"]*)\"");
+  for (std::sregex_iterator it(xpath.begin(), xpath.end(), idTest), end; it != end; ++it) named.insert((*it)[1]);
+  std::multiset<std::string> table;
+  for (const CrmConstraintKind &kind : kCrmConstraintKinds)
+    table.insert(kind.perHost ? std::string(kind.id) + "nodeB" : kind.id);
+  EXPECT_EQ(table, named);
 }
 
 TEST_F(ConstraintsTest, AnyConstraintWithoutAHostNameIsZeroWithoutALine) {

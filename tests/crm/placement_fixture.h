@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "base/fixed_paths.h"
+#include "crm/constraint_kinds.h"
+#include "crm/resource_chain.h"
 #include "harness/harness.h"
 
 namespace kovaha::test {
@@ -79,18 +81,20 @@ inline const Argv kFailedOpsQueryA = {"/usr/bin/cibadmin", "--query", "--local",
 // The runs of one HACrmStandby of host that finds it empty at the first test.
 inline std::vector<Argv> Standby(const std::string &host) {
   std::vector<Argv> runs = {{"/usr/bin/crm", "node", "standby", host}};
-  for (const char *resource : {"DUMMY_START", "CHECKPOINT_LAST", "CONF_SYNC", "DRBD", "INFO_SET"})
-    runs.push_back(Locate(resource));
+  for (const char *resource : kCrmStandbyResources) runs.push_back(Locate(resource));
   runs.push_back(kFailedOpsQueryA);
   return runs;
 }
 
 // ---- lifting the constraints ----
 
-// The ids of the seven constraint kinds on the remote node nodeB, in the order they are lifted.
-inline const std::vector<std::string> kRemoteConstraintIds = {
-    "RULE_SYNC_DONE", "RULE_SPACE_SYNC", "RULE_SERV_FAIL", "RULE_MEMSIZE", "RULE_PING_SERVER", "RULE_SB_nodeB",
-    "RULE_VER_MISMATCH"};
+// The ids of the constraint kinds on the remote node nodeB, in the order they are lifted.
+inline std::vector<std::string> RemoteConstraintIds() {
+  std::vector<std::string> ids;
+  for (const CrmConstraintKind &kind : kCrmConstraintKinds)
+    ids.push_back(kind.perHost ? std::string(kind.id) + "nodeB" : kind.id);
+  return ids;
+}
 
 inline Argv LocationDelete(const std::string &id) {
   return {"/usr/bin/cibadmin", "--delete", "--xpath", "//rsc_location[@id='" + id + "']"};
@@ -102,7 +106,7 @@ inline Argv LocationQuery(const std::string &id) {
 // The runs of HACrmRemoveConstraint for nodeB that finds each constraint gone at once.
 inline std::vector<Argv> ConstraintsLifted() {
   std::vector<Argv> runs;
-  for (const std::string &id : kRemoteConstraintIds) {
+  for (const std::string &id : RemoteConstraintIds()) {
     runs.push_back(LocationDelete(id));
     runs.push_back(LocationQuery(id));
   }
@@ -111,7 +115,7 @@ inline std::vector<Argv> ConstraintsLifted() {
 // The lines it logs.
 inline std::vector<std::string> ConstraintsLiftedLines() {
   std::vector<std::string> lines = {"crm remove constraint: 2"};
-  for (const std::string &id : kRemoteConstraintIds) lines.push_back("Remove constraint " + id);
+  for (const std::string &id : RemoteConstraintIds()) lines.push_back("Remove constraint " + id);
   return lines;
 }
 

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Constraints, the CIB clean-up and the bootstrap configuration against the real Pacemaker
 // tools and the real cluster shell on a per-test file CIB.
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "crm/placement_fixture.h"
+#include "crm/resource_chain.h"
 #include "crm/real_cib.h"
 #include "fixtures/ocf/stub_agents.h"
 #include "kovaha_crm.h"
@@ -101,8 +103,7 @@ TEST_F(PlacementRealTest, ConfInitLoadsTheTenResourcesThroughTheClusterShell) {
     GTEST_SKIP() << agents.error();
   }
   EXPECT_EQ(0, HACrmConfInit(FALSE));
-  EXPECT_EQ(std::set<std::string>({"DUMMY_START", "DUMMY_END", "SERV", "FS", "IP", "CONF_SYNC_", "INFO_SET_", "DRBD_",
-                                   "CHECKPOINT_LAST_", "PING_SERVER_"}),
+  EXPECT_EQ(std::set<std::string>(std::begin(kCrmBootstrapPrimitives), std::end(kCrmBootstrapPrimitives)),
             ListedResources());
   EXPECT_TRUE(CibMatches("//rsc_colocation[@id='COLOCATION' and @score='INFINITY']"));
   EXPECT_TRUE(CibMatches("//rsc_order[@id='ORDER' and @kind='Mandatory']"));

@@ -78,15 +78,50 @@ TEST_F(FileLockTest, ExcludesAnotherProcessUntilItUnlocks) {
   EXPECT_EQ(-1, HAFileUnlock(nullptr));
 }
 
-TEST_F(FileLockTest, FailedLockLeavesTheHandleNullAndClosesWhatItHeld) {
-  FILE *lock = fopen(Path("/tmp/unrelated").c_str(), "we");
-  ASSERT_NE(nullptr, lock);
-  int fd = fileno(lock);
-  EXPECT_EQ(-1, HAFileLock(&lock, static_cast<HA_FILE_LOCK_TYPE>(10), 0));
-  EXPECT_EQ(nullptr, lock);
-  EXPECT_FALSE(IsOpenFd(fd));
-  EXPECT_TRUE(Logged(LOG_ERR, "Error file lock type : 10"));
+// A lock the handle holds when a later call on it fails stays held, with its stream in the
+// handle: another process must not get it while the caller still works under it.
+TEST_F(FileLockTest, AFailedLockKeepsTheLockTheHandleHeld) {
+  // Holds the log-send lock in another process, so a call for it fails as busy.
+  ChildProcess busy([](ChildProcess::Control &c) {
+    FILE *lock = nullptr;
+    if (HAFileLock(&lock, HA_LOCK_LOG_SEND, 0) != 0) return 1;
+    c.Ready();
+    c.WaitGo();
+    return 0;
+  });
+  ASSERT_TRUE(busy.WaitReady());
+  const struct {
+    const char *what;
+    HA_FILE_LOCK_TYPE type;
+    const char *line;
+  } failures[] = {
+      {"a type not in the table", static_cast<HA_FILE_LOCK_TYPE>(10), "Error file lock type : 10"},
+      {"a lock held elsewhere", HA_LOCK_LOG_SEND, nullptr},
+  };
+  for (const auto &f : failures) {
+    SCOPED_TRACE(f.what);
+    ClearLogs();
+    FILE *lock = nullptr;
+    ASSERT_EQ(0, HAFileLock(&lock, HA_LOCK_CRM_OPERATION, 0));
+    FILE *const held = lock;
+    EXPECT_EQ(-1, HAFileLock(&lock, f.type, 0));
+    EXPECT_EQ(held, lock);
+    if (f.line != nullptr) {
+      EXPECT_TRUE(Logged(LOG_ERR, f.line));
+    }
+    ChildProcess other([](ChildProcess::Control &) {
+      FILE *mine = nullptr;
+      return HAFileLock(&mine, HA_LOCK_CRM_OPERATION, 0) == -1 ? 0 : 1;
+    });
+    EXPECT_EQ(0, other.Wait()) << "another process got the lock";
+    EXPECT_EQ(0, HAFileUnlock(&lock));
+  }
+  busy.Go();
+  EXPECT_EQ(0, busy.Wait());
 
+  FILE *none = nullptr;
+  EXPECT_EQ(-1, HAFileLock(&none, static_cast<HA_FILE_LOCK_TYPE>(10), 0));
+  EXPECT_EQ(nullptr, none);
   EXPECT_EQ(-1, HAFileLock(nullptr, HA_LOCK_SPACE, 0));
   EXPECT_TRUE(Logged(LOG_ERR, "Error parameter"));
 }

@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "fuzz/fuzz_sandbox.h"
 
-#include <errno.h>
-#include <ftw.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
+#include "kit/ha_node.h"
+#include "kit/test_root.h"
 #include "kovacore.h"
 
 namespace kovaha::fuzz {
@@ -19,52 +15,35 @@ namespace {
 
 std::string g_output;
 int g_exitCode = 0;
+std::string g_root;
 
-void MakeParents(const std::string &path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    if (mkdir(path.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) abort();
-  }
-}
-
-int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) {
-  remove(path);
-  return 0;
-}
-
-void RemoveSandbox() { nftw(getenv(kSandboxRootVariable), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+void RemoveSandbox() { kit::RemoveTree(g_root); }
 
 }  // namespace
 
 void MakeSandbox() {
   // In memory where there is a tmpfs: every input rewrites files, and a disk file system
   // flushes a truncated file on close.
-  char shm[] = "/dev/shm/kovaha-fuzz-XXXXXX";
-  char tmp[] = "/tmp/kovaha-fuzz-XXXXXX";
-  const char *root = mkdtemp(shm);
-  if (root == nullptr) root = mkdtemp(tmp);
-  if (root == nullptr) abort();
-  setenv(kSandboxRootVariable, root, 1);
+  g_root = kit::MakeTestRoot("/dev/shm", "kovaha-fuzz-");
+  if (g_root.empty()) g_root = kit::MakeTestRoot("/tmp", "kovaha-fuzz-");
+  if (g_root.empty()) abort();
+  setenv(kSandboxRootVariable, g_root.c_str(), 1);
   atexit(RemoveSandbox);  // a run that ends in a crash leaves it behind, as the crash found it
   // The lock folder and the library's state folders, as the appliance has them.
-  for (const char *dir : {"/tmp/ha/x", "/var/lib/ha/x", "/var/run/ha/x", "/usr/kova/kovaha/etc/x"})
-    MakeParents(std::string(root) + dir);
+  for (const char *dir : {"/tmp/ha", "/var/lib/ha", "/var/run/ha", "/usr/kova/kovaha/etc"}) {
+    if (!kit::MakeDirs(g_root + dir)) abort();
+  }
 }
 
 void WriteFixed(const char *fixed, const std::string &content) {
-  SysPath path(fixed);
-  MakeParents(path.c_str());
-  FILE *f = fopen(path, "we");
-  if (f == nullptr) abort();
-  if (!content.empty() && fwrite(content.data(), 1, content.size(), f) != content.size()) abort();
-  if (fclose(f) != 0) abort();
+  if (!kit::WriteFixed(g_root, fixed, content)) abort();
 }
 
-void RemoveFixed(const char *fixed) { unlink(SysPath(fixed)); }
+void RemoveFixed(const char *fixed) { unlink((g_root + fixed).c_str()); }
 
 void BeNodeAOfPair() {
-  WriteFixed(kPathHaRunning, "");
-  WriteFixed(kPathHostnameOriginalTmp, "nodeA");
-  WriteFixed(kPathHaConf, "host0=\"nodeA\"\nhost1=\"nodeB\"\n");
+  if (!kit::EnableHa(g_root) || !kit::SetOwnHostname(g_root, "nodeA") || !kit::WriteHaConf(g_root, kit::NodeAAndNodeB()))
+    abort();
 }
 
 void SetToolOutput(const uint8_t *data, size_t size, int exitCode) {
@@ -89,14 +68,5 @@ int KVLIBPclose(FILE *stream) {
 }
 
 int KVLIBProcAliveByPidFile(const char *) { return 1; }
-
-// The library's log lines go nowhere: with no syslog socket, LOG_CONS would write each one
-// to the console, which is slower than anything the parsers do.
-void openlog(const char *, int, int) {}
-void closelog(void) {}
-void syslog(int, const char *, ...) {}
-void vsyslog(int, const char *, va_list) {}
-void __syslog_chk(int, int, const char *, ...) {}
-void __vsyslog_chk(int, int, const char *, va_list) {}
 
 }  // extern "C"

@@ -6,8 +6,10 @@
 // The executable's definitions of KVLIBPopen, KVLIBPclose and KVLIBProcAliveByPidFile win
 // over the platform library's for the library under test (symbol interposition, as the test
 // harness does for syslog and sleep): every tool "prints" the output set last and "exits"
-// with the status set last, and every daemon counts as running. Log lines are dropped
-// (syslog and its twins are defined here too).
+// with the status set last, and every daemon counts as running. The root is the kit's test
+// root (kit/test_root.h); log lines go to the kit's sink and are dropped: with no syslog
+// socket, LOG_CONS would write each one to the console, which is slower than anything the
+// parsers do.
 #ifndef KOVAHA_TESTS_FUZZ_FUZZ_SANDBOX_H
 #define KOVAHA_TESTS_FUZZ_FUZZ_SANDBOX_H
 

@@ -12,9 +12,10 @@
 
 #include "base/fixed_paths.h"
 #include "base/unique_fd.h"
-#include "harness/file_io.h"
+#include "kit/file_io.h"
 
 namespace kovaha::test {
+namespace fileio = kit::fileio;
 namespace {
 
 using fake::Encode;

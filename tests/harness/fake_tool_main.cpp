@@ -29,7 +29,7 @@
 
 #include "base/unique_fd.h"
 #include "harness/fake_tool_format.h"
-#include "harness/file_io.h"
+#include "kit/file_io.h"
 
 extern char **environ;
 
@@ -41,8 +41,8 @@ using kovaha::test::fake::Decode;
 using kovaha::test::fake::Encode;
 using kovaha::test::fake::kFileReference;
 using kovaha::test::fake::Record;
-using kovaha::test::fileio::ReadAll;
-using kovaha::test::fileio::WriteAll;
+using kovaha::kit::fileio::ReadAll;
+using kovaha::kit::fileio::WriteAll;
 
 [[noreturn]] void Fail(const std::string &what) {
   fprintf(stderr, "kovaha_fake_tool: %s: %s\n", what.c_str(), strerror(errno));
@@ -50,7 +50,7 @@ using kovaha::test::fileio::WriteAll;
 }
 
 void WriteFile(const std::string &path, const std::string &data, int flags, mode_t mode) {
-  if (!kovaha::test::fileio::WriteFile(path, data, flags, mode)) Fail("write " + path);
+  if (!kovaha::kit::fileio::WriteFile(path, data, flags, mode)) Fail("write " + path);
 }
 
 // The path this process was started by, made absolute.

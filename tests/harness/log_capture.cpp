@@ -1,18 +1,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The interposed syslog entry points and the store behind log_capture.h.
-//
-// Fortification would turn our own syslog definitions into inline wrappers; this file
-// defines the real entry points, so it is built without it.
-#undef _FORTIFY_SOURCE
+// The store behind log_capture.h, which the kit's log sink hands every line.
 #include "harness/log_capture.h"
-
-#include <errno.h>
-#include <stdarg.h>
-#include <stdio.h>
-#include <string.h>
 
 #include <mutex>
 #include <regex>
+
+#include "kit/log_sink.h"
 
 namespace kovaha::test {
 namespace {
@@ -27,23 +20,6 @@ struct Store {
 Store &TheStore() {
   static Store *store = new Store;  // never destroyed: libraries may log from exit handlers
   return *store;
-}
-
-// Replaces each "%m" with the saved error text, as the system's formatter does; "%%" stays.
-std::string ExpandErrno(const char *format, int saved_errno) {
-  std::string out;
-  for (const char *p = format; *p != '\0'; ++p) {
-    if (p[0] == '%' && p[1] == 'm') {
-      out += strerror(saved_errno);
-      ++p;
-    } else if (p[0] == '%' && p[1] == '%') {
-      out += "%%";
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
 }
 
 LogLine Parse(int priority, std::string text) {
@@ -64,24 +40,34 @@ LogLine Parse(int priority, std::string text) {
   return line;
 }
 
-void Record(int priority, const char *format, va_list ap, int saved_errno) {
-  std::string text;
-  if (format != nullptr) {
-    const std::string expanded = ExpandErrno(format, saved_errno);
-    va_list copy;
-    va_copy(copy, ap);
-    int n = vsnprintf(nullptr, 0, expanded.c_str(), copy);
-    va_end(copy);
-    if (n > 0) {
-      text.resize(n + 1);
-      vsnprintf(text.data(), text.size(), expanded.c_str(), ap);
-      text.resize(n);
-    }
-  }
+void Keep(int priority, std::string text) {
   Store &s = TheStore();
   std::lock_guard<std::mutex> lock(s.mu);
   s.lines.push_back(Parse(priority, std::move(text)));
 }
+
+void KeepOpenlog(const char *ident, int option, int facility) {
+  OpenlogCall call;
+  call.has_ident = ident != nullptr;
+  if (ident != nullptr) call.ident = ident;
+  call.option = option;
+  call.facility = facility;
+  Store &s = TheStore();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.opens.push_back(call);
+}
+
+void KeepCloselog() {
+  Store &s = TheStore();
+  std::lock_guard<std::mutex> lock(s.mu);
+  ++s.closes;
+}
+
+// Before main, so that no line of the code under test goes unseen.
+const bool kReceiving = [] {
+  kit::SetLogReceiver({Keep, KeepOpenlog, KeepCloselog});
+  return true;
+}();
 
 const char *LevelWordOf(int priority) {
   switch (priority) {
@@ -171,51 +157,3 @@ std::string FormatLogs() {
 }
 
 }  // namespace kovaha::test
-
-// ---- The interposed entry points ---------------------------------------------------------
-
-extern "C" {
-
-__attribute__((visibility("default"))) void openlog(const char *ident, int option, int facility) {
-  kovaha::test::OpenlogCall call;
-  call.has_ident = ident != nullptr;
-  if (ident != nullptr) call.ident = ident;
-  call.option = option;
-  call.facility = facility;
-  kovaha::test::Store &s = kovaha::test::TheStore();
-  std::lock_guard<std::mutex> lock(s.mu);
-  s.opens.push_back(call);
-}
-
-__attribute__((visibility("default"))) void closelog(void) {
-  kovaha::test::Store &s = kovaha::test::TheStore();
-  std::lock_guard<std::mutex> lock(s.mu);
-  ++s.closes;
-}
-
-__attribute__((visibility("default"))) void vsyslog(int priority, const char *format, va_list ap) {
-  kovaha::test::Record(priority, format, ap, errno);
-}
-
-__attribute__((visibility("default"))) void syslog(int priority, const char *format, ...) {
-  int saved_errno = errno;
-  va_list ap;
-  va_start(ap, format);
-  kovaha::test::Record(priority, format, ap, saved_errno);
-  va_end(ap);
-}
-
-__attribute__((visibility("default"))) void __vsyslog_chk(int priority, int, const char *format,
-                                                          va_list ap) {
-  kovaha::test::Record(priority, format, ap, errno);
-}
-
-__attribute__((visibility("default"))) void __syslog_chk(int priority, int, const char *format, ...) {
-  int saved_errno = errno;
-  va_list ap;
-  va_start(ap, format);
-  kovaha::test::Record(priority, format, ap, saved_errno);
-  va_end(ap);
-}
-
-}  // extern "C"

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Log capture: the test executable defines openlog, closelog, syslog, vsyslog and the
-// fortified __syslog_chk and __vsyslog_chk, and exports them, so every call the library
-// (a shared library) makes lands here instead of in libc: nothing reaches the system log.
-// "%m" is expanded to strerror(errno) as it was when the call came in.
+// Log capture: the kit's log sink (kit/log_sink.h) takes every syslog call the library (a
+// shared library) makes instead of libc, so nothing reaches the system log, and hands each
+// line here, "%m" expanded to strerror(errno) as it was when the call came in.
 //
 // Lines are kept in call order until ClearLogs(); the harness clears them before each test.
 //

@@ -14,58 +14,24 @@
 
 #include "base/fixed_paths.h"
 #include "base/unique_fd.h"
-#include "harness/file_io.h"
+#include "kit/file_io.h"
+#include "kit/ha_node.h"
+#include "kit/test_root.h"
 
 namespace kovaha::test {
+namespace fileio = kit::fileio;
 namespace {
 
 std::string ErrnoText() { return strerror(errno); }
 
-// Creates every missing directory of path (the whole path, not just its parent).
-bool MakeDirs(const std::string &path, mode_t mode) {
-  for (size_t pos = 1; pos <= path.size(); ++pos) {
-    if (pos != path.size() && path[pos] != '/') continue;
-    std::string part = path.substr(0, pos);
-    if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
-std::string ParentOf(const std::string &path) { return path.substr(0, path.find_last_of('/')); }
-
-// Removes a tree even where a test left directories without write or search rights.
-bool RemoveTree(const std::string &path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-  if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0;
-  chmod(path.c_str(), 0700);
-  bool ok = true;
-  if (DIR *dir = opendir(path.c_str())) {
-    while (struct dirent *e = readdir(dir)) {
-      if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-      ok = RemoveTree(path + "/" + e->d_name) && ok;
-    }
-    closedir(dir);
-  }
-  return rmdir(path.c_str()) == 0 && ok;
-}
-
 }  // namespace
 
 void SandboxTest::SetUp() {
-  const char *tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") +
-                        "/kovaha-sandbox-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    FAIL() << "mkdtemp " << pattern << ": " << ErrnoText();
-  }
-  root_ = pattern;
-  chmod(root_.c_str(), 0755);  // children that drop privileges must still reach their files
+  root_ = kit::MakeTestRoot(kit::TempParent(), "kovaha-sandbox-");
+  if (root_.empty()) FAIL() << "making a sandbox under " << kit::TempParent() << ": " << ErrnoText();
   setenv(kovaha::kSandboxRootVariable, root_.c_str(), 1);
   unsetenv("CIB_file");  // real tools must never reach a CIB outside the sandbox
-  MakeDirs(fake::StateDir(root_), 0755);
-  for (const char *dir : {"/etc", "/usr/bin", "/var/lib", "/var/run"}) MakeDir(dir);
-  MakeDir("/tmp", 01777);
+  if (!kit::MakeDirs(fake::StateDir(root_))) ADD_FAILURE() << "mkdir " << fake::StateDir(root_) << ": " << ErrnoText();
 }
 
 void SandboxTest::TearDown() {
@@ -79,7 +45,7 @@ void SandboxTest::TearDown() {
   const char *keep = getenv("KOVAHA_KEEP_SANDBOX");
   if (keep != nullptr && strcmp(keep, "1") == 0) {
     fprintf(stderr, "sandbox kept at %s\n", root_.c_str());
-  } else if (!RemoveTree(root_)) {
+  } else if (!kit::RemoveTree(root_)) {
     fprintf(stderr, "warning: could not remove all of sandbox %s\n", root_.c_str());
   }
   root_.clear();
@@ -88,19 +54,7 @@ void SandboxTest::TearDown() {
 std::string SandboxTest::Path(const std::string &fixed) const { return root_ + fixed; }
 
 void SandboxTest::WriteFile(const std::string &fixed, const std::string &content, mode_t mode) {
-  const std::string path = Path(fixed);
-  if (!MakeDirs(ParentOf(path), 0755)) {
-    ADD_FAILURE() << "mkdir for " << path << ": " << ErrnoText();
-    return;
-  }
-  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd.valid()) {
-    ADD_FAILURE() << "open " << path << ": " << ErrnoText();
-    return;
-  }
-  if (!fileio::WriteAll(fd.get(), content) || fchmod(fd.get(), mode) != 0) {
-    ADD_FAILURE() << "write " << path << ": " << ErrnoText();
-  }
+  if (!kit::WriteFixed(root_, fixed, content, mode)) ADD_FAILURE() << "write " << Path(fixed) << ": " << ErrnoText();
 }
 
 std::string SandboxTest::ReadFile(const std::string &fixed) const {
@@ -140,44 +94,44 @@ std::vector<std::string> SandboxTest::ListDir(const std::string &fixed) const {
 
 void SandboxTest::MakeDir(const std::string &fixed, mode_t mode) {
   const std::string path = Path(fixed);
-  if (!MakeDirs(path, 0755) || chmod(path.c_str(), mode) != 0) {
+  if (!kit::MakeDirs(path) || chmod(path.c_str(), mode) != 0) {
     ADD_FAILURE() << "mkdir " << path << ": " << ErrnoText();
   }
 }
 
 void SandboxTest::Symlink(const std::string &fixed, const std::string &target) {
   const std::string path = Path(fixed);
-  if (!MakeDirs(ParentOf(path), 0755) || symlink(target.c_str(), path.c_str()) != 0) {
+  if (!kit::SymlinkAt(path, target)) {
     ADD_FAILURE() << "symlink " << path << " -> " << target << ": " << ErrnoText();
   }
 }
 
 void SandboxTest::Remove(const std::string &fixed) {
-  if (!RemoveTree(Path(fixed))) ADD_FAILURE() << "remove " << Path(fixed) << ": " << ErrnoText();
+  if (!kit::RemoveTree(Path(fixed))) ADD_FAILURE() << "remove " << Path(fixed) << ": " << ErrnoText();
 }
 
-void SandboxTest::EnableHa() { WriteFile(kovaha::kPathHaRunning, ""); }
+void SandboxTest::EnableHa() {
+  if (!kit::EnableHa(root_)) ADD_FAILURE() << "write " << Path(kovaha::kPathHaRunning) << ": " << ErrnoText();
+}
 
 void SandboxTest::MarkClusterStackRunning(pid_t corosync, pid_t pacemakerd) {
-  WriteFile(kovaha::kPathCorosyncPid, std::to_string(corosync) + "\n");
-  WriteFile(kovaha::kPathPacemakerPid, std::to_string(pacemakerd) + "\n");
+  if (!kit::MarkClusterStackRunning(root_, corosync, pacemakerd)) {
+    ADD_FAILURE() << "write the cluster daemons' pid files under " << root_ << ": " << ErrnoText();
+  }
 }
 
 void SandboxTest::SetOwnHostname(const std::string &name) {
-  WriteFile(kovaha::kPathHostnameOriginalTmp, name);
+  if (!kit::SetOwnHostname(root_, name)) {
+    ADD_FAILURE() << "write " << Path(kovaha::kPathHostnameOriginalTmp) << ": " << ErrnoText();
+  }
 }
 
 void SandboxTest::WriteHaConf(const std::vector<std::pair<std::string, std::string>> &pairs) {
-  std::string text;
-  for (const auto &[key, value] : pairs) text += key + "=\"" + value + "\"\n";
-  WriteFile(kovaha::kPathHaConf, text);
+  if (!kit::WriteHaConf(root_, pairs)) ADD_FAILURE() << "write " << Path(kovaha::kPathHaConf) << ": " << ErrnoText();
 }
 
 void SandboxTest::BeNodeAOfRunningPair(const std::vector<std::pair<std::string, std::string>> &conf) {
-  EnableHa();
-  MarkClusterStackRunning();
-  SetOwnHostname("nodeA");
-  WriteHaConf(conf);
+  if (!kit::BeNodeAOfRunningPair(root_, conf)) ADD_FAILURE() << "lay out nodeA under " << root_ << ": " << ErrnoText();
 }
 
 FakeTool &SandboxTest::InstallFakeTool(const std::string &fixed) {

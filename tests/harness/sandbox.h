@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // SandboxTest: the fixture base of every test that touches a fixed path.
 //
-// SetUp makes a fresh root directory (mkdtemp under $TMPDIR or /tmp) and sets
-// KOVAHA_SANDBOX_ROOT to it, so the testing build puts every fixed path under it; TearDown
-// removes the whole tree (set KOVAHA_KEEP_SANDBOX=1 to keep it; its place is printed).
-// The root starts with the directories every system has: /tmp (mode 1777), /etc, /usr/bin,
-// /var/lib and /var/run. A fixture that overrides SetUp/TearDown calls the base's first/last.
+// SetUp makes a fresh root directory, the kit's test root (kit/test_root.h, under $TMPDIR
+// or /tmp), and sets KOVAHA_SANDBOX_ROOT to it, so the testing build puts every fixed path
+// under it; TearDown removes the whole tree (set KOVAHA_KEEP_SANDBOX=1 to keep it; its place
+// is printed). The root starts with the directories every system has: /tmp (mode 1777),
+// /etc, /usr/bin, /var/lib and /var/run; the HA shortcuts write what kit/ha_node.h writes. A fixture that overrides SetUp/TearDown calls the base's first/last.
 //
 // Every helper takes a FIXED path, as the library names it ("/tmp/.ha.running"), and works
 // on its place under the root. Helpers that cannot do their job record a test failure.

@@ -5,7 +5,8 @@
 # kovahacore.pc in PKG_CONFIG_DIR and runs it. The libraries are found through
 # LD_LIBRARY_PATH: LIB_DIR for libkovahacore, PLATFORM_DIR for the platform library (our
 # stand-in, never installed), by the linker too. CC names the compiler (default cc); the
-# FLAGs go last on its command line.
+# FLAGs go last on its command line. The programs run under a private /tmp
+# (with_private_tmp.sh): they call the production library, which writes there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 pcdir=$1 libdir=$2 platformdir=$3 work=$4
@@ -24,5 +25,5 @@ read -r -a libs <<<"$(pkg-config --libs kovahacore)"
 for std in c11 c99; do
   "${CC:-cc}" -std="$std" -Wall -Wextra -pedantic -Werror "${cflags[@]}" \
     "$here/consumer/consumer.c" -o "$work/consumer-$std" "${libs[@]}" "$@"
-  "$work/consumer-$std"
+  "$here/with_private_tmp.sh" "$work" "$libdir" "$platformdir" -- "$work/consumer-$std"
 done

@@ -4,7 +4,9 @@
 # Configures, builds and runs the consumer/ project, which takes the library through
 # find_package(kovahacore) from PREFIX. The platform library (our stand-in, never
 # installed) is found in PLATFORM_DIR through LD_LIBRARY_PATH and CMAKE_LIBRARY_PATH;
-# first, without the latter, find_package must fail saying that it is missing.
+# first, without the latter, find_package must fail saying that it is missing. The program
+# runs under a private /tmp (with_private_tmp.sh): it calls the production library, which
+# writes there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=$1 platformdir=$2 work=$3
@@ -21,4 +23,4 @@ fi
 rm -rf "$work-without-platform" "$work.log"
 cmake -S "$here/consumer" -B "$work" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_LIBRARY_PATH="$platformdir" "$@" >/dev/null
 cmake --build "$work" >/dev/null
-"$work/consumer"
+"$here/with_private_tmp.sh" "$work" "$prefix" "$platformdir" -- "$work/consumer"

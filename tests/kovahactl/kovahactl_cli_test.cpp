@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "crm/constraint_kinds.h"
 #include "kovahactl/kovahactl_run.h"
 
 namespace kovaha::test {
@@ -301,6 +302,21 @@ TEST_F(KovahactlCliTest, OnlineFailsAndSaysSoWhenTheNodeStaysOffline) {
                                            "seconds...\nkovahactl: online: nodeB is offline afterwards, not online\n"));
   InstallFakeTool("/usr/bin/crm_mon").Reset().Reply("nodeA: ONLINE\nnodeB: ONLINE\n", 0, 1000);
   EXPECT_EQ(0, Kovahactl({"online", "remote"}, ToolSleeps::kSkipped).exit_code);
+}
+
+// Each kind's word names that kind: the question the tool asks carries the kind's own id.
+TEST_F(KovahactlCliTest, EachConstraintWordAsksForItsKind) {
+  BeNodeAOfAQuietPair();
+  for (const CrmConstraintKind &kind : kCrmConstraintKinds) {
+    SCOPED_TRACE(kind.word);
+    ClearToolCalls();
+    EXPECT_EQ(1, Kovahactl({"constraint", "has", "remote", kind.word}).exit_code);
+    const std::vector<ToolCall> calls = ToolCalls("/usr/bin/cibadmin");
+    ASSERT_EQ(1u, calls.size());
+    const std::string id = kind.perHost ? std::string(kind.id) + "nodeB" : kind.id;
+    EXPECT_EQ("//rsc_location[@id=\"" + id + "\" and @node=\"nodeB\"]", calls[0].argv.back());
+  }
+  EXPECT_EQ(64, Kovahactl({"constraint", "has", "remote", "none"}).exit_code);
 }
 
 TEST_F(KovahactlCliTest, StandbyFailsWhileTheChainRunsOnTheNodeOrThisNodeHasAFailedOperation) {

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "crm/unsafe_host_names.h"
 #include "kovacore.h"
 #include "kovaha_frame.h"
 #include "kovaha_peer.h"
@@ -80,18 +79,34 @@ TEST_F(AisMessageTest, UnreadablePeerNameRunsNothing) {
   EXPECT_THAT(ToolCalls(), IsEmpty());
 }
 
-TEST_F(AisMessageTest, AnUnsafePeerNameRunsNothing) {
+// The peer's name is only the node tool's argument: what would make it an option or
+// another argument is refused; what matters only in XML or an XPath passes unchanged.
+TEST_F(AisMessageTest, APeerNameIsRefusedOnlyWhereItWouldChangeTheArgument) {
   NodeTool();
   char msg[] = "SYNCMD01";
-  for (const char *name : kUnsafeHostNames) {
-    SCOPED_TRACE(name);
-    WriteHaConf({{"host0", "nodeA"}, {"host1", name}});
+  const struct {
+    const char *name;
+    bool refused;
+  } cases[] = {
+      {"-evil", true},         {"--evil", true},       {"evil\tx", true},  {"evil\x7f", true},
+      {"evil\"]|//*[\"", false}, {"evil'x", false},      {"evil<x", false}, {"evil>x", false},
+      {"evil&x", false},       {"node-a.example", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteHaConf({{"host0", "nodeA"}, {"host1", c.name}});
     Remove(kPathHaConfCache);
     ClearLogs();
-    EXPECT_EQ(-1, SendAisMsg(msg, 8, nullptr));
-    EXPECT_THAT(LogMessages(), ElementsAre(strerror(EINVAL), "Failed to get remote host"));
+    ClearToolCalls();
+    if (c.refused) {
+      EXPECT_EQ(-1, SendAisMsg(msg, 8, nullptr));
+      EXPECT_THAT(LogMessages(), ElementsAre(strerror(EINVAL), "Failed to get remote host"));
+      EXPECT_THAT(ToolCalls(), IsEmpty());
+    } else {
+      EXPECT_EQ(0, SendAisMsg(msg, 8, nullptr));
+      EXPECT_THAT(SentTexts(c.name), ElementsAre("SYNCMD01"));
+    }
   }
-  EXPECT_THAT(ToolCalls(), IsEmpty());
 }
 
 TEST_F(AisMessageTest, OnlyAToolThatCannotRunIsAFailure) {

@@ -37,13 +37,19 @@ TEST_F(SpaceMarkersTest, ExpansionMarkerNamesTheLatestSpaceOnly) {
   EXPECT_EQ("[Information]\n\texpandSpace=/volume2\n\n", ReadFile(kPathExpandingSpace));
 }
 
-TEST_F(SpaceMarkersTest, ExpansionMarkerNeedsASpace) {
+// A space the marker cannot name is refused before anything is touched: the marker of the
+// expansion under way stays, and none is made when there was none.
+TEST_F(SpaceMarkersTest, ExpansionMarkerNeedsASpaceItCanName) {
+  const char *const refused[] = {"", nullptr, "v\nx", "v\rx", "\n"};
   WriteFile(kPathExpandingSpace, "[Information]\n\texpandSpace=/volume1\n\n");
-  EXPECT_EQ(-1, HASpaceExpandResizePre(""));
-  EXPECT_EQ(-1, HASpaceExpandResizePre(nullptr));
-  EXPECT_EQ(2, LogCount(LOG_ERR, "error parameter"));
-  EXPECT_EQ(2u, Logs().size());
+  for (const char *space : refused) EXPECT_EQ(-1, HASpaceExpandResizePre(space));
+  EXPECT_EQ(5, LogCount(LOG_ERR, "error parameter"));
+  EXPECT_EQ(5u, Logs().size());
   EXPECT_EQ("[Information]\n\texpandSpace=/volume1\n\n", ReadFile(kPathExpandingSpace));
+
+  Remove(kPathExpandingSpace);
+  for (const char *space : refused) EXPECT_EQ(-1, HASpaceExpandResizePre(space));
+  EXPECT_FALSE(Exists(kPathExpandingSpace));
 }
 
 TEST_F(SpaceMarkersTest, ExpansionMarkerReplacesAPlantedLink) {

@@ -133,6 +133,33 @@ TEST_F(KvFileTest, RefusesWhatCannotBeReadBackAndLeavesFileAsItWas) {
   EXPECT_THAT(ListDir("/tmp/kv"), ElementsAre("test.conf"));
 }
 
+// A format is given the key and the value and nothing else: one that would write through
+// a pointer (%n) or read an argument that is not there is refused by every writer.
+TEST_F(KvFileTest, FormatsTakeTheKeyAndTheValueOnly) {
+  const std::string before = "a=1\n";
+  WriteFile("/tmp/kv/test.conf", before);
+  for (const char *format : {"%s=%n\n", "%n", "%s=%s%n", "%s=%s %s\n", "%d=%s\n", "%*s=%s\n", "%s=%ls\n",
+                             "%s=%p\n", "%s=%", "%1$s=%2$s\n"}) {
+    SCOPED_TRACE(format);
+    EXPECT_EQ(-1, KVLIBFileSetKeyValue(File().c_str(), "k", "v", format));
+    SzHash hash(16);
+    ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "k", "v"));
+    EXPECT_GT(1, KVLIBFileSetKeys(File().c_str(), hash.get(), 0, format));
+    EXPECT_EQ(-1, KVLIBFileAddSection(File().c_str(), "Information", hash.get(), format));
+  }
+  EXPECT_EQ(before, ReadFile("/tmp/kv/test.conf"));
+
+  const std::pair<const char *, const char *> accepted[] = {
+      {"%s=\"%s\"\n", "k=\"v\"\n"}, {"\t%s=%s\n", "\tk=v\n"}, {"%-3s=%.1s\n", "k  =v\n"},
+      {"%s=%s 100%%\n", "k=v 100%\n"}, {"%s=1\n", "k=1\n"}};
+  for (const auto &[format, line] : accepted) {
+    SCOPED_TRACE(format);
+    WriteFile("/tmp/kv/test.conf", "");
+    EXPECT_EQ(1, KVLIBFileSetKeyValue(File().c_str(), "k", "v", format));
+    EXPECT_EQ(line, ReadFile("/tmp/kv/test.conf"));
+  }
+}
+
 TEST_F(KvFileTest, FailedWriteLeavesFileUnchangedAndNoTemporary) {
   const std::string before = "keep=me\n";
   WriteFile("/tmp/kv/test.conf", before);
@@ -239,13 +266,15 @@ TEST_F(KvFileTest, GetKeysAndGetPairFillTheHash) {
 
 TEST_F(KvFileTest, GetPairIntoAFilledHashTakesEachKeysFirstLine) {
   // A key of the hash is overwritten by the file's first line of it, whatever came before;
-  // a key holding a NUL byte is stored cut there and counts as its own key.
-  const std::string text = std::string("old=file\nnew=1\nold=later\nnew=2\nnul") + '\0' + "x=cut\nnul=plain\n";
+  // a line whose key holds a NUL byte is no pair at all, as for the single-key reader: cut
+  // at the NUL it would pass for the key before it and overwrite its value.
+  const std::string text = std::string("old=file\nnew=1\nold=later\nnew=2\nnul=plain\nnul") + '\0' +
+                           "x=evil\n" + '\0' + "=none\n";
   WriteFile("/tmp/kv/test.conf", text);
   SzHash hash(4);
   ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "kept", "k"));
   ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "old", "hash"));
-  EXPECT_EQ(4, KVLIBFileGetPair(File().c_str(), hash.addr()));
+  EXPECT_EQ(3, KVLIBFileGetPair(File().c_str(), hash.addr()));
   SzList keys(8);
   EXPECT_EQ(4, KVLIBSzHashEnumKey(hash.get(), keys.addr()));
   std::vector<std::string> order;
@@ -255,6 +284,9 @@ TEST_F(KvFileTest, GetPairIntoAFilledHashTakesEachKeysFirstLine) {
   EXPECT_STREQ("file", KVLIBSzHashGetValue(hash.get(), "old"));
   EXPECT_STREQ("1", KVLIBSzHashGetValue(hash.get(), "new"));
   EXPECT_STREQ("plain", KVLIBSzHashGetValue(hash.get(), "nul"));
+  char single[16] = {0};
+  EXPECT_EQ(1, KVLIBFileGetKeyValue(File().c_str(), "nul", single, sizeof single, 0));
+  EXPECT_STREQ("plain", single);
 
   PKVSZHASH none = nullptr;
   WriteFile("/tmp/kv/test.conf", "# only a comment\n");

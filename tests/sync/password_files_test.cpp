@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The rsync password files: exact contents, mode 0600 whatever was there, nothing logged.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -54,9 +55,9 @@ TEST_F(PasswordFilesTest, FailureIsMinusOneAndTheClientFileIsNotRolledBack) {
   EXPECT_TRUE(Logs().empty()) << FormatLogs();
 }
 
-// A link planted at either file's place by another user is not followed: the file it
-// names keeps its content and mode.
-TEST_F(PasswordFilesTest, ALinkAtEitherPlaceIsRefused) {
+// A link planted at either file's place by another user is not followed: it is replaced
+// by the file itself, and the file it named keeps its content and mode.
+TEST_F(PasswordFilesTest, ALinkAtEitherPlaceIsReplacedNotFollowed) {
   KOVAHA_REQUIRE_ROOT();
   constexpr uid_t kNobody = 65534;
   for (const char *file : {kPathRsyncPassword, kPathRsyncSecrets}) {
@@ -66,9 +67,14 @@ TEST_F(PasswordFilesTest, ALinkAtEitherPlaceIsRefused) {
     WriteFile("/etc/victim", "keep me\n", 0644);
     Symlink(file, Path("/etc/victim"));
     ASSERT_EQ(0, lchown(Path(file).c_str(), kNobody, kNobody));
-    EXPECT_EQ(-1, HASystemSyncGenPWFile(42));
+    EXPECT_EQ(0, HASystemSyncGenPWFile(42));
     EXPECT_EQ("keep me\n", ReadFile("/etc/victim"));
     EXPECT_EQ(0644, FileMode("/etc/victim"));
+    struct stat st;
+    ASSERT_EQ(0, lstat(Path(file).c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(0u, st.st_uid);
+    EXPECT_EQ(0600u, st.st_mode & 07777);
   }
 }
 

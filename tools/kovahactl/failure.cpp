@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "frame/error_code_names.h"
 #include "kovacore.h"
 #include "kovaha_frame.h"
 #include "outcome.h"
@@ -12,21 +13,6 @@
 
 namespace kovahactl {
 namespace {
-
-const char *ErrorCodeName(int code) {
-  switch (code) {
-    case ERR_NO_MEMORY: return "ERR_NO_MEMORY";
-    case ERR_LOCK_FAILED: return "ERR_LOCK_FAILED";
-    case ERR_OPEN_FAILED: return "ERR_OPEN_FAILED";
-    case ERR_READ_FAILED: return "ERR_READ_FAILED";
-    case ERR_WRITE_FAILED: return "ERR_WRITE_FAILED";
-    case ERR_RENAME_FAILED: return "ERR_RENAME_FAILED";
-    case ERR_HOSTNAME_FAILED: return "ERR_HOSTNAME_FAILED";
-    case ERR_BAD_PARAMETER: return "ERR_BAD_PARAMETER";
-    case ERR_NOT_SUPPORTED: return "ERR_NOT_SUPPORTED";
-    default: return "unknown code";
-  }
-}
 
 // The message, formatted; said on the tool's standard error with the last-error record.
 __attribute__((format(printf, 3, 0))) int Report(const Invocation &inv, Reason reason, const char *format, va_list ap) {
@@ -36,9 +22,9 @@ __attribute__((format(printf, 3, 0))) int Report(const Invocation &inv, Reason r
   nlohmann::ordered_json lastError;
   const int code = KVLIBErrGet();
   if (code != 0) {
-    std::fprintf(Err(), "kovahactl: %s: last error %s (0x%04X) at %s:%d\n", inv.verb.name, ErrorCodeName(code), code,
+    std::fprintf(Err(), "kovahactl: %s: last error %s (0x%04X) at %s:%d\n", inv.verb.name, kovaha::ErrorCodeNameOf(code), code,
                  KVLIBErrorGetFile(), KVLIBErrorGetLine());
-    lastError = {{"name", ErrorCodeName(code)}, {"code", code}, {"file", KVLIBErrorGetFile()},
+    lastError = {{"name", kovaha::ErrorCodeNameOf(code)}, {"code", code}, {"file", KVLIBErrorGetFile()},
                  {"line", KVLIBErrorGetLine()}};
   }
   RecordFailure(reason, message, lastError);

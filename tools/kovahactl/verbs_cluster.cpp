@@ -1,41 +1,49 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Verbs over the cluster reading and the service-IP resource: status, resource
 // locate|configured, ip manage|unmanage|restart|is-unmanaged.
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "cluster_checks.h"
+#include "crm/resource_chain.h"
 #include "kovaha_conf.h"
 #include "kovaha_crm.h"
 #include "kovaha_state.h"
 #include "node_words.h"
+#include "state/status_names.h"
 #include "verbs.h"
 
 namespace kovahactl {
 namespace {
 
-const char *ClusterStatusName(int status) {
-  switch (status) {
-    case HA_STATUS_NORMAL: return "normal";
-    case HA_STATUS_WARNING: return "warning";
-    case HA_STATUS_ERROR: return "error";
-    case HA_STATUS_STANDALONE: return "standalone";
-    case HA_STATUS_SINGLE_NODE: return "single_node";
-    default: return "unknown";
-  }
+// The names in a table's order, then "or unknown": what the status verb may print.
+template <std::size_t N>
+std::string NamesOrUnknown(const kovaha::StatusName (&table)[N]) {
+  std::string out;
+  for (const kovaha::StatusName &row : table) out += row.name + std::string(", ");
+  out.replace(out.size() - 2, 2, " or ");
+  return out + kovaha::kUnknownName;
 }
 
-const char *RoleName(_tag_NODE_ROLE_TYPE_ role) {
-  switch (role) {
-    case NODE_ROLE_ACTIVE: return "active";
-    case NODE_ROLE_PASSIVE: return "passive";
-    case NODE_ROLE_PASSIVE_INCOMPLETE: return "passive_incomplete";
-    case NODE_ROLE_ACTIVE_INCOMPLETE: return "active_incomplete";
-    case NODE_ROLE_SAFEMODE: return "safemode";
-    default: return "unknown";
-  }
+std::string NodeStatusNames() {
+  std::string out;
+  for (const char *name : kovaha::kNodeStatusNames) out += (out.empty() ? "" : ", ") + std::string(name);
+  return out;
 }
 
-// The chain's resources and sets, as the resource tool locates them.
-const char *const kChainResources[] = {"DUMMY_START", "DRBD",     "FS",         "IP",           "CONF_SYNC",
-                                       "SERV",        "INFO_SET", "CHECKPOINT_LAST", "DUMMY_END", "PING_SERVER"};
+// The resources of the fixed configuration as the resource tool locates them: a
+// multi-state set or clone by its own name, its primitive's without the trailing "_" (ms
+// DRBD DRBD_).
+std::vector<std::string> ChainResources() {
+  std::vector<std::string> names;
+  for (const char *primitive : kovaha::kCrmBootstrapPrimitives) {
+    std::string name = primitive;
+    if (name.back() == '_') name.pop_back();
+    names.push_back(name);
+  }
+  return names;
+}
 
 nlohmann::ordered_json NodeStatus(const Node &node, _tag_NODE_STATUS_ status) {
   return {{"name", node.host}, {"status", HANodeStatusStr(status)}};
@@ -45,10 +53,10 @@ nlohmann::ordered_json NodeStatus(const Node &node, _tag_NODE_STATUS_ status) {
 // each node (pcs status --full shows the same).
 void AddFullView(const Node &local, const Node &remote, nlohmann::ordered_json *result) {
   nlohmann::ordered_json resources = nlohmann::ordered_json::object();
-  for (const char *r : kChainResources) {
+  for (const std::string &r : ChainResources()) {
     nlohmann::ordered_json on = nlohmann::ordered_json::array();
     for (const Node *n : {&local, &remote})
-      if (!n->host.empty() && HACrmIsResourceRunningAt(n->host.c_str(), r) == 1) on.push_back(n->host);
+      if (!n->host.empty() && HACrmIsResourceRunningAt(n->host.c_str(), r.c_str()) == 1) on.push_back(n->host);
     resources[r] = on;
   }
   (*result)["resources"] = resources;
@@ -64,7 +72,7 @@ int Status(const Invocation &inv) {
   const char *const words[] = {"local", "remote", "host0", "host1"};
   for (int i = 0; i < 4; ++i) ParseNode(inv, words[i], &nodes[i]);
   const Node &local = nodes[0], &remote = nodes[1];
-  nlohmann::ordered_json result = {{"cluster", ClusterStatusName(HAStatusGet())}};
+  nlohmann::ordered_json result = {{"cluster", kovaha::ClusterStatusNameOf(HAStatusGet())}};
   const _tag_NODE_STATUS_ localStatus = HANodeStatusGet(NODE_TYPE_LOCAL);
   const _tag_NODE_STATUS_ remoteStatus = HANodeStatusGet(NODE_TYPE_REMOTE);
   result["local"] = NodeStatus(local, localStatus);
@@ -82,7 +90,7 @@ int Status(const Invocation &inv) {
     }
     result[words[i]] = NodeStatus(host, status);
   }
-  result["role"] = RoleName(KOVAHANodeRoleGet());
+  result["role"] = kovaha::NodeRoleNameOf(KOVAHANodeRoleGet());
   if (inv.Has("full")) AddFullView(local, remote, &result);
   return Print(inv, result);
 }
@@ -139,6 +147,11 @@ int Ip(const Invocation &inv) {
   return UsageError(inv);
 }
 
+const std::string kStatusOutput = "cluster (" + NamesOrUnknown(kovaha::kClusterStatusNames) +
+                                  "); host0, host1, local, remote, each with name and status (" + NodeStatusNames() +
+                                  "); role (" + NamesOrUnknown(kovaha::kNodeRoleNames) +
+                                  "); with --full also resources (each resource of the chain: a list of the nodes "
+                                  "it runs on) and failed_operations (local, remote: true or false).";
 const VerbRegistration kStatus({"status", "status [--full]",
                                 "Prints the pair's status, each node's configured host name and status, and this "
                                 "node's role as the resource manager shows it now (where the chain runs). state's "
@@ -147,13 +160,7 @@ const VerbRegistration kStatus({"status", "status [--full]",
                                 "by hand. With the cluster stack stopped the status is standalone.",
                                 {{"full", 0, nullptr, "adds where each resource of the chain runs and the failed "
                                   "operations of each node"}},
-                                "cluster (normal, warning, error, standalone, single_node or unknown); host0, "
-                                "host1, local, remote, each with name and status (unknown, standalone, none, "
-                                "online, warning_online, warning_offline, offline, error); role (active, passive, "
-                                "passive_incomplete, active_incomplete, safemode or unknown); with --full also "
-                                "resources (each resource of the chain: a list of the nodes it runs on) and "
-                                "failed_operations (local, remote: true or false).",
-                                nullptr, "", kNoKinds, Status});
+                                kStatusOutput.c_str(), nullptr, "", kNoKinds, Status});
 const VerbRegistration kResource({"resource", "resource locate R [NODE] | resource configured R",
                                   "Tells whether resource R runs on NODE (on any node without NODE), or whether the "
                                   "resource manager lists R. Exit 2 when it cannot be asked: the cluster stack "

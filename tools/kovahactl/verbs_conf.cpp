@@ -31,9 +31,9 @@ bool ParseType(const std::string &text, HA_CONF_TYPE *type) {
 // The key a value is printed under: its ha.conf key (an indexed type's slot with its number).
 std::string ValueKey(HA_CONF_TYPE type, long idx) {
   if (type < 0 || type >= HA_CONF_INVALID) return "value";
-  const kovaha::ConfTypeInfo &info = kovaha::kConfTypes[type];
-  const bool indexed = info.isVirtual() ? kovaha::kConfTypes[info.whenHost0].slots > 1 : info.slots > 1;
-  return indexed ? info.name + std::to_string(idx) : info.name;
+  char key[64] = {0};
+  kovaha::ConfKeyFormat(type, idx, key, sizeof key);
+  return key;
 }
 
 int Conf(const Invocation &inv) {

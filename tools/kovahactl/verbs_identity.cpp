@@ -31,11 +31,12 @@ int ConfDump(const Invocation &inv) {
   // The stored types in their order, under their ha.conf keys (slot N of an indexed type as
   // its key with N), so the dump reads like the file.
   nlohmann::ordered_json result = nlohmann::ordered_json::object();
-  for (int t = 0; t < kovaha::kConfStoredTypes; ++t) {
-    const kovaha::ConfTypeInfo &f = kovaha::kConfTypes[t];
-    for (unsigned int i = 0; i < f.slots; ++i)
-      result[f.slots == 1 ? std::string(f.name) : f.name + std::to_string(i)] = ShownValue(f, conf, i, inv.Has("show-secret"));
-  }
+  kovaha::ConfForEachStoredValue([&](HA_CONF_TYPE type, unsigned int idx, const kovaha::ConfTypeInfo &f) {
+    char key[kovaha::kConfKeySize] = {0};
+    kovaha::ConfKeyFormat(type, idx, key, sizeof key);
+    result[key] = ShownValue(f, conf, idx, inv.Has("show-secret"));
+    return true;
+  });
   return Print(inv, result);
 }
 

@@ -5,10 +5,13 @@
 // this node online), so that nothing holds "trivially" on a stopped cluster. The library's
 // calls answer little (online always succeeds, a reset always returns 0), so each change
 // is then judged by what the cluster shows afterwards, as an operator would look.
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "cluster_checks.h"
+#include "crm/constraint_kinds.h"
+#include "crm/resource_chain.h"
 #include "kovaha_crm.h"
 #include "long_wait.h"
 #include "node_words.h"
@@ -17,23 +20,22 @@
 namespace kovahactl {
 namespace {
 
-const char *const kKindNames[] = {"sync_done", "space_sync", "serv_fail", "memsize", "ping_server", "sb", "ver_mismatch"};
-
-// The resource chain as the standby empties a node of it, in the order the library asks.
-const char *const kChainOnNode[] = {"DUMMY_START", "CHECKPOINT_LAST", "CONF_SYNC", "DRBD", "INFO_SET"};
-// The ten resources of the fixed configuration, as the resource manager lists them
-// (instances without their ":N").
-const char *const kConfiguredResources[] = {"DUMMY_START", "DUMMY_END", "SERV",     "FS",  "IP",
-                                            "CONF_SYNC_",  "INFO_SET_", "DRBD_", "CHECKPOINT_LAST_", "PING_SERVER_"};
+using kovaha::CrmConstraintKind;
+using kovaha::kCrmBootstrapPrimitives;
+using kovaha::kCrmConstraintKinds;
 
 bool ParseKind(const std::string &text, CRM_CONSTRAINT_TYPE *kind) {
-  for (size_t i = 0; i < sizeof kKindNames / sizeof kKindNames[0]; ++i) {
-    if (text == kKindNames[i]) {
-      *kind = static_cast<CRM_CONSTRAINT_TYPE>(i);
-      return true;
-    }
-  }
-  return false;
+  const CrmConstraintKind *row = kovaha::CrmConstraintKindByWord(text.c_str());
+  if (row == nullptr) return false;
+  *kind = row->type;
+  return true;
+}
+
+// The kinds' words in the table's order, separated by separator.
+std::string KindWords(const char *separator) {
+  std::string out;
+  for (const CrmConstraintKind &kind : kCrmConstraintKinds) out += (out.empty() ? "" : separator) + std::string(kind.word);
+  return out;
 }
 
 std::string Joined(const std::vector<std::string> &names) {
@@ -44,7 +46,7 @@ std::string Joined(const std::vector<std::string> &names) {
 
 std::vector<std::string> ConfiguredResources() {
   std::vector<std::string> listed;
-  for (const char *r : kConfiguredResources)
+  for (const char *r : kCrmBootstrapPrimitives)
     if (HACrmIsResourceConfigured(r) == 1) listed.push_back(r);
   return listed;
 }
@@ -93,7 +95,7 @@ int Standby(const Invocation &inv) {
                &emptied, PacemakerProbe))
     return kExitFailure;
   std::vector<std::string> running;
-  for (const char *r : kChainOnNode)
+  for (const char *r : kovaha::kCrmStandbyResources)
     if (HACrmIsResourceRunningAt(node.host.c_str(), r) == 1) running.push_back(r);
   if (!running.empty()) return Failed(inv, "%s still runs %s", node.Label().c_str(), Joined(running).c_str());
   // The monitor marks a node in standby with a warning: ONLINE STANDBY, or OFFLINE STANDBY.
@@ -143,8 +145,8 @@ int WaitDone(const Invocation &inv) {
   int done;
   if (!WaitFor(inv, "waiting for the resource chain to run", HAWaitCrmDone, &done, PacemakerProbe)) return kExitFailure;
   if (done == 1) return kExitOk;
-  return Failed(inv, "the resource chain does not run on this node (DUMMY_END runs %s)",
-                HACrmIsResourceRunningAt(nullptr, "DUMMY_END") == 1 ? "on the other node" : "nowhere");
+  return Failed(inv, "the resource chain does not run on this node (%s runs %s)", kovaha::kCrmResDummyEnd,
+                HACrmIsResourceRunningAt(nullptr, kovaha::kCrmResDummyEnd) == 1 ? "on the other node" : "nowhere");
 }
 
 // The listed resources that run on a node. After an erase Pacemaker 2.1 still lists
@@ -201,10 +203,10 @@ int CrmInit(const Invocation &inv) {
   if (!WaitFor(inv, "loading the fixed configuration", [] { return HACrmConfInit(FALSE); }, &rc, PacemakerProbe))
     return kExitFailure;
   const std::vector<std::string> listed = ConfiguredResources();
-  const size_t all = sizeof kConfiguredResources / sizeof kConfiguredResources[0];
+  const size_t all = std::size(kCrmBootstrapPrimitives);
   if (rc == 0 && listed.size() == all) return kExitOk;
   std::vector<std::string> missing;
-  for (const char *r : kConfiguredResources)
+  for (const char *r : kCrmBootstrapPrimitives)
     if (HACrmIsResourceConfigured(r) != 1) missing.push_back(r);
   return Failed(inv, "the resource manager lists %zu of the %zu resources%s%s", listed.size(), all,
                 missing.empty() ? "" : "; missing: ", Joined(missing).c_str());
@@ -226,14 +228,14 @@ int RemoveRemote(const Invocation &inv) {
 
 const Option kFull = {"full", 0, nullptr, "also erase the CIB, with both nodes in standby before and after"};
 
-const VerbRegistration kConstraint(
-    {"constraint", "constraint add|remove|has NODE KIND | constraint any NODE",
-     "Sets or lifts (and checks the CIB shows it) or tests the location constraint of KIND (sync_done, space_sync, "
-     "serv_fail, memsize, ping_server, sb, ver_mismatch) on NODE; any tells whether a constraint of any kind bars "
-     "NODE.",
-     {}, "has: present; any: barred (true or false; exit 0 or 1).", nullptr,
-     "add remove has any sync_done space_sync serv_fail memsize ping_server sb ver_mismatch", kTakesNode,
-     Constraint, Effect::kChanges});
+const std::string kConstraintHelp = "Sets or lifts (and checks the CIB shows it) or tests the location constraint of "
+                                    "KIND (" + KindWords(", ") + ") on NODE; any tells whether a constraint of any "
+                                    "kind bars NODE.";
+const std::string kConstraintWords = "add remove has any " + KindWords(" ");
+const VerbRegistration kConstraint({"constraint", "constraint add|remove|has NODE KIND | constraint any NODE",
+                                    kConstraintHelp.c_str(),
+                                    {}, "has: present; any: barred (true or false; exit 0 or 1).", nullptr,
+                                    kConstraintWords.c_str(), kTakesNode, Constraint, Effect::kChanges});
 const VerbRegistration kStandby({"standby", "standby NODE",
                                  "Puts NODE into standby and waits until the resource chain has left it; fails "
                                  "when a resource of the chain still runs there or this node has a failed "

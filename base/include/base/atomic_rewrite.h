@@ -8,6 +8,11 @@
 // failure before the rename, and when an uncommitted rewrite goes out of scope, the
 // temporary file is removed and the original stays as it was.
 //
+// Once the rename is done the new content is what every reader sees, so Commit succeeds
+// even when the directory cannot be synced after it: a failure there would tell the caller
+// the file is as it was when it is not (one that retries would apply its change twice).
+// That error is kept instead (directory_sync_error()) for the caller to log.
+//
 // Each step answers 0 or an errno value and leaves errno set to it; the failed step is
 // kept (failed_step()) so that callers with their own error records can tell a file that
 // could not be made from one that could not be written or put in place.
@@ -44,9 +49,18 @@ class AtomicRewrite {
   // Writes size bytes of data to the stream. Write and Commit after a failed Create, or
   // once the rewrite is over, answer EBADF.
   int Write(const void *data, size_t size);
-  // Flushes and syncs the temporary file, renames it over the path, syncs the directory.
+  // Flushes, syncs and closes the temporary file, so that only the rename is left; Commit
+  // does it when it has not been done. For callers that put several files in place at
+  // once: everything that can fail before a rename is done for all of them first.
+  int Flush();
+  // Flush if still to be done, then renames the temporary file over the path and syncs
+  // the directory (see above: 0 once the rename is done).
   int Commit();
   Step failed_step() const { return failed_; }
+  // The errno value of a directory sync that failed after the rename, else 0.
+  int directory_sync_error() const { return directory_sync_error_; }
+  // The path being rewritten, as given to Create.
+  const std::string &path() const { return target_; }
 
  private:
   int Fail(Step step, int error);
@@ -54,7 +68,9 @@ class AtomicRewrite {
   std::string target_;
   std::string temp_;
   bool created_ = false;
+  bool flushed_ = false;
   Step failed_ = Step::kNone;
+  int directory_sync_error_ = 0;
   UniqueFile out_;
 };
 

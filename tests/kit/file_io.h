@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Whole-file reads and writes for the harness, the fake tool program and the fixtures. Header
-// only, so that programs built outside the harness (kovaha_fake_tool) share it. Reads and
-// writes go on through interruptions and short writes; every descriptor is close-on-exec.
-#ifndef KOVAHA_TESTS_HARNESS_FILE_IO_H
-#define KOVAHA_TESTS_HARNESS_FILE_IO_H
+// Whole-file reads and writes for the test kit, the harness, the fake tool program and the
+// fixtures. Header only, so that programs built outside them (kovaha_fake_tool) share it.
+// Reads and writes go on through interruptions and short writes; every descriptor is
+// close-on-exec.
+#ifndef KOVAHA_TESTS_KIT_FILE_IO_H
+#define KOVAHA_TESTS_KIT_FILE_IO_H
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,7 +15,7 @@
 
 #include "base/unique_fd.h"
 
-namespace kovaha::test::fileio {
+namespace kovaha::kit::fileio {
 
 // *out gets everything fd has left to read; false on a read error.
 inline bool ReadAll(int fd, std::string *out) {
@@ -61,6 +62,6 @@ inline bool WriteFile(const std::string &path, const std::string &data, int flag
   return fd.valid() && WriteAll(fd.get(), data);
 }
 
-}  // namespace kovaha::test::fileio
+}  // namespace kovaha::kit::fileio
 
 #endif
