@@ -61,11 +61,12 @@ void Record(int priority, const char *format, va_list ap) {
   if (gLibraryLog < 0) gLibraryLog = NewRecord("kovahactl-library-log");
   if (gLibraryLog >= 0) {
     const size_t len = strnlen(line, sizeof line);
-    // O_APPEND is not available for a memfd opened this way; the offset is shared with a
-    // forked child, so lines of both land one after the other.
-    if (write(gLibraryLog, line, len) < 0 || write(gLibraryLog, "\n", 1) < 0) {
-      // the record is a help for the operator; the system log below still gets the line
-    }
+    // The descriptor's offset is shared with a forked child (a bounded wait's call), so the
+    // lines of both follow one another. A line that cannot be kept still reaches the system
+    // log below.
+    ssize_t kept = write(gLibraryLog, line, len);
+    if (kept >= 0) kept = write(gLibraryLog, "\n", 1);
+    (void)kept;
   }
   using Syslog = void (*)(int, const char *, ...);
   static const Syslog real = reinterpret_cast<Syslog>(dlsym(RTLD_NEXT, "syslog"));
@@ -110,15 +111,6 @@ std::vector<std::string> StopCapturingToolOutput() {
 }
 
 std::vector<std::string> LibraryLogLines() { return Lines(gLibraryLog); }
-
-size_t LibraryLogCount() { return LibraryLogLines().size(); }
-
-bool LibraryLoggedSince(size_t since, const std::string &text) {
-  const std::vector<std::string> lines = LibraryLogLines();
-  for (size_t i = since; i < lines.size(); ++i)
-    if (lines[i].find(text) != std::string::npos) return true;
-  return false;
-}
 
 }  // namespace kovahactl
 

@@ -22,10 +22,6 @@ std::vector<std::string> StopCapturingToolOutput();
 
 // The library's syslog lines so far in this run (at most 64 KiB of them), in order.
 std::vector<std::string> LibraryLogLines();
-// How many of them there are.
-size_t LibraryLogCount();
-// Whether a line recorded after the first `since` lines contains `text`.
-bool LibraryLoggedSince(size_t since, const std::string &text);
 
 }  // namespace kovahactl
 
