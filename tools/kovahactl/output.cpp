@@ -47,7 +47,10 @@ std::string TextValue(const std::string &value) {
 namespace {
 
 void PrintLines(const std::string &key, const nlohmann::ordered_json &value) {
-  if (value.is_object()) {
+  // An empty list or group keeps its key ("resources.SERV=": runs nowhere), as null does.
+  if ((value.is_object() || value.is_array()) && value.empty() && !key.empty()) {
+    std::printf("%s=\n", key.c_str());
+  } else if (value.is_object()) {
     for (const auto &member : value.items())
       PrintLines(key.empty() ? TextKey(member.key()) : key + "." + TextKey(member.key()), member.value());
   } else if (value.is_array()) {
