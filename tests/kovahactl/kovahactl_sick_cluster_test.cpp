@@ -220,6 +220,15 @@ TEST_F(KovahactlSickClusterTest, AResultThatCannotBeWrittenIsAFailure) {
   }
 }
 
+// A failure names the cause the call left: here the marker's folder is missing.
+TEST_F(KovahactlSickClusterTest, AFailureSaysItsCause) {
+  EnableHa();
+  RunCommand({"/bin/rm", "-rf", Path("/tmp/ha")});
+  const KovahactlRun run = Kovahactl({"fake-drbd", "set", "primary"});
+  EXPECT_EQ(2, run.exit_code);
+  EXPECT_THAT(run.err, HasSubstr("kovahactl: fake-drbd: setting the fake DRBD role failed: No such file or directory\n"));
+}
+
 TEST_F(KovahactlSickClusterTest, SecretsStayHiddenUnlessAskedFor) {
   BeNodeAOfRunningPair({{"host0", "nodeA"}, {"corosync_key", "s3cret"}});
   EXPECT_EQ("corosync_key=<hidden>\n", Kovahactl({"conf", "get", "corosync_key"}).out);
