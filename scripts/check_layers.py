@@ -27,11 +27,6 @@ BELOW = {
 }
 SUBSYSTEMS = ("frame", "conf", "state", "crm", "peer", "sync", "bridge")
 
-# Calls across that the design names (README, layout table): an interface write restarts
-# the service address, which belongs to the resource-manager layer.
-ALLOWED_ACROSS = {
-    ("src/conf/if_settings.cpp", "include/kovaha_crm.h"),
-}
 # kovahactl uses the public headers, the neutral base (the fixed-path table, to tell an
 # operator which cluster tool is missing) and the library's header-only tables of domain
 # facts: configuration types, constraint kinds, the resource chain, and the names of error
@@ -110,8 +105,6 @@ def main():
             theirs = layer_of(target)
             arrows += 1
             if theirs is None or theirs == own:
-                continue
-            if (path, target) in ALLOWED_ACROSS:
                 continue
             if own == "tools":
                 if target.startswith(("include/", "platform/include/", "base/include/")) or target in TOOL_MAY_INCLUDE_FROM_SRC:

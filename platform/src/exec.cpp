@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "c_boundary.h"
+#include "base/no_throw.h"
 #include "kovacore.h"
 #include "spawn.h"
 
-using kovacore::NoThrow;
+using kovaha::NoThrow;
 
 namespace {
 

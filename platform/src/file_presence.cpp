@@ -5,14 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/trusted_file.h"
 #include "base/unique_fd.h"
 #include "kovacore.h"
 
 extern "C" {
 
 KVLIB_EXPORT int KVLIBFileExist(const char *path) {
+  if (path == nullptr) return 0;
+  // Under a folder others can write, only a file of ours is there at all.
+  if (kovaha::IsUnderSharedFolder(path)) return kovaha::TrustedFileExists(AT_FDCWD, path) ? 1 : 0;
   struct stat st;
-  return path != nullptr && stat(path, &st) == 0 ? 1 : 0;
+  return stat(path, &st) == 0 ? 1 : 0;
 }
 
 KVLIB_EXPORT int KVLIBFileTouch(const char *path) {
@@ -20,9 +24,11 @@ KVLIB_EXPORT int KVLIBFileTouch(const char *path) {
     errno = EINVAL;
     return -1;
   }
-  // Exclusive creation never follows a symbolic link: markers live in world-writable
-  // /tmp, where a planted link must not make us create a file elsewhere. An existing
-  // file is left as it is, without opening it (it may not be writable for us).
+  // Under a folder others can write, a marker of ours is kept and anything else there
+  // replaced (or the touch fails).
+  if (kovaha::IsUnderSharedFolder(path)) return kovaha::OpenOrCreateTrusted(AT_FDCWD, path, O_WRONLY, 0644).valid() ? 0 : -1;
+  // Exclusive creation never follows a symbolic link; an existing file is left as it is,
+  // without opening it (it may not be writable for us).
   kovaha::UniqueFd fd(open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (fd.valid()) return 0;
   if (errno != EEXIST) return -1;

@@ -3,6 +3,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <syslog.h>
@@ -11,6 +13,8 @@
 #include <unistd.h>
 
 #include "base/atomic_rewrite.h"
+#include "base/fixed_paths.h"
+#include "base/trusted_file.h"
 #include "base/unique_fd.h"
 
 namespace kovacore {
@@ -18,6 +22,9 @@ namespace kovacore {
 using kovaha::UniqueFd;
 
 namespace {
+
+constexpr mode_t kLockFolderMode = 0700;
+constexpr mode_t kLockFileMode = 0600;
 
 bool ReadAll(int fd, std::string *text) {
   char buf[8192];
@@ -45,8 +52,51 @@ void SplitPath(const std::string &path, std::string *dir, std::string *base) {
   }
 }
 
-UniqueFd LockDirectory(const std::string &dir) {
-  UniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// Makes the folders above path that are missing (a system without /var/run yet, a
+// sandbox), as the system's own would be.
+void MakeParents(const std::string &path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    if (slash + 1 < path.size()) mkdir(path.substr(0, slash).c_str(), 0755);
+  }
+}
+
+// The folder of this user's rewrite locks, made when missing.
+UniqueFd OpenLockFolder() {
+  std::string path = kovaha::SysPath(geteuid() == 0 ? kovaha::kPathPlatformRewriteLocks
+                                                    : kovaha::kPathPlatformUserRewriteLocks).c_str();
+  if (geteuid() != 0) path += std::to_string(geteuid());
+  UniqueFd fd = kovaha::OpenOrCreateTrustedFolder(path.c_str(), kLockFolderMode);
+  if (!fd.valid() && errno == ENOENT) {
+    MakeParents(path);
+    fd = kovaha::OpenOrCreateTrustedFolder(path.c_str(), kLockFolderMode);
+  }
+  struct stat st;
+  // Root's folder is trusted by the rule but not this user's to use.
+  if (fd.valid() && (fstat(fd.get(), &st) != 0 || st.st_uid != geteuid())) {
+    errno = kovaha::kNotOurs;
+    return UniqueFd();
+  }
+  return fd;
+}
+
+// FNV-1a: the lock's name needs only to tell file names apart, not to resist anyone.
+uint64_t NameHash(const std::string &name) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
+// Takes the rewrite lock of the file base in the folder dir, whatever way the caller
+// spells the folder: the lock is named for the folder's device and inode.
+UniqueFd LockRewrite(const std::string &dir, const std::string &base) {
+  struct stat folder;
+  if (stat(dir.c_str(), &folder) != 0) return UniqueFd();
+  UniqueFd locks = OpenLockFolder();
+  if (!locks.valid()) return locks;
+  char name[96];
+  snprintf(name, sizeof name, "rewrite.%llx.%llx.%016llx.lock", static_cast<unsigned long long>(folder.st_dev),
+           static_cast<unsigned long long>(folder.st_ino), static_cast<unsigned long long>(NameHash(base)));
+  UniqueFd fd = kovaha::OpenOrCreateTrusted(locks.get(), name, O_RDWR, kLockFileMode);
   if (!fd.valid()) return fd;
   while (flock(fd.get(), LOCK_EX) != 0) {
     if (errno != EINTR) return UniqueFd();
@@ -54,11 +104,23 @@ UniqueFd LockDirectory(const std::string &dir) {
   return fd;
 }
 
+// Opens path for reading; under a shared folder only a file of ours, anything else
+// failing with kNotOurs.
+UniqueFd OpenForReading(const char *path) {
+  if (kovaha::IsUnderSharedFolder(path)) return kovaha::OpenTrusted(AT_FDCWD, path, O_RDONLY, S_IFREG);
+  return UniqueFd(open(path, O_RDONLY | O_CLOEXEC));
+}
+
+bool ReadOpened(const char *path, int fd, std::string *text) {
+  return kovaha::IsUnderSharedFolder(path) ? kovaha::ReadSmallFile(fd, text) : ReadAll(fd, text);
+}
+
 }  // namespace
 
 bool ReadFileText(const char *path, std::string *text) {
-  UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
-  return fd.valid() && ReadAll(fd.get(), text);
+  UniqueFd fd = OpenForReading(path);
+  if (!fd.valid() && errno == kovaha::kNotOurs) errno = ENOENT;  // not ours reads as missing
+  return fd.valid() && ReadOpened(path, fd.get(), text);
 }
 
 int RewriteFile(const char *path, const std::function<bool(std::string &content)> &edit) {
@@ -69,17 +131,21 @@ int RewriteFile(const char *path, const std::function<bool(std::string &content)
     errno = EISDIR;
     return -1;
   }
-  UniqueFd dirLock = LockDirectory(dir);
-  if (!dirLock.valid()) return -1;
+  UniqueFd lock = LockRewrite(dir, base);
+  if (!lock.valid()) return -1;
 
   std::string content;
   struct stat old {};
   bool existed = false;
   {
-    UniqueFd in(open(path, O_RDONLY | O_CLOEXEC));
+    UniqueFd in = OpenForReading(path);
     if (in.valid()) {
-      if (fstat(in.get(), &old) != 0 || !ReadAll(in.get(), &content)) return -1;
+      if (fstat(in.get(), &old) != 0 || !ReadOpened(path, in.get(), &content)) return -1;
       existed = true;
+    } else if (errno == kovaha::kNotOurs) {
+      // Nothing of it is kept: it goes, and the new file is ours alone. The rename would
+      // replace a file, but not a folder, and it must not run when we may not replace it.
+      if (!kovaha::RemoveNotOurs(AT_FDCWD, path)) return -1;
     } else if (errno != ENOENT) {
       return -1;
     }

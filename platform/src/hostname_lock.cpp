@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "base/fixed_paths.h"
+#include "base/trusted_file.h"
 #include "base/unique_fd.h"
 #include "kovacore.h"
 
@@ -27,17 +28,17 @@ constexpr long kPollNanoseconds = 50L * 1000 * 1000;
 std::mutex g_heldMutex;
 UniqueFd g_held;  // the descriptor holding the lock, while this process holds it
 
-// Opens the lock file, creating it when missing. The file is under /tmp: a planted
-// symbolic link is refused. An existing file is opened without O_CREAT, which the
-// kernel refuses on another user's file in a sticky directory (protected_regular).
+// Mode of the lock file: every user's processes read and change the host name, so every
+// user must be able to open it. Anyone can therefore hold it; the wait for it is bounded
+// (the caller's timeout) and ends in the caller's failure.
+constexpr mode_t kLockFileMode = 0644;
+
+// Opens the lock file, creating it when missing. It is under /tmp, so it is opened by the
+// shared-folder rule: a planted link, FIFO or another user's file is replaced where we may
+// remove it, else the lock is not taken.
 UniqueFd OpenLockFile() {
-  kovaha::SysPath path(kovaha::kPathPlatformHostnameLock);
-  for (;;) {
-    UniqueFd fd(open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.valid() || errno != ENOENT) return fd;
-    fd.reset(open(path, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (fd.valid() || errno != EEXIST) return fd;
-  }
+  return kovaha::OpenOrCreateTrusted(AT_FDCWD, kovaha::SysPath(kovaha::kPathPlatformHostnameLock), O_RDONLY,
+                                     kLockFileMode);
 }
 
 double Now() {

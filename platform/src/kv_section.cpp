@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "c_boundary.h"
+#include "base/no_throw.h"
 #include "file_rewrite.h"
 #include "kovacore.h"
 #include "kv_document.h"
@@ -18,7 +18,7 @@
 
 using kovacore::FormatKvLine;
 using kovacore::KvDocument;
-using kovacore::NoThrow;
+using kovaha::NoThrow;
 using kovacore::RewriteFile;
 
 namespace {

@@ -15,11 +15,11 @@
 #include "base/scope_guard.h"
 #include "base/unique_fd.h"
 #include "base/unique_file.h"
-#include "c_boundary.h"
+#include "base/no_throw.h"
 #include "kovacore.h"
 #include "spawn.h"
 
-using kovacore::NoThrow;
+using kovaha::NoThrow;
 using kovaha::UniqueFd;
 
 namespace {

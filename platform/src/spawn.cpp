@@ -2,57 +2,16 @@
 #include "spawn.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
-#include "base/scope_guard.h"
+#include "base/clean_spawn.h"
 
 extern char **environ;
 
 namespace kovacore {
 
-using kovaha::ScopeGuard;
-
 pid_t SpawnChild(const char *path, const char *const argv[], int stdoutFd) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  int err = posix_spawn_file_actions_init(&actions);
-  if (err != 0) {
-    errno = err;
-    return -1;
-  }
-  ScopeGuard destroyActions([&] { posix_spawn_file_actions_destroy(&actions); });
-  err = posix_spawnattr_init(&attr);
-  if (err != 0) {
-    errno = err;
-    return -1;
-  }
-  ScopeGuard destroyAttr([&] { posix_spawnattr_destroy(&attr); });
-
-  sigset_t empty;
-  sigset_t all;
-  sigemptyset(&empty);
-  sigfillset(&all);
-  if (err == 0) err = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (err == 0) {
-    err = stdoutFd < 0 ? posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0)
-                       : posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-  }
-  if (err == 0) err = posix_spawnattr_setsigmask(&attr, &empty);
-  if (err == 0) err = posix_spawnattr_setsigdefault(&attr, &all);
-  if (err == 0) err = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = -1;
-  if (err == 0) {
-    // posix_spawn does not change argv; its prototype predates const.
-    err = posix_spawn(&pid, path, &actions, &attr, const_cast<char *const *>(argv), environ);
-  }
-  if (err != 0) {
-    errno = err;
-    return -1;
-  }
-  return pid;
+  return kovaha::SpawnCleanChild(path, argv, environ, stdoutFd < 0 ? kovaha::kChildStdoutNull : stdoutFd);
 }
 
 int WaitChild(pid_t pid) {

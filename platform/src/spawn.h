@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Starting and reaping child programs.
 //
-// Children are started with posix_spawn, never through a shell: glibc starts them with
-// CLONE_VFORK, so the cost does not grow with the caller's memory the way fork's page
-// table copy does (the callers include large web-API processes). A child gets /dev/null
-// as standard input, /dev/null or the given descriptor as standard output, inherits
-// standard error and the environment, and starts with an empty signal mask and every
-// signal at its default action. Every descriptor of this library is close-on-exec, so
-// no other descriptor reaches it from here.
+// Children get the base's clean start (base/clean_spawn.h): posix_spawn, /dev/null as
+// standard input, an empty signal mask and every signal at its default action. Here they
+// also get /dev/null or the given descriptor as standard output and the caller's
+// environment.
 #ifndef KOVACORE_SPAWN_H
 #define KOVACORE_SPAWN_H
 

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "c_boundary.h"
+#include "base/no_throw.h"
 #include "kovacore.h"
 
-using kovacore::NoThrow;
+using kovaha::NoThrow;
 
 namespace {
 

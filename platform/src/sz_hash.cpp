@@ -6,11 +6,11 @@
 #include <functional>
 #include <string_view>
 
-#include "c_boundary.h"
+#include "base/no_throw.h"
 #include "kovacore.h"
 #include "sz_hash_internal.h"
 
-using kovacore::NoThrow;
+using kovaha::NoThrow;
 
 namespace {
 

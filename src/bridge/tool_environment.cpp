@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/no_throw.h"
 #include "frame/halog.h"
 #include "kovaha_bridge.h"
 
@@ -38,7 +39,7 @@ std::string ExtendedPath(const char *current) {
 
 }  // namespace
 
-int HAEnvPathInit(void) {
+static int HAEnvPathInitUnguarded(void) {
   std::string path = ExtendedPath(getenv("PATH"));
   if (setenv("PATH", path.c_str(), 1) != 0) {
     HA_LOG_ERRNO_TEXT(errno);
@@ -49,4 +50,8 @@ int HAEnvPathInit(void) {
     return -1;
   }
   return 0;
+}
+
+int HAEnvPathInit(void) {
+  return kovaha::NoThrow(-1, [&] { return HAEnvPathInitUnguarded(); });
 }

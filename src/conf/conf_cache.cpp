@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The configuration cache's owner and mode check, and its replacement.
+// The configuration cache's trust check, and its replacement.
 #include "conf/conf_cache.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
-#include "base/owned_file.h"
+#include "base/trusted_file.h"
+#include "frame/halog.h"
+
+static constexpr char kLogUnit[] = "conf";
 
 namespace kovaha {
 
@@ -16,15 +20,14 @@ constexpr mode_t kCacheMode = 0644;
 
 }  // namespace
 
-bool ConfCacheIsOurs(const char *path) {
-  struct stat st;
-  return lstat(path, &st) == 0 && IsOwnedByUs(st, S_IFREG);
-}
+bool ConfCacheIsOurs(const char *path) { return TrustedFileExists(AT_FDCWD, path); }
 
 bool ConfCacheMakeOurs(const char *path) {
   // In a sticky /tmp nobody else can remove or replace ours once it is made; its exact
   // mode keeps a caller's umask from making it unreadable to the package's other readers.
-  return ConfCacheIsOurs(path) || CreateOwnedFile(path, kCacheMode).valid();
+  if (ConfCacheIsOurs(path) || OpenOrCreateTrusted(AT_FDCWD, path, O_WRONLY, kCacheMode, true).valid()) return true;
+  if (errno == kNotOurs) HA_LOG_NOT_OURS(path);
+  return false;
 }
 
 }  // namespace kovaha

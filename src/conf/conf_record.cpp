@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "conf/conf_keys.h"
 #include "frame/halog.h"
 #include "frame/sz_owners.h"
@@ -68,7 +69,7 @@ int HAConfStructGet(HA_CONF_STRUCT *conf) {
   return result;
 }
 
-int HAConfStructSet(const HA_CONF_STRUCT *conf) {
+static int HAConfStructSetUnguarded(const HA_CONF_STRUCT *conf) {
   kovaha::SzHash hash(kHashCapacity);
   if (!hash) {
     HA_LOG_ERR("Failed to alloc");
@@ -108,6 +109,10 @@ int HAConfStructSet(const HA_CONF_STRUCT *conf) {
     return -1;
   }
   return 0;
+}
+
+int HAConfStructSet(const HA_CONF_STRUCT *conf) {
+  return kovaha::NoThrow(-1, [&] { return HAConfStructSetUnguarded(conf); });
 }
 
 int KOVAHAResetConf() {

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Host names and the cluster's heartbeat and main interfaces, as the configuration holds
-// them.
+// Host names (the pair's, this node's original one, each node's by its node type) and the
+// cluster's heartbeat and main interfaces, as the configuration holds them.
 #include <errno.h>
 #include <string.h>
 
 #include "conf/conf_keys.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
+#include "kovaha_export.h"
 
 static constexpr char kLogUnit[] = "conf";
 
@@ -89,4 +90,22 @@ int KOVAHAGetIFMain(char *buf, int size) {
   if (KOVAHAIsRunning() == 0) return -1;
   memset(buf, 0, static_cast<size_t>(size));
   return KOVAHAGetConf(HA_CONF_IF_MAIN, 0, buf, size);
+}
+
+// Declared among the node status queries (kovaha_state.h), where callers look for it, and
+// defined here with the other configuration lookups; this layer sits below that header, so
+// the definition carries the export mark itself (the export list checks the signature).
+KOVAHA_EXPORT int HAGetNodeHostName(_tag_NODE_TYPE_ node, char *buf, int size) {
+  // Its lines keep the unit of the node status queries, which it was first written for.
+  static constexpr char kLogUnit[] = "node";
+  const HA_CONF_TYPE type = KOVAHANodeTypeToConfType(node);
+  if (type == HA_CONF_INVALID) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return 0;
+  }
+  if (KOVAHAGetConf(type, 0, buf, size) < 0 || buf[0] == '\0') {
+    HA_LOG_DEBUG("Failed to get host");
+    return 0;
+  }
+  return 1;
 }

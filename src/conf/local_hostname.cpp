@@ -11,7 +11,8 @@
 
 #include "base/first_line.h"
 #include "base/fixed_paths.h"
-#include "base/owned_file.h"
+#include "base/no_throw.h"
+#include "base/trusted_file.h"
 #include "base/scope_guard.h"
 #include "base/unique_fd.h"
 #include "conf/conf_keys.h"
@@ -29,15 +30,12 @@ constexpr int kHostnameLockTake = 0x105;
 constexpr int kHostnameLockWait = 5;
 constexpr int kHostnameLockRelease = 0x100;
 
-// The host-identity file under /tmp, when it is one we made: it decides which node this
-// is, and /tmp is written by every local user. A planted file (another owner, writable by
-// group or others, a link, a FIFO) counts as missing. Non-blocking so that a FIFO cannot
-// hold the open; a regular file reads the same either way.
-kovaha::UniqueFd OpenOwnedHostnameFile() {
-  kovaha::UniqueFd fd(open(SysPath(kovaha::kPathHostnameOriginalTmp), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat st;
-  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !kovaha::IsOwnedByUs(st, S_IFREG)) return kovaha::UniqueFd();
-  return fd;
+// The host-identity file under /tmp, when it passes the shared-folder rule: it decides
+// which node this is, and /tmp is written by every local user. A planted file (another
+// owner, writable by group or others, a link, a hard link, a FIFO) counts as missing;
+// root's file counts for every caller.
+kovaha::UniqueFd OpenTrustedHostnameFile() {
+  return kovaha::OpenTrusted(AT_FDCWD, SysPath(kovaha::kPathHostnameOriginalTmp), O_RDONLY, S_IFREG);
 }
 
 }  // namespace
@@ -70,7 +68,7 @@ int GetLocalHostname(char *buf) {
     HA_LOG_ERR("Bad parameter.");
     return -1;
   }
-  kovaha::UniqueFd fd = OpenOwnedHostnameFile();
+  kovaha::UniqueFd fd = OpenTrustedHostnameFile();
   if (!fd.valid()) fd.reset(open(SysPath(kovaha::kPathHostnameOriginalVar), O_RDONLY | O_CLOEXEC));
   if (fd.valid()) {
     char line[kovaha::kHostnameSize] = {0};
@@ -90,10 +88,14 @@ int GetLocalHostname(char *buf) {
   return r;
 }
 
-std::string GetLocalHostname() {
+static std::string GetLocalHostnameUnguarded() {
   char buf[kovaha::kHostnameSize] = {0};
   if (GetLocalHostname(buf) != 1) HA_LOG_ERR("Failed to get hostname.");
   return std::string(buf);
+}
+
+std::string GetLocalHostname() {
+  return kovaha::NoThrow(std::string(), [&] { return GetLocalHostnameUnguarded(); });
 }
 
 int KOVAHAGetHostDirection(void) {

@@ -10,10 +10,12 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "base/fixed_paths.h"
-#include "base/owned_file.h"
+#include "base/no_throw.h"
 #include "base/scope_guard.h"
+#include "base/trusted_file.h"
 #include "base/unique_file.h"
 #include "conf/conf_keys.h"
 #include "crm/crm_internal.h"
@@ -116,18 +118,24 @@ void StandbyNamedNodes(const char *local, const char *remote) {
   if (local[0] != '\0') HACrmStandby(NODE_TYPE_LOCAL);
 }
 
-// Writes the command file: the number of resources it configures (one per primitive
-// line), or -1 after the ERROR lines when it cannot be created.
-int WriteCommandFile(const char *path) {
-  // /tmp is writable by every user: whatever is found at the fixed name (a file another
-  // user could rewrite between the write and the shell reading it, or a link) is replaced
-  // by a file made afresh, ours alone.
-  UniqueFile file = Fdopen(CreateOwnedFile(path, S_IRUSR | S_IWUSR), "we");
+// Makes the command file, empty, before anything changes in the cluster: a file made
+// afresh at path, ours alone. /tmp is writable by every user: whatever is found at the
+// fixed name (a file another user could rewrite between the write and the shell reading
+// it, a link, a folder) is replaced, or the call fails here, after the ERROR lines.
+UniqueFile CreateCommandFile(const char *path) {
+  UniqueFile file = Fdopen(OpenOrCreateTrusted(AT_FDCWD, path, O_WRONLY, S_IRUSR | S_IWUSR, true), "we");
   if (!file) {
-    HA_LOG_ERR("Failed to fopen %s: %s", path, strerror(errno));
+    const int error = errno;
+    if (error == kNotOurs) HA_LOG_NOT_OURS(path);
+    HA_LOG_ERR("Failed to fopen %s: %s", path, strerror(error));
     HA_LOG_ERR("Failed to prepare default conf");
-    return -1;
   }
+  return file;
+}
+
+// Writes the commands into the file: the number of resources it configures (one per
+// primitive line).
+int WriteCommandFile(UniqueFile file) {
   int resources = 0;
   for (const char *line : kCommandLines) {
     fputs(line, file.get());
@@ -152,7 +160,7 @@ int CrmGetResourceCount() {
 
 using namespace kovaha;
 
-int HACrmConfReset(BOOL full) {
+static int HACrmConfResetUnguarded(BOOL full) {
   char local[kHostnameSize] = {0};
   char remote[kHostnameSize] = {0};
   KOVAHAGetConf(HA_CONF_LOCAL_HOST, 0, local, sizeof local);
@@ -175,14 +183,21 @@ int HACrmConfReset(BOOL full) {
   return 0;
 }
 
-int HACrmConfInit(BOOL full) {
-  HACrmConfReset(full);
-  sleep(kAfterResetSeconds);
+int HACrmConfReset(BOOL full) {
+  return kovaha::NoThrow(0, [&] { return HACrmConfResetUnguarded(full); });
+}
+
+static int HACrmConfInitUnguarded(BOOL full) {
   const SysPath path(kPathCrmConf);
+  // Without the file the cluster would be left with no configuration at all: it is made
+  // before the reset, and a call that cannot make it changes nothing.
+  UniqueFile file = CreateCommandFile(path);
+  if (!file) return -1;
   // The file exists only while this call runs, whatever way it ends.
   ScopeGuard removeFile([&path] { unlink(path); });
-  const int expected = WriteCommandFile(path);
-  if (expected < 0) return -1;
+  HACrmConfReset(full);
+  sleep(kAfterResetSeconds);
+  const int expected = WriteCommandFile(std::move(file));
 
   int result = ApplyCommandFile(path);
   for (int attemptsLeft = kApplications;;) {
@@ -197,4 +212,8 @@ int HACrmConfInit(BOOL full) {
     HA_LOG_ERR("Retry to init default conf");
     result = ApplyCommandFile(path);
   }
+}
+
+int HACrmConfInit(BOOL full) {
+  return kovaha::NoThrow(-1, [&] { return HACrmConfInitUnguarded(full); });
 }

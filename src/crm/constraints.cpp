@@ -31,8 +31,6 @@ constexpr char kXpathAnyConstraintOnNode[] =
 constexpr CrmArgv CreateInCibCommand(const char *xml) { return {kPathCibadmin, "--create", "-X", xml}; }
 // Deletes what an XPath expression selects from the CIB.
 constexpr CrmArgv DeleteFromCibCommand(const char *xpath) { return {kPathCibadmin, "--delete", "--xpath", xpath}; }
-// Asks the CIB whether a constraint's xpath selects it: exit status 0 exactly on a match.
-constexpr CrmArgv QueryConstraintCommand(const char *xpath) { return {kPathCibadmin, "--query", "--xpath", xpath}; }
 
 // What crm leaves on the chain after a standby or a move.
 constexpr CrmArgv kDeleteStandbyConstraint = {kPathCrm, "configure", "delete", "cli-standby-DUMMY_START"};
@@ -112,7 +110,7 @@ int HACrmHasConstraintOnNode(_tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE type) {
   char xpath[kCrmTextSize] = {0};
   if (CrmConstraintIdGet(id, type, host) == 0) return 0;
   if (HASnprintf(xpath, sizeof xpath, kXpathConstraintOnNode, id, host) < 0) return 0;
-  return CrmRunArgv(QueryConstraintCommand(xpath)) == 0 ? 1 : 0;
+  return CrmCibSelects(CibQueryForm::kAny, CrmRunArgv, xpath);
 }
 
 int HACrmHasAnyConstraintOnNode(_tag_NODE_TYPE_ node) {
@@ -128,7 +126,7 @@ int HACrmHasAnyConstraintOnNode(_tag_NODE_TYPE_ node) {
     HA_LOG_ERR("Failed to prepare command");
     return 0;
   }
-  return CrmRunArgvExec(QueryLocalCibCommand(xpath)) == 0 ? 1 : 0;
+  return CrmCibSelects(CibQueryForm::kLocal, CrmRunArgvExec, xpath);
 }
 
 int HACrmRemoveConstraint(_tag_NODE_TYPE_ node) {

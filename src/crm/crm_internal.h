@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Internal helpers of resource-manager control: confirming a change by polling the CIB,
-// constraint ids, the service-IP agent and the resource readers. None of it is exported by
+// constraint ids, the service-IP agent and the resource readers (the CIB query itself is in
+// crm/cib_query.h). None of it is exported by
 // the shipped library; the testing build exports it so that tests can drive each helper alone.
 #ifndef KOVAHA_CRM_CRM_INTERNAL_H
 #define KOVAHA_CRM_CRM_INTERNAL_H
@@ -10,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "crm/cib_query.h"
 #include "crm/crm_visibility.h"
 #include "crm/resource_chain.h"
 #include "crm/safe_names.h"

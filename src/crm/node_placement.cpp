@@ -74,7 +74,7 @@ bool FormatNodeXpath(char (&xpath)[kCrmTextSize], const char *format, const char
 }
 
 // 1 when the local CIB holds what xpath selects, else 0 (a failing tool too).
-int QueryLocalCib(const char *xpath) { return CrmRunArgv(QueryLocalCibCommand(xpath)) == 0 ? 1 : 0; }
+int QueryLocalCib(const char *xpath) { return CrmCibSelects(CibQueryForm::kLocal, CrmRunArgv, xpath); }
 
 }  // namespace
 }  // namespace kovaha

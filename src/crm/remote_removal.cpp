@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "conf/conf_keys.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
@@ -204,10 +205,14 @@ int CrmGetNodeList(std::set<std::string> *nodes) {
 
 using namespace kovaha;
 
-int HACrmRemoveRemote(const char *arg) {
+static int HACrmRemoveRemoteUnguarded(const char *arg) {
   HA_LOG_WARN("HAUnbindRemote");
   const int result = RemovePeer(arg);
   // Whatever happened above, nothing may keep barring a node of the next pair.
   HACrmRemoveConstraint(NODE_TYPE_REMOTE);
   return result;
+}
+
+int HACrmRemoveRemote(const char *arg) {
+  return kovaha::NoThrow(-1, [&] { return HACrmRemoveRemoteUnguarded(arg); });
 }

@@ -43,11 +43,6 @@ constexpr CrmArgv SendPeerMessageCommand(const char *host, const char *text) {
 // Clears, forced, what the resource manager holds about the node named host.
 constexpr CrmArgv ClearNodeStateCommand(const char *host) { return {kPathCrm, "-F", "node", "clearstate", host}; }
 
-// Asks the local CIB whether xpath selects anything: exit status 0 exactly on a match.
-constexpr CrmArgv QueryLocalCibCommand(const char *xpath) {
-  return {kPathCibadmin, "--query", "--local", "--xpath", xpath};
-}
-
 }  // namespace kovaha
 
 #endif

@@ -7,12 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
-
 #include "base/fixed_paths.h"
-#include "base/owned_file.h"
+#include "base/no_throw.h"
 #include "base/unique_file.h"
 #include "frame/halog.h"
+#include "frame/shared_paths.h"
 
 static constexpr char kLogUnit[] = "ha";
 
@@ -33,32 +32,18 @@ const HA_FILE_LOCK_ENTRY rgshalckList[HA_FILE_LOCK_COUNT] = {
 
 namespace {
 
-// /tmp/ha/ lives in a world-writable place: another user could have made it, or planted a
-// symbolic link there to a folder of their choosing. The folder is used only when it is a
-// real directory of ours that nobody else may write to; it is then held open so that the
-// lock files are opened inside the very folder that was checked, not one swapped in since.
-kovaha::UniqueFd OpenLockDir() {
-  // Without its trailing slash, which would make open follow a link at the name after all.
-  std::string path = SysPath(kovaha::kPathLockDir).c_str();
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  kovaha::UniqueFd dir(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  struct stat st;
-  if (dir.valid() && (fstat(dir.get(), &st) != 0 || !kovaha::IsOwnedByUs(st, S_IFDIR))) {
-    dir.reset();
-    errno = EPERM;
-  }
-  return dir;
-}
+// Only the holder's own user may open a lock file: anyone who can open one can hold it.
+constexpr mode_t kLockFileMode = 0600;
 
-// Opens a lock file in the checked folder as fopen "w+" would (created, emptied,
-// read-write), refusing a symbolic link at its name.
-FILE *OpenLockFile(const char *fixedPath) {
-  kovaha::UniqueFd dir = OpenLockDir();
-  if (!dir.valid()) return nullptr;
-  const char *name = strrchr(fixedPath, '/') + 1;
-  return kovaha::Fdopen(kovaha::UniqueFd(openat(dir.get(), name, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)),
-                        "w+e")
-      .release();
+// Opens the lock file of fixedPath in the checked folder as fopen "w+" would (created,
+// read-write; lock files are always empty). One of an older version that others may read
+// is closed to them now; anything else at the name is replaced.
+FILE *OpenLockFile(int dir, const char *fixedPath) {
+  kovaha::UniqueFd fd = kovaha::OpenOrCreateTrusted(dir, kovaha::BaseName(fixedPath), O_RDWR, kLockFileMode);
+  struct stat st;
+  if (fd.valid() && fstat(fd.get(), &st) == 0 && (st.st_mode & 077) != 0 && fchmod(fd.get(), kLockFileMode) != 0)
+    fd.reset();
+  return kovaha::Fdopen(std::move(fd), "w+e").release();
 }
 
 }  // namespace
@@ -69,7 +54,7 @@ int HAFindLockType(HA_FILE_LOCK_TYPE type) {
   return -1;
 }
 
-int HAFileLock(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
+static int HAFileLockUnguarded(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
   if (lock == nullptr) {
     HA_LOG_ERR("Error parameter");
     return -1;
@@ -82,11 +67,16 @@ int HAFileLock(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
     HA_LOG_ERR("Error file lock type : %d", static_cast<int>(type));
     return -1;
   }
-  if (mkdir(SysPath(kovaha::kPathLockDir), 0755) != 0 && errno != EEXIST)
+  // The folder is made when missing; one that is not ours is refused, and the open of
+  // the lock file then fails.
+  const kovaha::UniqueFd dir = kovaha::OpenHaFolder();
+  if (!dir.valid()) {
+    if (errno == kovaha::kNotOurs) HA_LOG_NOT_OURS(SysPath(kovaha::kPathLockDir).c_str());
     HA_LOG_ERR("mkdir failed %s", strerror(errno));
-
-  kovaha::UniqueFile stream(OpenLockFile(rgshalckList[row].path));
+  }
+  kovaha::UniqueFile stream(dir.valid() ? OpenLockFile(dir.get(), rgshalckList[row].path) : nullptr);
   if (!stream) {
+    if (dir.valid() && errno == kovaha::kNotOurs) HA_LOG_NOT_OURS(SysPath(rgshalckList[row].path).c_str());
     HA_LOG_ERR("failed to fopen %s, errno=%m", SysPath(rgshalckList[row].path).c_str());
     return -1;
   }
@@ -99,6 +89,10 @@ int HAFileLock(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
     if (attempt == retries) return -1;
     sleep(1);
   }
+}
+
+int HAFileLock(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
+  return kovaha::NoThrow(-1, [&] { return HAFileLockUnguarded(lock, type, retries); });
 }
 
 int HAFileUnlock(FILE **lock) {

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <syslog.h>
 
+#include "base/no_throw.h"
 #include "frame/halog.h"
 
 void __halog(int priority, const char *format, ...) {
@@ -25,11 +26,17 @@ int HASnprintf(char *buf, unsigned int size, const char *format, ...) {
   return static_cast<unsigned int>(n) < size ? n : -1;
 }
 
-std::string FormattedString(const char *format, ...) {
+static std::string FormattedStringUnguarded(const char *format, va_list ap) {
   char buf[4096] = {0};
+  vsnprintf(buf, sizeof buf, format, ap);
+  return std::string(buf);
+}
+
+// Empty when the string cannot be had.
+std::string FormattedString(const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  vsnprintf(buf, sizeof buf, format, ap);
+  std::string text = kovaha::NoThrow(std::string(), [&] { return FormattedStringUnguarded(format, ap); });
   va_end(ap);
-  return std::string(buf);
+  return text;
 }

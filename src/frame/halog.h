@@ -25,6 +25,10 @@
 // argument, ENOMEM for a failed allocation, ENOBUFS for output that did not fit).
 #define HA_LOG_ERRNO_TEXT(err) HA_LOG_ERR("%s", strerror(err))
 
+// A path under a folder others can write where something that is not ours stays, so the
+// call cannot go on: its log line names the path.
+#define HA_LOG_NOT_OURS(path) HA_LOG_ERR("%s is not ours: refused", (path))
+
 // Records a failure in the platform's last-error record with this source position.
 #define HA_ERR_SET(code) KVLIBErrSetEx((code), kLogUnit, __LINE__)
 

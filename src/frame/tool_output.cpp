@@ -24,6 +24,7 @@ class CappedLineReader {
   // than that. false at the end of the output.
   bool Next(std::string *line) {
     line->clear();
+    if (handed_ >= kToolOutputMax) return false;
     for (;;) {
       if (next_ == end_ && !Fill()) return !line->empty();
       const char *start = block_ + next_;
@@ -34,8 +35,18 @@ class CappedLineReader {
       next_ += newline != nullptr ? text + 1 : text;
       if (newline != nullptr) {
         line->push_back('\n');
+        handed_ += line->size();
         return true;
       }
+    }
+  }
+
+  // True once the output went past kToolOutputMax and was cut there.
+  bool Cut() const { return handed_ >= kToolOutputMax; }
+
+  // Reads what is left, so that the tool is not killed by a closed pipe while it writes.
+  void Drain() {
+    while (Fill()) {
     }
   }
 
@@ -50,6 +61,7 @@ class CappedLineReader {
   char block_[4096];
   size_t next_ = 0;
   size_t end_ = 0;
+  size_t handed_ = 0;
 };
 
 }  // namespace
@@ -62,6 +74,10 @@ ToolOutcome ReadToolOutput(FILE *pipe, const std::function<bool(char *line)> &on
     line.reserve(256);
     while (reader.Next(&line)) {
       if (!onLine(line.data())) break;
+    }
+    if (reader.Cut()) {
+      complete = false;
+      reader.Drain();
     }
   } catch (const std::bad_alloc &) {
     complete = false;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/no_throw.h"
 #include "base/unique_file.h"
 #include "crm/safe_names.h"
 #include "crm/tool_commands.h"
@@ -49,7 +50,7 @@ int PrependHeader(const char *file, FILE *in, const char *header) {
 
 }  // namespace
 
-int SendAisMsg(void *msg, unsigned int len, const char *file) {
+static int SendAisMsgUnguarded(void *msg, unsigned int len, const char *file) {
   char host[kTextSize] = {0};
   char text[kTextSize] = {0};
 
@@ -89,4 +90,8 @@ int SendAisMsg(void *msg, unsigned int len, const char *file) {
     return -1;
   }
   return 0;
+}
+
+int SendAisMsg(void *msg, unsigned int len, const char *file) {
+  return kovaha::NoThrow(-1, [&] { return SendAisMsgUnguarded(msg, len, file); });
 }

@@ -2,15 +2,18 @@
 // The log relay: a log entry written to a request file, sent to the other node as a file
 // reference, and an answer file awaited on this node, all under the log-send lock.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
 #include "base/scope_guard.h"
+#include "base/trusted_file.h"
 #include "base/unique_file.h"
 #include "conf/conf_keys.h"
 #include "frame/halog.h"
+#include "frame/shared_paths.h"
 #include "kovaha_conf.h"
 #include "kovaha_frame.h"
 #include "kovaha_peer.h"
@@ -28,16 +31,18 @@ constexpr char kFailAnswer[] = "FAIL    ";
 constexpr unsigned int kLockRetries = 10;
 constexpr int kAnswerLooks = 12;
 
-// Removes what an earlier relay left at path; false (logged) only when a file is there and stays.
-bool RemoveLeftover(const char *path) {
-  if (unlink(path) == 0 || errno == ENOENT) return true;
+// Removes what an earlier relay left at path (named name in the checked folder dir); false
+// (logged) only when a file is there and stays.
+bool RemoveLeftover(int dir, const char *name, const char *path) {
+  if (unlinkat(dir, name, 0) == 0 || errno == ENOENT) return true;
   HA_LOG_ERR("Failed to remove %s: %s", path, strerror(errno));
   return false;
 }
 
-// Writes the entry's keys in their fixed order; false after logging the first that fails.
-bool WriteRequest(const char *request, const char *host, int logClass, int logType, const char *event,
-                  const char *user) {
+// Writes the entry's keys in their fixed order into the request file (named request in the
+// log, reached through written); false after logging the first that fails.
+bool WriteRequest(const char *written, const char *request, const char *host, int logClass, int logType,
+                  const char *event, const char *user) {
   char type[16] = {0};
   char klass[16] = {0};
   snprintf(type, sizeof type, "%d", logType);
@@ -46,7 +51,7 @@ bool WriteRequest(const char *request, const char *host, int logClass, int logTy
       {"HostName", host}, {"LogType", type}, {"LogClass", klass}, {"User", user}, {"Event", event},
   };
   for (const auto &pair : pairs) {
-    if (KVLIBFileSetKeyValue(request, pair[0], pair[1], nullptr) < 0) {
+    if (KVLIBFileSetKeyValue(written, pair[0], pair[1], nullptr) < 0) {
       HA_LOG_ERR("Failed to set %s=%s to %s", pair[0], pair[1], request);
       return false;
     }
@@ -54,31 +59,37 @@ bool WriteRequest(const char *request, const char *host, int logClass, int logTy
   return true;
 }
 
-// Looks for the answer file once a second; true as soon as it is there.
-bool WaitForAnswer(const char *answer) {
+// Looks for the answer file once a second; true as soon as one of ours (the receiver runs
+// as root) is there.
+bool WaitForAnswer(int dir, const char *name) {
   for (int look = 1;; ++look) {
-    if (KVLIBFileExist(answer) == 1) return true;
+    if (kovaha::TrustedFileExists(dir, name)) return true;
     if (look == kAnswerLooks) return false;
     sleep(1);
   }
 }
 
-// Sends the request and reads the answer; the relay's result. Runs with the lock held.
-int Relay(const char *request, const char *answer, const char *host, int logClass, int logType,
+// Sends the request and reads the answer; the relay's result. Runs with the lock held, in
+// the checked /tmp/ha/ held by dir.
+int Relay(int dir, const char *request, const char *answer, const char *host, int logClass, int logType,
           const char *event, const char *user) {
+  const char *requestName = kovaha::BaseName(kovaha::kPathLogRequest);
+  const char *answerName = kovaha::BaseName(kovaha::kPathLogResponse);
   // Both files belong to one relay. What an earlier one left behind (a request of a crashed
   // caller, an answer that came after its caller gave up) must not be taken for this one's.
-  if (!RemoveLeftover(request) || !RemoveLeftover(answer)) return -1;
-  if (!WriteRequest(request, host, logClass, logType, event, user)) return -1;
+  if (!RemoveLeftover(dir, requestName, request) || !RemoveLeftover(dir, answerName, answer)) return -1;
+  // Written in the checked folder; the other node is given the request's own path.
+  if (!WriteRequest(kovaha::PathInFolder(dir, requestName).c_str(), request, host, logClass, logType, event, user))
+    return -1;
   if (HASendLogMessage(request) == 0) {
     HA_LOG_ERR("Failed to send log message information.");
     return -1;
   }
-  if (!WaitForAnswer(answer)) {
+  if (!WaitForAnswer(dir, answerName)) {
     HA_LOG_ERR("Wait for syslog response from remote node timeout");
     return -1;
   }
-  kovaha::UniqueFile in(fopen(answer, "re"));
+  kovaha::UniqueFile in = kovaha::Fdopen(kovaha::OpenTrusted(dir, answerName, O_RDONLY, S_IFREG), "re");
   if (!in) {
     HA_LOG_ERR("Failed to open %s: %s", answer, strerror(errno));
     return -1;
@@ -127,11 +138,19 @@ int KOVAHALogMessageSend(int logClass, int logType, const char *event, const cha
   }
   SysPath request(kovaha::kPathLogRequest);
   SysPath answer(kovaha::kPathLogResponse);
+  // The lock has just checked the folder; its files are handled through this descriptor.
+  const kovaha::UniqueFd dir = kovaha::OpenHaFolder(false);
   // Nothing of this relay outlives it, whatever the outcome; the lock goes last.
   kovaha::ScopeGuard cleanUp([&] {
-    unlink(request);
-    unlink(answer);
+    if (dir.valid()) {
+      unlinkat(dir.get(), kovaha::BaseName(kovaha::kPathLogRequest), 0);
+      unlinkat(dir.get(), kovaha::BaseName(kovaha::kPathLogResponse), 0);
+    }
     HAFileUnlock(&lock);
   });
-  return Relay(request, answer, host, logClass, logType, event, user);
+  if (!dir.valid()) {
+    HA_LOG_NOT_OURS(SysPath(kovaha::kPathLockDir).c_str());
+    return -1;
+  }
+  return Relay(dir.get(), request, answer, host, logClass, logType, event, user);
 }

@@ -1,19 +1,28 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Marker files that storage programs leave for one another under /tmp/ha/: the
 // space-expansion marker and the fake DRBD role.
+#include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "base/fixed_paths.h"
+#include "base/trusted_file.h"
 #include "frame/halog.h"
-#include "frame/marker_file.h"
+#include "frame/shared_paths.h"
 #include "frame/sz_owners.h"
 #include "kovaha_peer.h"
 
 static constexpr char kLogUnit[] = "space";
 
+using kovaha::BaseName;
 using kovaha::SysPath;
 using kovaha::TouchMarkerFile;
+
+// Every marker lives in the checked /tmp/ha/ and is made, read and removed through its
+// descriptor: never in a folder planted at that name, or one a link there points to.
 
 int HASpaceExpandResizePre(const char *space) {
   // A line break cannot go into the marker's section; refused here, before the marker of
@@ -25,9 +34,13 @@ int HASpaceExpandResizePre(const char *space) {
   HA_LOG_NOTICE("HA expand space pre [%s]", space);
 
   SysPath marker(kovaha::kPathExpandingSpace);
+  // The folder is the lock calls' to make: without it the marker cannot be made.
+  const kovaha::UniqueFd dir = kovaha::OpenHaFolder(false);
+  const char *name = BaseName(kovaha::kPathExpandingSpace);
+  if (!dir.valid() && errno == kovaha::kNotOurs) HA_LOG_NOT_OURS(SysPath(kovaha::kPathLockDir).c_str());
   // Made anew each time, so it names this expansion's space only.
-  unlink(marker);
-  if (TouchMarkerFile(marker) < 0) {
+  if (dir.valid()) unlinkat(dir.get(), name, 0);
+  if (!dir.valid() || TouchMarkerFile(dir.get(), name) < 0) {
     HA_LOG_ERR("Failed to touch file %s", marker.c_str());
     return -1;
   }
@@ -39,7 +52,8 @@ int HASpaceExpandResizePre(const char *space) {
   KVLIBHashRemoveAll(hash.get());
   // The section is still written without the entry, so readers see the expansion begin.
   if (KVLIBSzHashSetValue(hash.addr(), "expandSpace", space) == -1) HA_LOG_ERR("Failed to update hash");
-  if (KVLIBFileAddSection(marker, "Information", hash.get(), "\t%s=%s\n") == -1) {
+  if (KVLIBFileAddSection(kovaha::PathInFolder(dir.get(), name).c_str(), "Information", hash.get(), "\t%s=%s\n") ==
+      -1) {
     HA_LOG_ERR("Failed to add section");
     return -1;
   }
@@ -48,24 +62,28 @@ int HASpaceExpandResizePre(const char *space) {
 
 int HANoSpaceFakeDRBDRoleSet(FAKE_DRBD_ROLE role) {
   HA_LOG_NOTICE("Set fake drbd to %d", static_cast<int>(role));
-  SysPath primary(kovaha::kPathFakeDrbdPrimary);
-  SysPath secondary(kovaha::kPathFakeDrbdSecondary);
+  const char *primary = BaseName(kovaha::kPathFakeDrbdPrimary);
+  const char *secondary = BaseName(kovaha::kPathFakeDrbdSecondary);
+  // The folder is checked only for a role it can hold, so a bad role fails as before.
+  const bool known = role == FAKE_DRBD_ROLE_PRIMARY || role == FAKE_DRBD_ROLE_SECONDARY;
+  const kovaha::UniqueFd dir = known ? kovaha::OpenHaFolder(false) : kovaha::UniqueFd();
+  if (known && !dir.valid() && errno == kovaha::kNotOurs) HA_LOG_NOT_OURS(SysPath(kovaha::kPathLockDir).c_str());
   // The new role's marker comes first and the other goes after it, so a reader in between
   // sees both (and takes primary) rather than neither.
   switch (role) {
     case FAKE_DRBD_ROLE_PRIMARY:
-      if (TouchMarkerFile(primary) < 0) {
+      if (!dir.valid() || TouchMarkerFile(dir.get(), primary) < 0) {
         HA_LOG_ERR("Failed to set fake drbd primary");
         return -1;
       }
-      unlink(secondary);
+      unlinkat(dir.get(), secondary, 0);
       return 0;
     case FAKE_DRBD_ROLE_SECONDARY:
-      if (TouchMarkerFile(secondary) < 0) {
+      if (!dir.valid() || TouchMarkerFile(dir.get(), secondary) < 0) {
         HA_LOG_ERR("Failed to set fake drbd secondary");
         return -1;
       }
-      unlink(primary);
+      unlinkat(dir.get(), primary, 0);
       return 0;
     default:
       HA_LOG_ERR("parameter error");
@@ -74,12 +92,16 @@ int HANoSpaceFakeDRBDRoleSet(FAKE_DRBD_ROLE role) {
 }
 
 FAKE_DRBD_ROLE HANoSpaceFakeDRBDRoleGet() {
-  if (KVLIBFileExist(SysPath(kovaha::kPathFakeDrbdPrimary)) == 1) return FAKE_DRBD_ROLE_PRIMARY;
-  if (KVLIBFileExist(SysPath(kovaha::kPathFakeDrbdSecondary)) == 1) return FAKE_DRBD_ROLE_SECONDARY;
+  const kovaha::UniqueFd dir = kovaha::OpenHaFolder(false);
+  if (!dir.valid()) return FAKE_DRBD_ROLE_NONE;
+  if (kovaha::TrustedFileExists(dir.get(), BaseName(kovaha::kPathFakeDrbdPrimary))) return FAKE_DRBD_ROLE_PRIMARY;
+  if (kovaha::TrustedFileExists(dir.get(), BaseName(kovaha::kPathFakeDrbdSecondary))) return FAKE_DRBD_ROLE_SECONDARY;
   return FAKE_DRBD_ROLE_NONE;
 }
 
 int HANoSpaceFakeDRBDRoleClear() {
-  unlink(SysPath(kovaha::kPathFakeDrbdPrimary));
-  return unlink(SysPath(kovaha::kPathFakeDrbdSecondary)) == 0 ? 0 : -1;
+  const kovaha::UniqueFd dir = kovaha::OpenHaFolder(false);
+  if (!dir.valid()) return -1;
+  unlinkat(dir.get(), BaseName(kovaha::kPathFakeDrbdPrimary), 0);
+  return unlinkat(dir.get(), BaseName(kovaha::kPathFakeDrbdSecondary), 0) == 0 ? 0 : -1;
 }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The binding and unbinding step numbers in the status file, and whether a binding runs.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 
 #include "base/fixed_paths.h"
+#include "base/trusted_file.h"
 #include "frame/halog.h"
 #include "kovaha_state.h"
 
@@ -40,7 +42,9 @@ int ProgressGet(const char *key, const char *what, Step *progress) {
 int ProgressSet(const char *key, const char *what, int step) {
   char value[kValueSize] = {0};
   snprintf(value, sizeof value, "%d", step);
-  if (KVLIBFileSetKeyValue(SysPath(kovaha::kPathHaStatus), key, value, kStatusLineFormat) != 1) {
+  const SysPath path(kovaha::kPathHaStatus);
+  if (KVLIBFileSetKeyValue(path, key, value, kStatusLineFormat) != 1) {
+    if (errno == kovaha::kNotOurs) HA_LOG_NOT_OURS(path.c_str());
     HA_LOG_ERR("Failed to set %s progress " HA_LAST_ERR_FMT, what, HA_LAST_ERR_ARGS);
     return -1;
   }
@@ -62,9 +66,10 @@ int UnbindingProgressSet(_tag_UnbindingProgress progress) {
 }
 
 int HAIsBinding(void) {
-  if (KVLIBFileExist(SysPath(kovaha::kPathPassiveIsBinding)) == 1) return 1;
+  // Both files are under /tmp: only files of ours count.
+  if (kovaha::TrustedFileExists(AT_FDCWD, SysPath(kovaha::kPathPassiveIsBinding))) return 1;
   // No status file simply means no binding has ever been recorded: not worth a log line.
-  if (KVLIBFileExist(SysPath(kovaha::kPathHaStatus)) != 1) return 0;
+  if (!kovaha::TrustedFileExists(AT_FDCWD, SysPath(kovaha::kPathHaStatus))) return 0;
   _tag_BindingProgress step;
   if (BindingProgressGet(&step) != 0) return 0;
   return step == BINDING_PROGRESS_DONE ? 0 : 1;

@@ -9,6 +9,7 @@
 #include "base/fixed_paths.h"
 #include "base/unique_file.h"
 #include "conf/conf_keys.h"
+#include "conf/if_settings.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
 #include "kovaha_state.h"
@@ -19,46 +20,34 @@ using kovaha::SysPath;
 
 namespace {
 
-// The keys of one kind of HA interface.
-struct InterfaceFamily {
-  bool bond;
-  HA_CONF_TYPE enabled;
-  HA_CONF_TYPE name;
-  HA_CONF_TYPE ip;
-  HA_CONF_TYPE netmask;
-};
+using kovaha::IfSlot;
 
-// Per index the plain interface comes before the bond.
-constexpr InterfaceFamily kFamilies[] = {
-    {false, HA_CONF_IF_ENABLED, HA_CONF_IF, HA_CONF_IP, HA_CONF_NETMASK},
-    {true, HA_CONF_BOND_IF_ENABLED, HA_CONF_BOND_IF, HA_CONF_BOND_IP, HA_CONF_BOND_NETMASK},
-};
-
-// Reads one value of slot idx into field, cut to width; false (field untouched) when it
+// Reads one value of the slot into field, cut to width; false (field untouched) when it
 // cannot be read.
-bool ReadField(HA_CONF_TYPE type, int idx, char *field, size_t width) {
+bool ReadField(const IfSlot &slot, HA_IF_CONF_FIELD which, char *field, size_t width) {
   char value[kovaha::kConfValueSize] = {0};
-  if (KOVAHAGetConf(type, idx, value, sizeof value) != 0) return false;
+  if (KOVAHAGetConf(slot.Type(which), slot.number, value, sizeof value) != 0) return false;
   snprintf(field, width, "%s", value);
   return true;
 }
 
-bool IsEnabled(const InterfaceFamily &family, int idx) {
+bool IsEnabled(const IfSlot &slot) {
   char enabled[kovaha::kConfValueSize] = {0};
-  if (KOVAHAGetConf(family.enabled, idx, enabled, sizeof enabled) != 0) {
-    if (family.bond)
-      HA_LOG_ERR("Failed to get bond if from conf. %d.", idx);
+  if (KOVAHAGetConf(slot.Type(HA_IF_CONF_ENABLED), slot.number, enabled, sizeof enabled) != 0) {
+    if (slot.IsBond())
+      HA_LOG_ERR("Failed to get bond if from conf. %d.", slot.number);
     else
-      HA_LOG_ERR("Failed to get if from conf. %d.", idx);
+      HA_LOG_ERR("Failed to get if from conf. %d.", slot.number);
   }
-  return strcmp(enabled, "true") == 0;
+  return strcmp(enabled, kovaha::kIfEnabled) == 0;
 }
 
 // A value that cannot be read leaves its field empty; the record still counts.
-void FillRecord(const InterfaceFamily &family, int idx, HA_NET_INFO *r) {
-  if (!ReadField(family.name, idx, r->ifname, sizeof r->ifname)) HA_LOG_ERR("Failed to get if from conf. %d.", idx);
-  if (!ReadField(family.ip, idx, r->ip, sizeof r->ip)) HA_LOG_ERR("Failed to get ip from conf. %d.", idx);
-  if (!ReadField(family.netmask, idx, r->netmask, sizeof r->netmask))
+void FillRecord(const IfSlot &slot, HA_NET_INFO *r) {
+  const int idx = slot.number;
+  if (!ReadField(slot, HA_IF_CONF_NAME, r->ifname, sizeof r->ifname)) HA_LOG_ERR("Failed to get if from conf. %d.", idx);
+  if (!ReadField(slot, HA_IF_CONF_IP, r->ip, sizeof r->ip)) HA_LOG_ERR("Failed to get ip from conf. %d.", idx);
+  if (!ReadField(slot, HA_IF_CONF_NETMASK, r->netmask, sizeof r->netmask))
     HA_LOG_ERR("Failed to get if from conf. %d.", idx);
 }
 
@@ -87,16 +76,17 @@ int KOVAHAGetHANetinfo(HA_NET_INFO *records, int count) {
   memset(records, 0, sizeof(HA_NET_INFO) * HA_NET_INFO_COUNT);
   int n = 0;
   for (int idx = 0; idx < static_cast<int>(kovaha::kConfSlots); ++idx) {
-    for (const InterfaceFamily &family : kFamilies) {
-      if (!IsEnabled(family, idx)) continue;
+    for (HA_CONF_TYPE family : kovaha::kIfFamilies) {
+      const IfSlot slot{family, idx};
+      if (!IsEnabled(slot)) continue;
       // Twelve plain interfaces and twelve bonds can be enabled, but callers hold twelve
       // records: the first twelve in order are listed and the others named in the log.
       if (n == HA_NET_INFO_COUNT) {
         HA_LOG_WARN("More than %d HA interfaces enabled, %s%d is not listed", HA_NET_INFO_COUNT,
-                    kovaha::kConfTypes[family.name].name, idx);
+                    kovaha::kConfTypes[family].name, idx);
         continue;
       }
-      FillRecord(family, idx, &records[n++]);
+      FillRecord(slot, &records[n++]);
     }
   }
   return n;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The status of each node and of the pair, folded from one run of the cluster monitor per
-// question; the status texts; a node's configured host name.
+// question; the status texts.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "conf/conf_keys.h"
 #include "frame/halog.h"
 #include "frame/tool_output.h"
@@ -91,7 +92,7 @@ bool ClusterStackUp() { return KOVAHAIsRunning() != 0 && HAIsRunningCoroPace() !
 
 }  // namespace
 
-_tag_NODE_STATUS_ HANodeStatusGet(_tag_NODE_TYPE_ node) {
+static _tag_NODE_STATUS_ HANodeStatusGetUnguarded(_tag_NODE_TYPE_ node) {
   if (static_cast<int>(node) == 0) return NODE_STATUS_UNKNOWN;
   if (!ClusterStackUp())
     return node == NODE_TYPE_LOCAL || node == NODE_TYPE_HOST0 ? NODE_STATUS_STANDALONE : NODE_STATUS_NONE;
@@ -126,21 +127,12 @@ _tag_NODE_STATUS_ HANodeStatusGet(_tag_NODE_TYPE_ node) {
   return FoldNodeStatus(bits);
 }
 
-const char *HANodeStatusStr(_tag_NODE_STATUS_ status) {
-  return kovaha::NodeStatusNameOf(static_cast<int>(status));
+_tag_NODE_STATUS_ HANodeStatusGet(_tag_NODE_TYPE_ node) {
+  return kovaha::NoThrow(NODE_STATUS_UNKNOWN, [&] { return HANodeStatusGetUnguarded(node); });
 }
 
-int HAGetNodeHostName(_tag_NODE_TYPE_ node, char *buf, int size) {
-  const HA_CONF_TYPE type = KOVAHANodeTypeToConfType(node);
-  if (type == HA_CONF_INVALID) {
-    HA_LOG_ERRNO_TEXT(EINVAL);
-    return 0;
-  }
-  if (KOVAHAGetConf(type, 0, buf, size) < 0 || buf[0] == '\0') {
-    HA_LOG_DEBUG("Failed to get host");
-    return 0;
-  }
-  return 1;
+const char *HANodeStatusStr(_tag_NODE_STATUS_ status) {
+  return kovaha::NodeStatusNameOf(static_cast<int>(status));
 }
 
 int HAStatusGet(void) {

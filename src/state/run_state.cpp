@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Whether the HA service and the cluster daemons run on this node; stopping the service.
+#include <fcntl.h>
+
 #include "base/fixed_paths.h"
+#include "base/trusted_file.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
 #include "kovaha_state.h"
@@ -11,7 +14,8 @@ using kovaha::SysPath;
 
 int KOVAHAIsActive(void) {
   if (KOVAHAIsRunning() != 1) return 0;
-  return KVLIBFileExist(SysPath(kovaha::kPathRoleActive)) == 1 ? 1 : 0;
+  // The role marker is under /tmp: only a marker of ours counts.
+  return kovaha::TrustedFileExists(AT_FDCWD, SysPath(kovaha::kPathRoleActive)) ? 1 : 0;
 }
 
 int HAIsUpgrading(void) { return KVLIBFileExist(SysPath(kovaha::kPathUpgrading)); }

@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
+#include "base/trusted_file.h"
 #include "base/unique_fd.h"
 #include "kovacore.h"
 #include "kovaha_sync.h"
+#include "sync/reply_limits.h"
 
 using kovaha::SysPath;
 using kovaha::UniqueFd;
@@ -26,35 +28,17 @@ namespace {
 constexpr int kLineMax = 255;            // bytes of a reply line before its newline
 constexpr int kWouldBlockLimit = 50;     // would-block reads one line may take
 constexpr useconds_t kWouldBlockWaitUs = 100;
-constexpr time_t kReplyWaitSeconds = 2;  // the channel's wait limit, also for any one drain
-
-// The end of the channel's wait limit from now, on the monotonic clock. A daemon that keeps
-// writing without ever ending a line (or a reply) never makes a read block, so the
-// would-block budget alone does not end such a read.
-class WaitLimit {
- public:
-  WaitLimit() {
-    ::clock_gettime(CLOCK_MONOTONIC, &end_);
-    end_.tv_sec += kReplyWaitSeconds;
-  }
-  bool Passed() const {
-    struct timespec now;
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec > end_.tv_sec || (now.tv_sec == end_.tv_sec && now.tv_nsec >= end_.tv_nsec);
-  }
-
- private:
-  struct timespec end_;
-};
+// Only this user may open the lock file: anyone who can open it can hold it, and a file
+// that group or others may write does not pass the shared-folder rule.
+constexpr mode_t kClientLockMode = 0600;
 
 // Opens one of the daemon's pipes without blocking and without creating it. The paths
-// live in /tmp, so a planted symbolic link or a regular file in a pipe's place is
-// refused like a missing pipe: the command byte must never land in some other file.
+// live in /tmp, so only a FIFO of ours (root's, the daemon's, or the caller's own) that no
+// one else may write counts: a planted link, a regular file in a pipe's place or another
+// user's FIFO is refused like a missing pipe, so the command byte never lands in some
+// other file and no one else's answers are taken for the daemon's.
 UniqueFd OpenDaemonPipe(const char *fixedPath, int accessMode) {
-  UniqueFd fd(::open(SysPath(fixedPath), accessMode | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  struct stat st;
-  if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISFIFO(st.st_mode))) fd.reset();
-  return fd;
+  return kovaha::OpenTrusted(AT_FDCWD, SysPath(fixedPath), accessMode, S_IFIFO);
 }
 
 // True when the descriptor still names the file at the lock path. A holder removes the
@@ -62,7 +46,7 @@ UniqueFd OpenDaemonPipe(const char *fixedPath, int accessMode) {
 // that would otherwise lock a file nobody else can find, next to a new holder.
 bool LockedFileIsCurrent(int fd, const char *path) {
   struct stat held, current;
-  return ::fstat(fd, &held) == 0 && ::stat(path, &current) == 0 && held.st_dev == current.st_dev &&
+  return ::fstat(fd, &held) == 0 && ::lstat(path, &current) == 0 && held.st_dev == current.st_dev &&
          held.st_ino == current.st_ino;
 }
 
@@ -70,8 +54,8 @@ bool LockedFileIsCurrent(int fd, const char *path) {
 int TakeClientLock(UniqueFd *lock) {
   for (;;) {
     SysPath path(kovaha::kPathLsyncdClientLock);
-    // World-writable /tmp: never follow a planted link to some other file.
-    UniqueFd fd(::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660));
+    // World-writable /tmp: a planted link or another user's file is replaced, never used.
+    UniqueFd fd = kovaha::OpenOrCreateTrusted(AT_FDCWD, path, O_RDWR, kClientLockMode);
     if (!fd.valid()) return SYNC_ERR_LOCK_OPEN;
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? SYNC_ERR_BUSY : SYNC_ERR_LOCK_REFUSED;
     if (LockedFileIsCurrent(fd.get(), path)) {
@@ -87,7 +71,7 @@ int ReadLine(int fd, char *buf, int len) {
   char line[kLineMax + 1];
   int used = 0;
   int wouldBlock = 0;  // counted over the whole line, not reset when a byte arrives
-  const WaitLimit limit;
+  const kovaha::WaitLimit limit;
   for (;;) {
     char c;
     ssize_t n = ::read(fd, &c, 1);
@@ -122,7 +106,7 @@ int GetDataPipe(int &fd) {
   if (fd < 0) return SYNC_ERR_DATA_PIPE;
   // poll rather than select: the caller may hold more descriptors than an fd_set covers.
   struct pollfd pfd = {fd, POLLIN, 0};
-  const struct timespec timeout = {kReplyWaitSeconds, 0};
+  const struct timespec timeout = {kovaha::kReplyWaitSeconds, 0};
   int ready = ::ppoll(&pfd, 1, &timeout, nullptr);
   if (ready < 0 || (ready > 0 && (pfd.revents & POLLNVAL) != 0)) return SYNC_ERR_WAIT;
   if (ready == 0) return SYNC_ERR_TIMEOUT;
@@ -143,7 +127,7 @@ int SendCmd(char cmd, char *buf, unsigned int len, int &lockFd) {
     if (!data.valid()) return SYNC_ERR_DATA_PIPE;
     // A daemon that never stops writing would hold the drain for ever: within the wait
     // limit the drain empties the pipe, after it the command goes out all the same.
-    const WaitLimit limit;
+    const kovaha::WaitLimit limit;
     while (::read(data.get(), buf, len) > 0 && !limit.Passed()) {
     }
   }

@@ -4,9 +4,9 @@
 // containers; what arrived before a failure stays there.
 #include <string.h>
 
-#include <new>
-
+#include "base/no_throw.h"
 #include "kovaha_sync.h"
+#include "sync/reply_limits.h"
 
 namespace {
 
@@ -34,20 +34,21 @@ class Conversation {
 // Reads the announced record lines and hands each one with a colon to store(key, value),
 // the line cut at its first colon. A line without a colon is skipped but counted; a
 // negative count reads on until a read ends the reply. 0, the failing read's code, or -1
-// when storing ran out of memory.
+// when storing ran out of memory (the exported calls' guard turns that into -1). A reply
+// that goes on past kReplyRecordMax records or past the channel's wait limit ends as
+// stalled (-8), with what came before it kept.
 template <typename Store>
 int ReadRecords(Conversation &conversation, Store store) {
-  try {
-    for (long long remaining = conversation.count; remaining != 0; --remaining) {
-      int rc = ReadLine(conversation.dataFd, conversation.line, sizeof conversation.line);
-      if (rc != 0) return rc;
-      char *colon = ::strchr(conversation.line, ':');
-      if (colon == nullptr) continue;
-      *colon = '\0';
-      store(conversation.line, colon + 1);
-    }
-  } catch (const std::bad_alloc &) {
-    return -1;
+  const kovaha::WaitLimit limit;
+  int records = 0;
+  for (long long remaining = conversation.count; remaining != 0; --remaining) {
+    if (records++ == kovaha::kReplyRecordMax || limit.Passed()) return SYNC_ERR_STALLED;
+    int rc = ReadLine(conversation.dataFd, conversation.line, sizeof conversation.line);
+    if (rc != 0) return rc;
+    char *colon = ::strchr(conversation.line, ':');
+    if (colon == nullptr) continue;
+    *colon = '\0';
+    store(conversation.line, colon + 1);
   }
   return 0;
 }
@@ -57,7 +58,7 @@ int ReadRecords(Conversation &conversation, Store store) {
 // Out of line, so that programs built against the library share its one exported definition.
 LsyncdEvent::~LsyncdEvent() = default;
 
-int HASystemSyncGetComm(std::vector<LsyncdEvent> &events, int cmd) {
+static int HASystemSyncGetCommUnguarded(std::vector<LsyncdEvent> &events, int cmd) {
   Conversation conversation;
   int rc = conversation.Start(cmd);
   if (rc != 0) return rc;
@@ -69,13 +70,17 @@ int HASystemSyncGetComm(std::vector<LsyncdEvent> &events, int cmd) {
   });
 }
 
+int HASystemSyncGetComm(std::vector<LsyncdEvent> &events, int cmd) {
+  return kovaha::NoThrow(-1, [&] { return HASystemSyncGetCommUnguarded(events, cmd); });
+}
+
 int HASystemSyncGetEvents(std::vector<LsyncdEvent> &events) { return HASystemSyncGetComm(events, SYNC_CMD_EVENTS); }
 
 int HASystemSyncGetAbondonedEvents(std::vector<LsyncdEvent> &events) {
   return HASystemSyncGetComm(events, SYNC_CMD_ABANDONED_EVENTS);
 }
 
-int HASystemSyncGetStatus(LsyncdStatus &status) {
+static int HASystemSyncGetStatusUnguarded(LsyncdStatus &status) {
   Conversation conversation;
   int rc = conversation.Start(SYNC_CMD_STATUS);
   if (rc != 0) return rc;
@@ -85,4 +90,8 @@ int HASystemSyncGetStatus(LsyncdStatus &status) {
     else
       status.states[key] = ToBool(value) == 1;
   });
+}
+
+int HASystemSyncGetStatus(LsyncdStatus &status) {
+  return kovaha::NoThrow(-1, [&] { return HASystemSyncGetStatusUnguarded(status); });
 }

@@ -19,6 +19,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 // The whole command file, byte for byte: 23 lines, doubled blanks included.
 const char kCommandFile[] = R"conf(configure
@@ -208,6 +209,29 @@ TEST_F(BootstrapConfTest, WhatAnotherUserLeftAtTheCommandFileIsReplacedByAFileOf
     EXPECT_EQ("keep\n", ReadFile("/etc/target"));
     EXPECT_FALSE(Exists(kPathCrmConf));
   }
+}
+
+// A command file that cannot be made (here a folder another user filled sits at its name)
+// fails the call before anything in the cluster changes: no erase, no standby, no shell.
+TEST_F(BootstrapConfTest, ACommandFileThatCannotBeMadeLeavesTheClusterAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting a folder of another user needs root";
+  const struct passwd *nobody = getpwnam("nobody");
+  ASSERT_NE(nullptr, nobody);
+  MakeDir(kPathCrmConf);
+  WriteFile(std::string(kPathCrmConf) + "/inside", "");
+  ASSERT_EQ(0, lchown(Path(kPathCrmConf).c_str(), nobody->pw_uid, nobody->pw_gid));
+  InstallFakeTool(kPathCrm);
+  InstallFakeTool(kPathCibadmin);
+  InstallFakeTool(kPathCrmResource).Reply(kTenResources);
+  for (BOOL full : {FALSE, TRUE}) {
+    EXPECT_EQ(-1, HACrmConfInit(full));
+    EXPECT_THAT(ToolCalls(), IsEmpty());
+    EXPECT_THAT(Sleeps(), IsEmpty());
+  }
+  EXPECT_TRUE(Logged(LOG_ERR, Path(kPathCrmConf) + " is not ours: refused"));
+  EXPECT_TRUE(LoggedLike(LOG_ERR, StartsWith("Failed to fopen " + Path(kPathCrmConf) + ": ")));
+  EXPECT_TRUE(Logged(LOG_ERR, "Failed to prepare default conf"));
+  EXPECT_TRUE(Exists(std::string(kPathCrmConf) + "/inside"));
 }
 
 }  // namespace

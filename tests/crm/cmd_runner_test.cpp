@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The command runner and its CIB predicates, constraint ids, the service-IP agent run and
-// the is-managed switch, against fake tools.
-#include <signal.h>
-#include <sys/file.h>
-
+// The command runner and its rerun until the CIB shows a change, and constraint ids,
+// against fake tools.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,56 +67,6 @@ TEST_F(CmdRunnerTest, StopsAtTheFirstTestThatGivesTheExpectedAnswer) {
   EXPECT_THAT(Sleeps(), ElementsAre(3u, 3u));
 }
 
-// ---- the predicates: their one query, and their answers ----
-
-struct PredicateCase {
-  const char *label;
-  CrmCheck check;
-  const char *name;
-  const char *xpath;
-  int onMatch;    // cibadmin exits 0
-  int onNoMatch;  // cibadmin selects nothing
-  int onFailure;  // cibadmin dies
-};
-
-void PrintTo(const PredicateCase &c, std::ostream *os) { *os << c.label; }
-
-class PredicateTest : public CmdRunnerTest, public ::testing::WithParamInterface<PredicateCase> {};
-
-TEST_P(PredicateTest, RunsOneQueryOfTheCibAndReadsItsExitStatus) {
-  const PredicateCase &c = GetParam();
-  FakeTool &cibadmin = InstallFakeTool(kPathCibadmin);
-  cibadmin.Reply("", 0).Reply("", kCibNoMatch).Die(SIGKILL);
-  EXPECT_EQ(c.onMatch, c.check(c.name));
-  EXPECT_EQ(c.onNoMatch, c.check(c.name));
-  EXPECT_EQ(c.onFailure, c.check(c.name));
-  std::vector<ToolCall> calls = ToolCalls(kPathCibadmin);
-  ASSERT_EQ(3u, calls.size());
-  for (const ToolCall &call : calls) EXPECT_THAT(call.argv, ElementsAre("/usr/bin/cibadmin", "-Ql", "--xpath", c.xpath));
-  Remove(kPathCibadmin);
-  EXPECT_EQ(c.onFailure, c.check(c.name)) << "no cibadmin at all";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Predicates, PredicateTest,
-    ::testing::Values(
-        PredicateCase{"IsResourceManaged", CrmIsResourceManaged, "IP",
-                      "//nvpair[@id=\"IP-meta_attributes-is-managed\" and @name=\"is-managed\" and @value=\"false\"]",
-                      0, 1, 1},
-        PredicateCase{"HasTargetRole", CrmHasTargetRole, "INFO_SET",
-                      "//nvpair[@id=\"INFO_SET-meta_attributes-target-role\" and @name=\"target-role\"]", 1, 0, 0},
-        PredicateCase{"HasLocation", CrmHasLocation, "RULE_SB_nodeB", "//rsc_location[@id='RULE_SB_nodeB']", 1, 0, 0}),
-    [](const ::testing::TestParamInfo<PredicateCase> &info) { return std::string(info.param.label); });
-
-TEST_F(CmdRunnerTest, ANameThatWouldChangeTheExpressionIsRefusedWithoutAQuery) {
-  InstallFakeTool(kPathCibadmin).Reply("", 0);
-  EXPECT_EQ(1, CrmIsResourceManaged("IP\" or @id=\"x")) << "refused reads as a failed query: managed";
-  EXPECT_EQ(0, CrmHasTargetRole("DRBD\"]|//*[\""));
-  EXPECT_EQ(0, CrmHasLocation("x'] | //rsc_location[@id='y"));
-  EXPECT_THAT(ToolCalls(), IsEmpty());
-  EXPECT_EQ(3, LogCount(LOG_ERR, "Invalid argument"));
-}
-
 // ---- constraint ids ----
 
 TEST(ConstraintIdTest, EachKindHasItsId) {
@@ -154,80 +101,6 @@ TEST(ConstraintIdTest, NoIdLeavesTheBufferUntouched) {
     EXPECT_EQ(0, CrmConstraintIdGet(id, static_cast<CRM_CONSTRAINT_TYPE>(c.type), c.host)) << c.label;
     EXPECT_STREQ("untouched", id) << c.label;
   }
-}
-
-// ---- the service-IP agent, past the resource manager ----
-
-TEST_F(CmdRunnerTest, TheAgentGetsOnlyItsWordAndOcfRoot) {
-  InstallFakeTool(kPathIpAgent);
-  EXPECT_EQ(1, CrmRunIPAgent(FALSE));
-  EXPECT_EQ(1, CrmRunIPAgent(TRUE));
-  std::vector<ToolCall> calls = ToolCalls(kPathIpAgent);
-  ASSERT_EQ(2u, calls.size());
-  EXPECT_THAT(calls[0].argv, ElementsAre(kPathIpAgent, "start"));
-  EXPECT_THAT(calls[1].argv, ElementsAre(kPathIpAgent, "stop"));
-  for (const ToolCall &call : calls) EXPECT_THAT(call.env, ElementsAre("OCF_ROOT=/lib/ocf"));
-}
-
-TEST_F(CmdRunnerTest, TheAgentSucceedsOnlyByExitStatusZero) {
-  InstallFakeTool(kPathIpAgent).Reply("", 1).Die(SIGKILL).Die(SIGTERM).Reply("", 0);
-  EXPECT_EQ(0, CrmRunIPAgent(TRUE)) << "exit status 1";
-  EXPECT_EQ(0, CrmRunIPAgent(TRUE)) << "killed";
-  EXPECT_EQ(0, CrmRunIPAgent(TRUE)) << "terminated";
-  EXPECT_EQ(1, CrmRunIPAgent(TRUE));
-  EXPECT_THAT(LogMessages(), IsEmpty());
-}
-
-TEST_F(CmdRunnerTest, AMissingAgentFailsWithoutTheForkLine) {
-  EXPECT_EQ(0, CrmRunIPAgent(FALSE));
-  EXPECT_THAT(LogMessages(), IsEmpty());
-}
-
-// ---- the is-managed switch of "IP" ----
-
-TEST_F(CmdRunnerTest, SetIpManagedSetsTheMetaAttributeAndWaitsForTheCib) {
-  InstallFakeTool(kPathCrmResource);
-  InstallFakeTool(kPathCibadmin).Reply("", 0, 1).Reply("", kCibNoMatch);
-  EXPECT_EQ(0, CrmSetIPManaged(FALSE));  // is-managed=false is found at once
-  EXPECT_EQ(0, CrmSetIPManaged(TRUE));   // and then gone
-  std::vector<ToolCall> calls = ToolCalls(kPathCrmResource);
-  ASSERT_EQ(2u, calls.size());
-  EXPECT_THAT(calls[0].argv, ElementsAre("/usr/bin/crm_resource", "--resource", "IP", "--set-parameter", "is-managed",
-                                         "--meta", "--parameter-value", "false"));
-  EXPECT_THAT(calls[1].argv, ElementsAre("/usr/bin/crm_resource", "--resource", "IP", "--set-parameter", "is-managed",
-                                         "--meta", "--parameter-value", "true"));
-  EXPECT_THAT(Sleeps(), IsEmpty());
-  EXPECT_THAT(LogMessages(), IsEmpty());
-  EXPECT_TRUE(Exists(kPathLockCrmOperation)) << "the change ran under the operation lock";
-}
-
-TEST_F(CmdRunnerTest, SetIpManagedReportsZeroAfterATimeout) {
-  InstallFakeTool(kPathCrmResource);
-  InstallFakeTool(kPathCibadmin).Reply("", kCibNoMatch);  // is-managed=false never shows
-  EXPECT_EQ(0, CrmSetIPManaged(FALSE));
-  EXPECT_EQ(5u, ToolCalls(kPathCrmResource).size());
-  EXPECT_TRUE(Logged(LOG_ERR, "check IP timeout"));
-}
-
-TEST_F(CmdRunnerTest, SetIpManagedGoesOnWhenTheLockIsHeldElsewhere) {
-  InstallFakeTool(kPathCrmResource);
-  InstallFakeTool(kPathCibadmin).Reply("", 0);
-  MakeDir(kPathLockDir);
-  const std::string lockPath = Path(kPathLockCrmOperation);
-  ChildProcess holder([&lockPath](ChildProcess::Control &c) {
-    FILE *f = fopen(lockPath.c_str(), "w+e");
-    if (f == nullptr || flock(fileno(f), LOCK_EX | LOCK_NB) != 0) return 1;
-    c.Ready();
-    c.WaitGo();
-    return 0;
-  });
-  ASSERT_TRUE(holder.WaitReady());
-  EXPECT_EQ(0, CrmSetIPManaged(FALSE));
-  holder.Go();
-  EXPECT_EQ(0, holder.Wait());
-  EXPECT_TRUE(Logged(LOG_ERR, "Failed to lock file for operating IP"));
-  EXPECT_EQ(1u, ToolCalls(kPathCrmResource).size()) << "the change is made anyway";
-  EXPECT_EQ(10u, Sleeps().size()) << "ten one-second retries of the lock";
 }
 
 }  // namespace

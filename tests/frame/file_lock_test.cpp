@@ -126,19 +126,21 @@ TEST_F(FileLockTest, AFailedLockKeepsTheLockTheHandleHeld) {
   EXPECT_TRUE(Logged(LOG_ERR, "Error parameter"));
 }
 
-TEST_F(FileLockTest, RefusesASymbolicLinkPlantedAtTheLockFile) {
+TEST_F(FileLockTest, ReplacesASymbolicLinkPlantedAtTheLockFile) {
   WriteFile("/etc/precious", "keep me\n");
   MakeDir("/tmp/ha");
   Symlink("/tmp/ha/.ha.upgrade.lock", Path("/etc/precious"));
   FILE *lock = nullptr;
-  EXPECT_EQ(-1, HAFileLock(&lock, HA_LOCK_UPGRADE, 0));
-  EXPECT_EQ(nullptr, lock);
+  EXPECT_EQ(0, HAFileLock(&lock, HA_LOCK_UPGRADE, 0));
+  EXPECT_EQ(0, HAFileUnlock(&lock));
   EXPECT_EQ("keep me\n", ReadFile("/etc/precious")) << "the link's target must not be emptied";
-  EXPECT_TRUE(Logged(LOG_ERR, "failed to fopen " + Path("/tmp/ha/.ha.upgrade.lock") + ", errno=" + strerror(ELOOP)));
+  EXPECT_EQ(0600, FileMode("/tmp/ha/.ha.upgrade.lock"));
+  EXPECT_THAT(LogMessages(), IsEmpty());
 }
 
 // A lock folder that is not a real folder of ours, closed to everyone else, is not used:
-// the lock fails with its usual line, and nothing in the folder is emptied.
+// a link is replaced by a folder of ours; a folder that stays (it holds files) makes the
+// lock fail with its usual line, after one naming the folder; nothing in it is emptied.
 class PlantedLockFolderTest;
 
 struct PlantedFolderCase {
@@ -182,12 +184,21 @@ const PlantedFolderCase kPlantedFolders[] = {
 TEST_P(PlantedLockFolderTest, RefusesTheFolder) {
   KOVAHA_REQUIRE_ROOT();
   (this->*GetParam().plant)();
+  const bool link = std::string(GetParam().label) == "LinkToAnotherFolder";
   FILE *lock = nullptr;
+  if (link) {
+    EXPECT_EQ(0, HAFileLock(&lock, HA_LOCK_CRM_OPERATION, 0));
+    EXPECT_EQ(0, HAFileUnlock(&lock));
+    EXPECT_EQ("precious\n", ReadFile("/var/lib/victim/.ha.crm_operation.lock"));
+    EXPECT_THAT(LogMessages(), IsEmpty());
+    return;
+  }
   EXPECT_EQ(-1, HAFileLock(&lock, HA_LOCK_CRM_OPERATION, 0));
   EXPECT_EQ(nullptr, lock);
   EXPECT_EQ("precious\n", ReadFile("/tmp/ha/.ha.crm_operation.lock"));
-  ASSERT_EQ(1u, LogMessages().size());
-  EXPECT_THAT(LogMessages()[0], StartsWith("failed to fopen " + Path("/tmp/ha/.ha.crm_operation.lock") + ", errno="));
+  ASSERT_EQ(3u, LogMessages().size());
+  EXPECT_EQ(Path("/tmp/ha/") + " is not ours: refused", LogMessages()[0]);
+  EXPECT_THAT(LogMessages()[2], StartsWith("failed to fopen " + Path("/tmp/ha/.ha.crm_operation.lock") + ", errno="));
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, PlantedLockFolderTest, ::testing::ValuesIn(kPlantedFolders),

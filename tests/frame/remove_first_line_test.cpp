@@ -5,11 +5,17 @@
 #include <errno.h>
 #include <signal.h>
 #include <string.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <functional>
 #include <string>
 
 #include "base/scope_guard.h"
+#include "base/trust_helpers.h"
+#include "conf/conf_helpers.h"
 #include "harness/harness.h"
 #include "kovacore.h"
 #include "kovaha_frame.h"
@@ -125,6 +131,52 @@ TEST_F(RemoveFirstLineFailureTest, BadArgumentsLogTheParameterText) {
   EXPECT_EQ(-1, FileRemoveFirstLine(Path(kFile).c_str(), buf, 0));
   EXPECT_EQ(3, LogCount(LOG_ERR, strerror(EINVAL)));
   EXPECT_EQ("first\n", ReadFile(kFile));
+}
+
+// Only a regular file is rewritten. Anything else is refused at once and left as it is: a
+// link (its target too), a FIFO (no writer: a blocking open would never return), a
+// character device (rewriting it would put an empty file in the device's place).
+TEST_F(RemoveFirstLineFailureTest, AnythingButARegularFileIsRefusedAndLeftAlone) {
+  KOVAHA_REQUIRE_ROOT();
+  WriteFile("/var/lib/target", "first\nsecond\n");
+  struct Case {
+    const char *what;
+    std::function<void()> plant;
+    mode_t type;
+  } cases[] = {
+      {"a link", [&] { Symlink(kFile, Path("/var/lib/target")); }, S_IFLNK},
+      {"a FIFO", [&] { ASSERT_EQ(0, mkfifo(Path(kFile).c_str(), 0644)); }, S_IFIFO},
+      {"a character device", [&] { ASSERT_EQ(0, mknod(Path(kFile).c_str(), S_IFCHR | 0644, makedev(1, 3))); }, S_IFCHR},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Remove(kFile);
+    c.plant();
+    const std::string path = Path(kFile);
+    const int status = WithinSeconds(5, [&] {
+      char buf[64] = {0};
+      return FileRemoveFirstLine(path.c_str(), buf, sizeof buf) == -1 ? 0 : 1;
+    });
+    EXPECT_EQ(0, status);
+    struct stat st;
+    ASSERT_EQ(0, lstat(path.c_str(), &st));
+    EXPECT_EQ(c.type, st.st_mode & S_IFMT);
+    EXPECT_EQ("first\nsecond\n", ReadFile("/var/lib/target"));
+  }
+}
+
+// The rest of the file stays its owner's (a root caller working on a file of nobody's).
+TEST_F(RemoveFirstLineFailureTest, TheFileKeepsItsOwner) {
+  KOVAHA_REQUIRE_ROOT();
+  WriteFile(kFile, "first\nsecond\n", 0644);
+  ASSERT_TRUE(GiveToNobody(Path(kFile)));
+  char buf[64] = {0};
+  ASSERT_EQ(0, FileRemoveFirstLine(Path(kFile).c_str(), buf, sizeof buf));
+  struct stat st;
+  ASSERT_EQ(0, lstat(Path(kFile).c_str(), &st));
+  EXPECT_EQ(getpwnam("nobody")->pw_uid, st.st_uid);
+  EXPECT_EQ(0600, FileMode(kFile));
+  EXPECT_EQ("second\n", ReadFile(kFile));
 }
 
 }  // namespace

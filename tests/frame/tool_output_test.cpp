@@ -44,5 +44,29 @@ TEST_F(ToolOutputTest, LongLinesAreCutAtTheCapAndTheNextLineIsRead) {
   }
 }
 
+// The whole output is bounded as well as each line: a tool printing many long lines is cut
+// at the output cap (the reading counts as incomplete, so the list fails) and the rest is
+// read and dropped; below the cap every line counts.
+TEST_F(ToolOutputTest, OutputPastTheTotalCapIsDropped) {
+  const size_t lineBytes = 60 * 1024;
+  const size_t overCap = kToolOutputMax / lineBytes + 10;
+  const size_t underCap = kToolOutputMax / lineBytes - 10;
+  for (size_t lines : {underCap, overCap}) {
+    SCOPED_TRACE(lines);
+    InstallFakeTool(kPathCrmResource)
+        .Reset()
+        .RunShell("i=0; while [ $i -lt " + std::to_string(lines) + " ]; do head -c " + std::to_string(lineBytes - 8) +
+                  " /dev/zero | tr '\\0' 'n'; printf '%07d\\n' $i; i=$((i+1)); done; exit 0");
+    std::set<std::string> names;
+    const int result = CrmGetResourceList(&names);
+    if (lines == underCap) {
+      EXPECT_EQ(static_cast<int>(lines), result);
+    } else {
+      EXPECT_EQ(-1, result);
+      EXPECT_LE(names.size(), kToolOutputMax / lineBytes + 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovaha::test

@@ -224,12 +224,13 @@ TEST_F(LogRelayTest, ToolThatCannotRunFailsTheRelay) {
   ExpectCleanedUp();
 }
 
-TEST_F(LogRelayTest, AnswerThatCannotBeOpened) {
+// Only a regular file of ours is an answer: anything else at its name (here a device node)
+// is no answer at all, and the relay waits for one until it gives up.
+TEST_F(LogRelayTest, AnswerThatIsNotAFileOfOursIsNoAnswer) {
   KOVAHA_REQUIRE_ROOT();
-  // A device node of a driver that is not there: it exists, but opening it fails.
   NodeTool().RunShell("mknod '" + Path(kPathLogResponse) + "' c 240 0");
   EXPECT_EQ(-1, Relay());
-  EXPECT_TRUE(LoggedLike(LOG_ERR, StartsWith("Failed to open " + Path(kPathLogResponse) + ": ")));
+  EXPECT_TRUE(Logged(LOG_ERR, "Wait for syslog response from remote node timeout"));
   ExpectCleanedUp();
 }
 

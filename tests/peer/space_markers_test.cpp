@@ -100,13 +100,13 @@ TEST_F(SpaceMarkersTest, OtherRolesAreRefusedAndTouchNothing) {
   }
 }
 
-TEST_F(SpaceMarkersTest, PlantedLinkIsNotFollowed) {
+TEST_F(SpaceMarkersTest, PlantedLinkIsReplacedNotFollowed) {
   WriteFile(kPathFakeDrbdSecondary, "");
   Symlink(kPathFakeDrbdPrimary, Path("/etc/planted"));
-  EXPECT_EQ(-1, HANoSpaceFakeDRBDRoleSet(FAKE_DRBD_ROLE_PRIMARY));
-  EXPECT_TRUE(Logged(LOG_ERR, "Failed to set fake drbd primary"));
+  EXPECT_EQ(0, HANoSpaceFakeDRBDRoleSet(FAKE_DRBD_ROLE_PRIMARY));
   EXPECT_FALSE(Exists("/etc/planted"));
-  EXPECT_TRUE(Exists(kPathFakeDrbdSecondary));  // the old role stays when the new one fails
+  EXPECT_THAT(RoleMarkers(), ElementsAre("primary"));
+  EXPECT_EQ("", ReadFile(kPathFakeDrbdPrimary));  // a file of its own, not the link
 }
 
 TEST_F(SpaceMarkersTest, ClearRemovesBothAndReportsTheSecondary) {

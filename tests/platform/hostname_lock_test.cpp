@@ -41,10 +41,12 @@ TEST_F(HostnameLockTest, UnlockReleasesForOthersAndOnlyOnce) {
   EXPECT_EQ(0, taker.Wait());
 }
 
-TEST_F(HostnameLockTest, PlantedLinkIsRefused) {
+TEST_F(HostnameLockTest, PlantedLinkIsReplacedNotFollowed) {
   Symlink(kLockFile, Path("/tmp/elsewhere"));
-  EXPECT_EQ(-1, KVLIBFileLock(0x105, 0));
+  EXPECT_EQ(0, KVLIBFileLock(0x105, 0));
+  EXPECT_EQ(0, KVLIBFileUnlock(0x100));
   EXPECT_FALSE(Exists("/tmp/elsewhere"));
+  EXPECT_EQ(0644, FileMode(kLockFile));
 }
 
 }  // namespace

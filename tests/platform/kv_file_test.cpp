@@ -3,9 +3,12 @@
 // sections, marker files.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <regex>
@@ -13,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/trust_helpers.h"
+#include "base/unique_fd.h"
 #include "frame/sz_owners.h"
 #include "harness/harness.h"
 #include "kovacore.h"
@@ -316,7 +321,7 @@ TEST_F(KvFileTest, AddSectionAppendsOrReplacesWhereItStands) {
   EXPECT_EQ(-1, KVLIBFileAddSection(File().c_str(), "Bad\nName", hash.get(), nullptr));
 }
 
-TEST_F(KvFileTest, TouchCreatesMarkersAndRefusesPlantedLinks) {
+TEST_F(KvFileTest, TouchCreatesMarkersAndReplacesPlantedLinks) {
   EXPECT_EQ(0, KVLIBFileExist(File("marker").c_str()));
   EXPECT_EQ(0, KVLIBFileTouch(File("marker").c_str()));
   EXPECT_EQ(1, KVLIBFileExist(File("marker").c_str()));
@@ -326,10 +331,37 @@ TEST_F(KvFileTest, TouchCreatesMarkersAndRefusesPlantedLinks) {
   EXPECT_EQ(0, KVLIBFileTouch(File("full").c_str()));
   EXPECT_EQ("content\n", ReadFile("/tmp/kv/full"));
 
+  // Under /tmp a link is not ours: it gives way to a marker of our own.
   Symlink("/tmp/kv/link", Path("/tmp/kv/elsewhere"));
-  EXPECT_EQ(-1, KVLIBFileTouch(File("link").c_str()));
+  EXPECT_EQ(0, KVLIBFileTouch(File("link").c_str()));
   EXPECT_FALSE(Exists("/tmp/kv/elsewhere"));
+  EXPECT_EQ(1, KVLIBFileExist(File("link").c_str()));
   EXPECT_EQ(-1, KVLIBFileTouch(Path("/no/such/dir/marker").c_str()));
+}
+
+// No other user can hold up a writer: the rewrite lock is neither the file's folder (which
+// anyone may open and lock) nor anything another user may open, but a lock file in a
+// folder that only the writing user can enter.
+TEST_F(KvFileTest, ALockHeldOnTheFoldersDoesNotHoldAWriter) {
+  const std::string etc = Path("/usr/kova/kovaha/etc");
+  MakeDir("/usr/kova/kovaha/etc");
+  WriteFile("/tmp/kv/test.conf", "");
+  // Held by this process; the writers run in children, whose opens are locks of their own.
+  kovaha::UniqueFd holdEtc(open(etc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  kovaha::UniqueFd holdTmp(open(Path("/tmp").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  kovaha::UniqueFd holdKv(open(Path("/tmp/kv").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_EQ(0, flock(holdEtc.get(), LOCK_EX));
+  ASSERT_EQ(0, flock(holdTmp.get(), LOCK_EX));
+  ASSERT_EQ(0, flock(holdKv.get(), LOCK_EX));
+  for (const std::string &file : {etc + "/ha.conf", File()}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(0, kovaha::test::WithinSeconds(
+                     5, [&] { return KVLIBFileSetKeyValue(file.c_str(), "k", "v", nullptr) == 1 ? 0 : 1; }));
+  }
+  if (geteuid() != 0) return;
+  struct stat st;
+  ASSERT_EQ(0, stat(Path("/var/run/kovacore").c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 07777);
 }
 
 }  // namespace

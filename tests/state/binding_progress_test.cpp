@@ -63,7 +63,9 @@ TEST_F(BindingProgressTest, MissingKeyIsLoggedWithThePlatformErrorAndReadsAsZero
 }
 
 TEST_F(BindingProgressTest, FailedWriteIsLogged) {
-  MakeDir(kStatus);  // a directory where the status file belongs
+  // A directory where the status file belongs, with something in it: it cannot give way.
+  MakeDir(kStatus);
+  WriteFile(std::string(kStatus) + "/inside", "");
   EXPECT_EQ(-1, BindingProgressSet(static_cast<_tag_BindingProgress>(1)));
   EXPECT_EQ(-1, UnbindingProgressSet(static_cast<_tag_UnbindingProgress>(1)));
   EXPECT_TRUE(LoggedLike(LOG_ERR, StartsWith("Failed to set binding progress [0x")));

@@ -99,19 +99,21 @@ TEST_F(ClientLockTest, AToolRunDuringAConversationInheritsNeitherTheLockNorThePi
   EXPECT_EQ(0, SystemSyncExit(dataFd, lockFd_));
 }
 
-// The lock file lies in world-writable /tmp: a planted link is refused, not followed.
-TEST_F(ClientLockTest, LockFileThatCannotBeOpenedIsMinusEleven) {
-  for (bool link : {true, false}) {
-    SCOPED_TRACE(link ? "a symbolic link in its place" : "a directory in its place");
-    Remove(kPathLsyncdClientLock);
-    if (link) Symlink(kPathLsyncdClientLock, Path("/elsewhere.lock"));
-    else MakeDir(kPathLsyncdClientLock);
-    lockFd_ = -1;
-    EXPECT_EQ(SYNC_ERR_LOCK_OPEN, SendCmd(SYNC_CMD_EVENTS, buf_, sizeof buf_, lockFd_));
-    EXPECT_EQ(-1, lockFd_);
-    EXPECT_FALSE(Exists("/elsewhere.lock"));
-  }
-  EXPECT_TRUE(daemon_->Commands().empty());
+// The lock file lies in world-writable /tmp: a planted link is replaced by a lock file of
+// the client's own, never followed; what cannot be removed (a folder with something in
+// it) makes the lock unobtainable.
+TEST_F(ClientLockTest, PlantedLinkIsReplacedAndAFolderThatStaysIsMinusEleven) {
+  Symlink(kPathLsyncdClientLock, Path("/elsewhere.lock"));
+  ASSERT_EQ(0, SendCmd(SYNC_CMD_EVENTS, buf_, sizeof buf_, lockFd_));
+  EXPECT_FALSE(Exists("/elsewhere.lock"));
+  EXPECT_EQ(0600, FileMode(kPathLsyncdClientLock));
+  EXPECT_EQ(0, SystemSyncExit(-1, lockFd_));
+
+  MakeDir(kPathLsyncdClientLock);
+  WriteFile(std::string(kPathLsyncdClientLock) + "/inside", "");
+  lockFd_ = -1;
+  EXPECT_EQ(SYNC_ERR_LOCK_OPEN, SendCmd(SYNC_CMD_EVENTS, buf_, sizeof buf_, lockFd_));
+  EXPECT_EQ(-1, lockFd_);
 }
 
 TEST_F(ClientLockTest, LockRefusedForAnotherReasonIsMinusTwelve) {

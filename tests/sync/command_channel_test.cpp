@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -82,7 +83,7 @@ TEST_F(CommandChannelTest, ConversationReadsCountAndRecordsAndRemovesTheLockFile
   EXPECT_EQ(2, count_);
   EXPECT_TRUE(IsOpenFd(dataFd_));
   EXPECT_TRUE(IsOpenFd(lockFd_));
-  EXPECT_EQ(0660, FileMode(kPathLsyncdClientLock));
+  EXPECT_EQ(0600, FileMode(kPathLsyncdClientLock));  // nobody else may open (and hold) it
   ASSERT_EQ(0, ReadLine(dataFd_, buf_, sizeof buf_));
   EXPECT_STREQ("a:1", buf_);
   ASSERT_EQ(0, ReadLine(dataFd_, buf_, sizeof buf_));
@@ -307,6 +308,32 @@ TEST(ToBoolTest, OnlyTheExactWordTrueIsTrue) {
     EXPECT_EQ(c.second, ToBool(text.data())) << '"' << c.first << '"';
   }
   EXPECT_EQ(0, ToBool(nullptr));
+}
+
+// Only pipes of ours count (root's, as the daemon makes them, or the caller's own, that no
+// one else may write): another user's FIFO at a pipe's name could answer in the daemon's
+// place, so it is refused like a missing pipe.
+TEST_F(CommandChannelTest, PipesThatAreNotOursAreRefused) {
+  KOVAHA_REQUIRE_ROOT();
+  FakeLsyncd daemon(Root());
+  daemon.Start();
+  const struct passwd *nobody = getpwnam("nobody");
+  ASSERT_NE(nullptr, nobody);
+  const std::string data = Path(kPathLsyncdFifoData), command = Path(kPathLsyncdFifoCmd);
+  ASSERT_EQ(0, chown(data.c_str(), nobody->pw_uid, nobody->pw_gid));
+  EXPECT_EQ(SYNC_ERR_DATA_PIPE, SendCmd(SYNC_CMD_EVENTS, buf_, sizeof buf_, lockFd_));
+  EXPECT_EQ(0, SystemSyncExit(-1, lockFd_));
+  ASSERT_EQ(0, chown(data.c_str(), 0, 0));
+  ASSERT_EQ(0, chmod(data.c_str(), 0622));
+  lockFd_ = -1;
+  EXPECT_EQ(SYNC_ERR_DATA_PIPE, SendCmd(SYNC_CMD_EVENTS, buf_, sizeof buf_, lockFd_));
+  EXPECT_EQ(0, SystemSyncExit(-1, lockFd_));
+  ASSERT_EQ(0, chmod(data.c_str(), 0600));
+  ASSERT_EQ(0, chown(command.c_str(), nobody->pw_uid, nobody->pw_gid));
+  lockFd_ = -1;
+  EXPECT_EQ(SYNC_ERR_CMD_PIPE, SendCmd(SYNC_CMD_EVENTS, buf_, sizeof buf_, lockFd_));
+  EXPECT_EQ(0, SystemSyncExit(-1, lockFd_));
+  EXPECT_TRUE(daemon.Commands().empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/fixed_paths.h"
+#include "base/trust_helpers.h"
 #include "fakes/lsyncd/fake_lsyncd.h"
 #include "harness/harness.h"
 #include "kovaha_sync.h"
@@ -198,6 +199,28 @@ TEST_F(SyncReportsTest, OutOfMemoryWhileStoringIsMinusOne) {
   EXPECT_EQ(-1, HASystemSyncGetEvents(events));
   g_failAllocationsFrom = 0;
   EXPECT_EQ(1000u, events.size());
+}
+
+// A reply that never ends (a count of -1, or one far above any real list, and records for
+// ever) is cut at the record cap or the channel's wait limit, whichever comes first, as a
+// stalled reply; what came before stays.
+TEST_F(SyncReportsTest, AReplyWithoutEndIsCutAtTheRecordCapOrTheWaitLimit) {
+  for (const char *count : {"-1", "1000000"}) {
+    SCOPED_TRACE(count);
+    FakeLsyncd daemon(Root());
+    daemon.Reply().Line(count).Stream("event:value");
+    daemon.Start();
+    const int status = WithinSeconds(30, [] {
+      std::vector<LsyncdEvent> events;
+      const int rc = HASystemSyncGetEvents(events);
+      // 65536: the most records the library takes from one reply.
+      if (events.size() > 65536u || events.empty()) return 1;
+      return rc == SYNC_ERR_STALLED ? 0 : 2;
+    });
+    EXPECT_EQ(0, status);
+    daemon.Stop();
+    Remove(kPathLsyncdClientLock);  // the child's conversation ended; a killed one leaves it
+  }
 }
 
 }  // namespace

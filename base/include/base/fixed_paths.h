@@ -100,6 +100,17 @@ inline constexpr char kPathMainLibrary[] = "/lib/libkovaha.so";
 
 // Platform stand-in: the lock file behind the system's host-name lock.
 inline constexpr char kPathPlatformHostnameLock[] = "/tmp/.kovacore.hostname.lock";
+// Platform stand-in: the folder of the locks that serialise rewrites of one file, root's
+// (0700, nobody else can open what is in it), and the start of the name of the folder each
+// other user has for its own (followed by the user id).
+inline constexpr char kPathPlatformRewriteLocks[] = "/var/run/kovacore/";
+inline constexpr char kPathPlatformUserRewriteLocks[] = "/tmp/.kovacore.locks.";
+
+// The folders that other local users can write, directly or by planting the folder
+// itself: everything at the paths above that lie under them is opened by the rule of
+// base/trusted_file.h ("/tmp/" covers "/tmp/ha/", which the library checks and then uses
+// through its descriptor).
+inline constexpr const char *kSharedFolders[] = {"/tmp/"};
 
 // Name of the environment variable that holds the sandbox root (testing build only).
 inline constexpr char kSandboxRootVariable[] = "KOVAHA_SANDBOX_ROOT";

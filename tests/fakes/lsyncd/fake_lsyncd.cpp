@@ -22,6 +22,8 @@
 //   flood               write what is queued, then write bytes that never end a line, for
 //                       ever, to every client that opens the data pipe (no later request is
 //                       answered)
+//   stream TEXT         write what is queued, then TEXT and a newline over and over, for
+//                       ever, likewise: a reply of records without end
 // TEXT takes the escapes \n \t \\ and \xHH. Queued text is written in one write, so a client
 // sees it all at once. The data pipe is opened for writing (waiting for a reader) when the
 // first text is written. At the end of a block what is queued is written and, unless the
@@ -47,8 +49,8 @@ using kovaha::SysPath;
 namespace {
 
 struct Step {
-  enum Kind { kQueue, kWait, kClose, kFlood } kind;
-  std::string text;  // kQueue
+  enum Kind { kQueue, kWait, kClose, kFlood, kStream } kind;
+  std::string text;  // kQueue, kStream
   long ms = 0;       // kWait
 };
 
@@ -114,6 +116,7 @@ Script ReadScript(const char *path) {
     else if (word == "close") block.steps.push_back({Step::kClose, ""});
     else if (word == "keep") block.keep = true;
     else if (word == "flood") block.steps.push_back({Step::kFlood, ""});
+    else if (word == "stream") block.steps.push_back({Step::kStream, Unescape(arg) + "\n"});
     else {
       fprintf(stderr, "fake_lsyncd: unknown directive: %s\n", raw.c_str());
       exit(2);
@@ -158,11 +161,12 @@ class DataPipe {
     if (fd_ < 0) Die("open data pipe");
   }
   // Never returns: a reader that leaves is followed by waiting for the next one.
-  [[noreturn]] void Flood() {
+  [[noreturn]] void Repeat(const std::string &text) {
     Flush();
-    const std::string noNewline(4096, 'x');
+    std::string block;
+    while (block.size() < 4096) block += text;
     for (;;) {
-      Queue(noNewline);
+      Queue(block);
       Flush();
     }
   }
@@ -186,7 +190,8 @@ void Answer(const Block &block, DataPipe &data) {
         SleepMs(step.ms);
         break;
       case Step::kClose: data.Close(); break;
-      case Step::kFlood: data.Flood();
+      case Step::kFlood: data.Repeat(std::string(4096, 'x'));
+      case Step::kStream: data.Repeat(step.text);
     }
   }
   if (block.keep) data.Flush();

@@ -40,6 +40,7 @@ class FakeLsyncd {
     Answer &Close() { return Add("close"); }
     Answer &Keep() { return Add("keep"); }
     Answer &Flood() { return Add("flood"); }
+    Answer &Stream(const std::string &text) { return Add("stream " + Escape(text)); }
 
    private:
     friend class FakeLsyncd;

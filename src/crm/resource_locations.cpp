@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Where a resource runs and whether it is configured, read from the resource tool at each
-// call; the service-IP resource's management switch and restart; the CIB's admin epoch.
+// call.
 #include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
 #include "frame/tool_output.h"
@@ -28,8 +29,6 @@ constexpr CrmArgv LocateResourceCommand(const char *resource) {
 }
 // The configured resources, one per line.
 constexpr CrmArgv kListResources = {kPathCrmResource, "--list-raw"};
-constexpr CrmArgv kIncreaseAdminEpoch = {kPathCibadmin, "--modify", "--xml-text",
-                                         "<cib admin_epoch=\"admin_epoch++\"/>"};
 
 // Takes the name a trimmed, non-empty output line carries, if any, into names.
 using LineReader = void (*)(const char *line, std::set<std::string> *names);
@@ -94,7 +93,7 @@ int CrmGetResourceList(std::set<std::string> *resources) {
 
 using namespace kovaha;
 
-int HACrmIsResourceRunningAt(const char *host, const char *resource) {
+static int HACrmIsResourceRunningAtUnguarded(const char *host, const char *resource) {
   if (resource == nullptr) {
     HA_ERR_SET(ERR_BAD_PARAMETER);
     return 0;
@@ -109,39 +108,17 @@ int HACrmIsResourceRunningAt(const char *host, const char *resource) {
   return locations.count(host) != 0 ? 1 : 0;
 }
 
-int HACrmIsResourceConfigured(const char *resource) {
+int HACrmIsResourceRunningAt(const char *host, const char *resource) {
+  return kovaha::NoThrow(0, [&] { return HACrmIsResourceRunningAtUnguarded(host, resource); });
+}
+
+static int HACrmIsResourceConfiguredUnguarded(const char *resource) {
   if (resource == nullptr) return 0;
   std::set<std::string> resources;
   if (CrmGetResourceList(&resources) < 1) return 0;
   return resources.count(resource) != 0 ? 1 : 0;
 }
 
-int HACrmIsIPUnmanaged(void) { return 1 - CrmIsResourceManaged(kCrmResIp); }
-
-int HACrmUnmanageIP(void) {
-  HA_LOG_NOTICE("HA crm unmanage IP");
-  return CrmSetIPManaged(FALSE);
+int HACrmIsResourceConfigured(const char *resource) {
+  return kovaha::NoThrow(0, [&] { return HACrmIsResourceConfiguredUnguarded(resource); });
 }
-
-int HACrmManageIP(void) {
-  HA_LOG_NOTICE("HA crm manage IP");
-  CrmSetIPManaged(TRUE);
-  return 0;
-}
-
-int HACrmRestartIP(void) {
-  // The agent is run past the resource manager, which must not fight the restart.
-  HACrmUnmanageIP();
-  if (CrmRunIPAgent(TRUE) == 0) {
-    HA_LOG_ERR("Failed to stop ip");
-    return -1;
-  }
-  if (CrmRunIPAgent(FALSE) == 0) {
-    HA_LOG_ERR("Failed to start ip");
-    return -1;
-  }
-  HACrmManageIP();
-  return 0;
-}
-
-int HACrmIncreaseAdminEpoch(void) { return CrmRunArgv(kIncreaseAdminEpoch); }

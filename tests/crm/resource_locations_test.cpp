@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Where a resource runs, whether it is configured, and the service-IP resource's switch,
-// restart and the admin epoch, against fake tools.
+// Where a resource runs and whether it is configured, against fake tools.
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,7 +21,7 @@ using ::testing::IsEmpty;
 constexpr int kNoSuchObject = 105;  // current crm_resource: nothing to report either
 
 // The cluster stack runs (this process stands in for both daemons).
-class ResourceQueryTest : public SandboxTest {
+class ResourceLocationsTest : public SandboxTest {
  protected:
   void SetUp() override {
     SandboxTest::SetUp();
@@ -52,7 +51,7 @@ void PrintTo(const ReaderCase &c, std::ostream *os) { *os << c.label; }
 
 const std::set<std::string> kBefore = {"before"};
 
-class LocationReaderTest : public ResourceQueryTest, public ::testing::WithParamInterface<ReaderCase> {};
+class LocationReaderTest : public ResourceLocationsTest, public ::testing::WithParamInterface<ReaderCase> {};
 
 TEST_P(LocationReaderTest, ReadsTheNodeAfterTheColon) {
   const ReaderCase &c = GetParam();
@@ -82,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"NoSuchResourceInCurrentPacemaker", "", kNoSuchObject, 0, {}}),
     [](const ::testing::TestParamInfo<ReaderCase> &info) { return std::string(info.param.label); });
 
-class ResourceListReaderTest : public ResourceQueryTest, public ::testing::WithParamInterface<ReaderCase> {};
+class ResourceListReaderTest : public ResourceLocationsTest, public ::testing::WithParamInterface<ReaderCase> {};
 
 TEST_P(ResourceListReaderTest, CutsTheInstanceSuffix) {
   const ReaderCase &c = GetParam();
@@ -105,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReaderCase{"Failure", "DRBD_:0\n", 2, -1, kBefore}),
     [](const ::testing::TestParamInfo<ReaderCase> &info) { return std::string(info.param.label); });
 
-TEST_F(ResourceQueryTest, AReaderWhoseToolDiesOrIsMissingFails) {
+TEST_F(ResourceLocationsTest, AReaderWhoseToolDiesOrIsMissingFails) {
   InstallFakeTool(kPathCrmResource).Die(SIGKILL);
   std::set<std::string> names = kBefore;
   EXPECT_EQ(-1, CrmGetResourceLocations("IP", &names));
@@ -118,7 +117,7 @@ TEST_F(ResourceQueryTest, AReaderWhoseToolDiesOrIsMissingFails) {
 
 // ---- is a resource running there, is it configured ----
 
-TEST_F(ResourceQueryTest, RunningAtComparesTheHostExactly) {
+TEST_F(ResourceLocationsTest, RunningAtComparesTheHostExactly) {
   CrmResource("resource DUMMY_END is running on: nodeA\n");
   EXPECT_EQ(1, HACrmIsResourceRunningAt("nodeA", "DUMMY_END"));
   EXPECT_EQ(0, HACrmIsResourceRunningAt("nodeB", "DUMMY_END"));
@@ -129,7 +128,7 @@ TEST_F(ResourceQueryTest, RunningAtComparesTheHostExactly) {
   EXPECT_THAT(LogMessages(), IsEmpty());
 }
 
-TEST_F(ResourceQueryTest, RunningNowhereAnswersZero) {
+TEST_F(ResourceLocationsTest, RunningNowhereAnswersZero) {
   CrmResource("", 0);
   EXPECT_EQ(0, HACrmIsResourceRunningAt(nullptr, "DUMMY_END"));
   CrmResource("", kCrmResourceNothing);
@@ -138,14 +137,14 @@ TEST_F(ResourceQueryTest, RunningNowhereAnswersZero) {
   EXPECT_THAT(LogMessages(), IsEmpty()) << "exit status 234 is no error";
 }
 
-TEST_F(ResourceQueryTest, AFailedLocationQueryIsLoggedAndAnswersZero) {
+TEST_F(ResourceLocationsTest, AFailedLocationQueryIsLoggedAndAnswersZero) {
   CrmResource("resource DUMMY_END is running on: nodeA\n", 1);
   EXPECT_EQ(0, HACrmIsResourceRunningAt("nodeA", "DUMMY_END"));
   EXPECT_THAT(LogMessages(), ElementsAre("Failed to get resource location of DUMMY_END"));
   EXPECT_TRUE(Logged(LOG_ERR, "Failed to get resource location of DUMMY_END"));
 }
 
-TEST_F(ResourceQueryTest, RunningAtWithoutAResourceOrWithTheStackDownRunsNoTool) {
+TEST_F(ResourceLocationsTest, RunningAtWithoutAResourceOrWithTheStackDownRunsNoTool) {
   CrmResource("resource DUMMY_END is running on: nodeA\n");
   KVLIBErrSetEx(0, "", 0);
   EXPECT_EQ(0, HACrmIsResourceRunningAt("nodeA", nullptr));
@@ -157,7 +156,7 @@ TEST_F(ResourceQueryTest, RunningAtWithoutAResourceOrWithTheStackDownRunsNoTool)
   EXPECT_THAT(LogMessages(), IsEmpty());
 }
 
-TEST_F(ResourceQueryTest, ConfiguredComparesNamesExactly) {
+TEST_F(ResourceLocationsTest, ConfiguredComparesNamesExactly) {
   CrmResource("DUMMY_START\nCONF_SYNC_:0\nCONF_SYNC_:1\n");
   EXPECT_EQ(1, HACrmIsResourceConfigured("DUMMY_START"));
   EXPECT_EQ(1, HACrmIsResourceConfigured("CONF_SYNC_"));
@@ -173,77 +172,6 @@ TEST_F(ResourceQueryTest, ConfiguredComparesNamesExactly) {
   ClearToolCalls();
   EXPECT_EQ(0, HACrmIsResourceConfigured(nullptr));
   EXPECT_THAT(ToolCalls(), IsEmpty());
-}
-
-// ---- the service-IP resource ----
-
-TEST_F(ResourceQueryTest, IpIsUnmanagedExactlyWhenTheCibShowsIsManagedFalse) {
-  InstallFakeTool(kPathCibadmin).Reply("", 0).Reply("", kCibNoMatch).Die(SIGKILL);
-  EXPECT_EQ(1, HACrmIsIPUnmanaged());
-  EXPECT_EQ(0, HACrmIsIPUnmanaged());
-  EXPECT_EQ(0, HACrmIsIPUnmanaged()) << "a failed query reads as managed";
-  EXPECT_THAT(ToolCalls(kPathCibadmin)[0].argv,
-              ElementsAre("/usr/bin/cibadmin", "-Ql", "--xpath",
-                          "//nvpair[@id=\"IP-meta_attributes-is-managed\" and @name=\"is-managed\" and "
-                          "@value=\"false\"]"));
-}
-
-TEST_F(ResourceQueryTest, UnmanageAndManageLogTheirNoticeAndReturnZero) {
-  InstallFakeTool(kPathCrmResource);
-  InstallFakeTool(kPathCibadmin).Reply("", kCibNoMatch);  // is-managed=false never shows
-  EXPECT_EQ(0, HACrmUnmanageIP());
-  EXPECT_EQ(0, HACrmManageIP());
-  EXPECT_THAT(LogMessages(), ElementsAre("HA crm unmanage IP", "check IP timeout", "HA crm manage IP"));
-  EXPECT_TRUE(Logged(LOG_NOTICE, "HA crm unmanage IP"));
-  EXPECT_TRUE(Logged(LOG_NOTICE, "HA crm manage IP"));
-}
-
-class RestartIpTest : public ResourceQueryTest {
- protected:
-  void SetUp() override {
-    ResourceQueryTest::SetUp();
-    InstallFakeTool(kPathCrmResource);
-    // The unmanage finds is-managed=false at once; from then on it is gone again.
-    InstallFakeTool(kPathCibadmin).Reply("", 0, 1).Reply("", kCibNoMatch);
-  }
-};
-
-TEST_F(RestartIpTest, StopsAndStartsTheAddressWhileIpIsUnmanaged) {
-  InstallFakeTool(kPathIpAgent);
-  EXPECT_EQ(0, HACrmRestartIP());
-  const std::string managed = std::string(kPathCrmResource) + " ";
-  const std::string query = std::string(kPathCibadmin) + " ";
-  EXPECT_THAT(RunOrder(),
-              ElementsAre(managed + "false", ::testing::StartsWith(query), std::string(kPathIpAgent) + " stop",
-                          std::string(kPathIpAgent) + " start", managed + "true", ::testing::StartsWith(query)));
-  EXPECT_THAT(LogMessages(), ElementsAre("HA crm unmanage IP", "HA crm manage IP"));
-}
-
-TEST_F(RestartIpTest, AnAgentThatCannotStopEndsTheRestartWithIpUnmanaged) {
-  InstallFakeTool(kPathIpAgent).Reply("", 1);
-  EXPECT_EQ(-1, HACrmRestartIP());
-  ASSERT_EQ(1u, ToolCalls(kPathIpAgent).size()) << "the start never runs";
-  EXPECT_THAT(ToolCalls(kPathCrmResource).back().argv.back(), "false");
-  EXPECT_THAT(LogMessages(), ElementsAre("HA crm unmanage IP", "Failed to stop ip"));
-  EXPECT_TRUE(Logged(LOG_ERR, "Failed to stop ip"));
-}
-
-TEST_F(RestartIpTest, AnAgentThatCannotStartEndsTheRestartWithIpUnmanaged) {
-  InstallFakeTool(kPathIpAgent).Reply("", 0).Die(SIGKILL);
-  EXPECT_EQ(-1, HACrmRestartIP());
-  EXPECT_EQ(2u, ToolCalls(kPathIpAgent).size());
-  EXPECT_EQ(1u, ToolCalls(kPathCrmResource).size()) << "IP is not given back";
-  EXPECT_TRUE(Logged(LOG_ERR, "Failed to start ip"));
-}
-
-TEST_F(ResourceQueryTest, AdminEpochPassesTheToolsResultOn) {
-  InstallFakeTool(kPathCibadmin).Reply("", 0).Reply("", 3);
-  EXPECT_EQ(0, HACrmIncreaseAdminEpoch());
-  EXPECT_EQ(3, HACrmIncreaseAdminEpoch());
-  EXPECT_THAT(ToolCalls(kPathCibadmin)[0].argv,
-              ElementsAre("/usr/bin/cibadmin", "--modify", "--xml-text", "<cib admin_epoch=\"admin_epoch++\"/>"));
-  Remove(kPathCibadmin);
-  EXPECT_LT(HACrmIncreaseAdminEpoch(), 0) << "not run at all";
 }
 
 }  // namespace

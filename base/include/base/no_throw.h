@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Keeps C++ exceptions inside a library: every exported call that can allocate runs its
+// body through NoThrow, so a failed allocation becomes the call's documented failure result
+// and no exception reaches a caller written in C, where it would abort the process.
+#ifndef KOVAHA_BASE_NO_THROW_H
+#define KOVAHA_BASE_NO_THROW_H
+
+#include <errno.h>
+
+#include <new>
+
+namespace kovaha {
+
+template <typename R, typename F>
+R NoThrow(R onFailure, F &&body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc &) {
+    errno = ENOMEM;
+  } catch (...) {
+    errno = EINVAL;
+  }
+  return onFailure;
+}
+
+}  // namespace kovaha
+
+#endif

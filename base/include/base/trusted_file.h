@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The one rule for everything opened under a folder that others can write (/tmp, /tmp/ha;
+// the fixed-path table lists them).
+//
+// Every local user can put something at such a path before we look: a link to a file of
+// their choosing, a FIFO that blocks the open, a hard link to a file of root's, a sparse
+// file of gigabytes, a file they can still rewrite. So such a path is opened without
+// following a link and without blocking, and what was opened counts only when it is
+//   - of the expected type (a regular file, a FIFO for the sync pipes, a folder),
+//   - its only name (link count 1; folders are exempt),
+//   - owned by root or by the effective user,
+//   - not writable by group or others.
+// Anything else is "not ours": a read takes it as missing; a write replaces it (remove,
+// then create exclusively) where it may, else fails. A caller that is not root trusts what
+// root made and never removes it.
+//
+// Failures leave errno: ENOENT when nothing is there, kNotOurs when what is there does not
+// count, anything else from the system.
+#ifndef KOVAHA_BASE_TRUSTED_FILE_H
+#define KOVAHA_BASE_TRUSTED_FILE_H
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stddef.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "base/unique_fd.h"
+
+namespace kovaha {
+
+// errno of a path whose object is not ours.
+inline constexpr int kNotOurs = EPERM;
+
+// The most that is read of a small file (markers, status, cache, host identity, pid files):
+// far above any of them, and a bound on what a planted file can cost.
+inline constexpr size_t kSmallFileMax = 64 * 1024;
+
+// True when st (from fstat of what was opened, never from stat) passes the rule for type
+// (S_IFREG, S_IFIFO or S_IFDIR).
+bool IsTrusted(const struct stat &st, mode_t type);
+
+// Opens name, relative to the folder dir (or AT_FDCWD), with flags (O_RDONLY, O_WRONLY,
+// O_RDWR, O_DIRECTORY) and O_NOFOLLOW|O_NONBLOCK|O_CLOEXEC, and checks it; regular files
+// and folders are handed back blocking again. O_CREAT is not allowed here.
+UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type);
+
+// True when name holds a regular file of ours: the marker files.
+bool TrustedFileExists(int dir, const char *name);
+
+// Removes what is at name so that a file of ours can take its place: anything not ours
+// (a folder only when it is empty), never what root made when the caller is not root
+// (kNotOurs). True when nothing is left there.
+bool RemoveNotOurs(int dir, const char *name);
+
+// Opens the regular file of ours at name with flags (O_WRONLY or O_RDWR), creating it with
+// exactly mode when missing and replacing whatever else is there (RemoveNotOurs, then an
+// exclusive create, so a file planted in between makes this fail). When fresh is set an
+// existing file of ours is replaced too, so that the result is always a new empty file.
+UniqueFd OpenOrCreateTrusted(int dir, const char *name, int flags, mode_t mode, bool fresh = false);
+
+// Opens the folder of ours at path (a trailing slash is ignored, so a link there is never
+// followed).
+UniqueFd OpenTrustedFolder(const char *path);
+
+// Opens the folder of ours at path, creating it with mode when missing (a non-empty folder
+// that is not ours stays, and this fails with kNotOurs).
+UniqueFd OpenOrCreateTrustedFolder(const char *path, mode_t mode);
+
+// Reads all of fd into *text, at most kSmallFileMax bytes: false with EFBIG for a longer
+// file (nothing of it is kept), or with the read's errno.
+bool ReadSmallFile(int fd, std::string *text);
+
+// A path that reaches name inside the folder held by dir ("/proc/self/fd/<dir>/<name>"),
+// for the calls that take a path: they then work in the folder that was checked, whatever
+// is at the folder's name by then.
+std::string PathInFolder(int dir, const char *name);
+
+// The last component of a fixed path ("/tmp/ha/x" gives "x").
+const char *BaseName(const char *path);
+
+// True when path lies under one of the shared folders of the fixed-path table.
+bool IsUnderSharedFolder(const char *path);
+
+}  // namespace kovaha
+
+#endif

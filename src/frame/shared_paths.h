@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The library's places under /tmp, which every local user can write: the folder /tmp/ha/
+// and the empty marker files the package's programs leave for one another there and in
+// /tmp itself. Both follow the rule of base/trusted_file.h.
+#ifndef KOVAHA_FRAME_SHARED_PATHS_H
+#define KOVAHA_FRAME_SHARED_PATHS_H
+
+#include "base/trusted_file.h"
+#include "base/unique_fd.h"
+
+namespace kovaha {
+
+// /tmp/ha/, checked once and held open: every call that works in it opens, makes and
+// removes its files through this descriptor (openat and friends, or PathInFolder for the
+// calls that take a path), never by the folder's name, which another user could have
+// planted or could point elsewhere. Made (mode 0755) when missing and create is set (calls
+// that only look leave no folder behind); invalid with errno (ENOENT when missing,
+// kNotOurs for a folder that is not ours and cannot be replaced).
+UniqueFd OpenHaFolder(bool create = true);
+
+// Creates an empty marker of ours at name in dir (AT_FDCWD for a full path) if missing,
+// keeping one of ours and replacing anything else there. 0, or -1 with errno.
+int TouchMarkerFile(int dir, const char *name);
+
+}  // namespace kovaha
+
+#endif
