@@ -14,7 +14,7 @@
 # The whole output is the golden record of a session (demo/expected-output.txt), in the way
 # of Pacemaker's cts/cli regression files: --check compares a fresh run with it (the suite
 # runs this), --update rewrites it after an intended change. The sandbox, build and source
-# folders and the line numbers of the library's last-error records are written as
+# folders and the line numbers of the library's last-error records and log lines are written as
 # <demo>, <build>, <src> and <line>, so the record holds nothing that changes between runs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -75,7 +75,7 @@ normalise() {
   d=$(printf '%s' "$demo_root" | sed 's/[][\.*^$|/]/\\&/g')
   b=$(printf '%s' "$build" | sed 's/[][\.*^$|/]/\\&/g')
   t=$(printf '%s' "$top" | sed 's/[][\.*^$|/]/\\&/g')
-  sed -e "s/$d/<demo>/g" -e "s/$b/<build>/g" -e "s/$t/<src>/g" -e 's/\(last error [A-Z_]* (0x[0-9A-F]*) at [^:]*\):[0-9]*$/\1:<line>/'
+  sed -e "s/$d/<demo>/g" -e "s/$b/<build>/g" -e "s/$t/<src>/g" -e 's/\(last error [A-Z_]* (0x[0-9A-F]*) at [^:]*\):[0-9]*$/\1:<line>/' -e 's/\(\[HA-[A-Z]*\] [a-z_]*\):[0-9]*:/\1:<line>:/g'
 }
 
 run_steps() {

@@ -3,8 +3,8 @@
 """Fails when an #include runs up the layers.
 
 The layers, lowest first: base <- platform <- frame <- conf <- state <- crm <- peer, with sync
-and bridge beside conf (on frame and below); kovahactl on top, through the public headers
-and the library's header-only tables. A file may include only headers of its own layer
+and bridge beside conf (on frame and below); kovahactl on top, through the public headers,
+the base and the library's header-only tables. A file may include only headers of its own layer
 or of the layers it sits on. Public headers (include/kovaha_<subsystem>.h) belong to their
 subsystem's layer. Tests and benchmarks sit above everything and are not checked.
 
