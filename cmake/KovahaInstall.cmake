@@ -19,14 +19,19 @@ install(DIRECTORY include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kovaha COMPON
   FILES_MATCHING PATTERN "*.h")
 install(TARGETS kovahactl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 
-# pkg-config: every path relative to the file's own place, so the file holds wherever the
-# tree is installed or unpacked (--prefix, DESTDIR, dpkg -x).
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  message(FATAL_ERROR "CMAKE_INSTALL_LIBDIR must be relative to the prefix: ${CMAKE_INSTALL_LIBDIR}")
+# pkg-config: canonical paths (-I/usr/include/kovaha -lkovahacore for the Debian
+# install). The file is written when it is installed, from the prefix of that install, so
+# it holds for "cmake --install --prefix DIR" too; DESTDIR is not part of the prefix.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  message(FATAL_ERROR "CMAKE_INSTALL_LIBDIR and CMAKE_INSTALL_INCLUDEDIR must be relative to the prefix")
 endif()
-file(RELATIVE_PATH KOVAHA_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-string(REGEX REPLACE "/$" "" KOVAHA_PC_TO_PREFIX "${KOVAHA_PC_TO_PREFIX}")
-configure_file(cmake/kovahacore.pc.in ${PROJECT_BINARY_DIR}/kovahacore.pc @ONLY)
+install(CODE "
+  set(KOVAHA_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(CMAKE_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+  set(CMAKE_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/cmake/kovahacore.pc.in\" \"${PROJECT_BINARY_DIR}/kovahacore.pc\" @ONLY)
+  " COMPONENT development)
 install(FILES ${PROJECT_BINARY_DIR}/kovahacore.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 

@@ -8,11 +8,13 @@
 #   on NODE kovahactl ARGS...   (NODE is nodeA or nodeB)
 # which runs kovahactl-testing inside that node's sandbox and shows the command, its
 # standard output (indented), its standard error (marked "!") and its exit status.
+# "intended=N on ..." marks an exit status N the step means to show (a "no", a failure it
+# demonstrates); "show='KEY|KEY' on ..." shows only the output lines of those keys.
 #
 # The whole output is the golden record of a session (demo/expected-output.txt), in the way
 # of Pacemaker's cts/cli regression files: --check compares a fresh run with it (the suite
 # runs this), --update rewrites it after an intended change. The sandbox, build and source
-# folders and the line numbers of the library's last-error records are written as
+# folders and the line numbers of the library's last-error records and log lines are written as
 # <demo>, <build>, <src> and <line>, so the record holds nothing that changes between runs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,15 +46,27 @@ shown() {
 }
 
 on() {
-  local node=$1 words="" a rc=0
+  local node=$1 words="" a rc=0 mark=""
   shift
   [ "$1" = kovahactl ] && shift
   for a in "$@"; do words+=" $(shown "$a")"; done
   printf '%s$ kovahactl%s\n' "$node" "$words"
   KOVAHA_SANDBOX_ROOT=$(node_root "$node") "$kovahactl_bin" "$@" >"$demo_root/on.out" 2>"$demo_root/on.err" || rc=$?
-  sed -e 's/^/    /' -e 's/^ *$//' "$demo_root/on.out"
+  if [ -n "${show:-}" ]; then
+    echo "    (only the lines of the keys ${show//|/, })"
+    grep -E "^($show)=" "$demo_root/on.out" | sed -e 's/^/    /' || true
+  else
+    sed -e 's/^/    /' -e 's/^ *$//' "$demo_root/on.out"
+  fi
   sed 's/^/  ! /' "$demo_root/on.err"
-  echo "  [exit $rc]"
+  # A step marks the exit it means to show with intended=N; any other non-zero exit is a
+  # fault of the demo, and said so.
+  if [ -n "${intended:-}" ]; then
+    if [ "$rc" = "$intended" ]; then mark=", as intended"; else mark=", NOT the intended $intended"; fi
+  elif [ "$rc" != 0 ]; then
+    mark=", NOT intended"
+  fi
+  echo "  [exit $rc$mark]"
 }
 
 # The things that differ between runs, written as fixed words.
@@ -61,7 +75,7 @@ normalise() {
   d=$(printf '%s' "$demo_root" | sed 's/[][\.*^$|/]/\\&/g')
   b=$(printf '%s' "$build" | sed 's/[][\.*^$|/]/\\&/g')
   t=$(printf '%s' "$top" | sed 's/[][\.*^$|/]/\\&/g')
-  sed -e "s/$d/<demo>/g" -e "s/$b/<build>/g" -e "s/$t/<src>/g" -e 's/\(last error [A-Z_]* (0x[0-9A-F]*) at [^:]*\):[0-9]*$/\1:<line>/'
+  sed -e "s/$d/<demo>/g" -e "s/$b/<build>/g" -e "s/$t/<src>/g" -e 's/\(last error [A-Z_]* (0x[0-9A-F]*) at [^:]*\):[0-9]*$/\1:<line>/' -e 's/\(\[HA-[A-Z]*\] [a-z_]*\):[0-9]*:/\1:<line>:/g'
 }
 
 run_steps() {

@@ -11,6 +11,7 @@
 # Options: --runs N (3), --build-dir DIR (build-bench), --build-type T (Release),
 # --no-build, --memory-calls N (100000), --keep DIR (keep the JSON results there).
 # JOBS caps the parallel compile jobs (default: every core).
+. "$(dirname "$0")/usage.sh" "$@"
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,7 +29,7 @@ while [ $# -gt 0 ]; do
     --no-build) build=0; shift ;;
     --memory-calls) memory_calls=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
-    -h|--help) sed -n '3,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+
     *) echo "bench: unknown option $1" >&2; exit 2 ;;
   esac
 done

@@ -3,8 +3,8 @@
 """Fails when an #include runs up the layers.
 
 The layers, lowest first: base <- platform <- frame <- conf <- state <- crm <- peer, with sync
-and bridge beside conf (on frame and below); kovahactl on top, through the public headers
-and the library's header-only tables. A file may include only headers of its own layer
+and bridge beside conf (on frame and below); kovahactl on top, through the public headers,
+the base and the library's header-only tables. A file may include only headers of its own layer
 or of the layers it sits on. Public headers (include/kovaha_<subsystem>.h) belong to their
 subsystem's layer. Tests and benchmarks sit above everything and are not checked.
 
@@ -27,9 +27,10 @@ BELOW = {
 }
 SUBSYSTEMS = ("frame", "conf", "state", "crm", "peer", "sync", "bridge")
 
-# kovahactl uses the public headers and the library's header-only tables of domain facts:
-# configuration types, constraint kinds, the resource chain, and the names of error codes,
-# statuses and roles.
+# kovahactl uses the public headers, the neutral base (the fixed-path table, to tell an
+# operator which cluster tool is missing) and the library's header-only tables of domain
+# facts: configuration types, constraint kinds, the resource chain, and the names of error
+# codes, statuses and roles.
 TOOL_MAY_INCLUDE_FROM_SRC = {
     "src/conf/conf_types.h",
     "src/crm/constraint_kinds.h",
@@ -84,6 +85,9 @@ def sources(top):
 
 
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help"):
+        print(__doc__.strip())
+        return 0
     top = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     problems = []
     arrows = 0
@@ -103,7 +107,7 @@ def main():
             if theirs is None or theirs == own:
                 continue
             if own == "tools":
-                if target.startswith(("include/", "platform/include/")) or target in TOOL_MAY_INCLUDE_FROM_SRC:
+                if target.startswith(("include/", "platform/include/", "base/include/")) or target in TOOL_MAY_INCLUDE_FROM_SRC:
                     continue
                 problems.append(f"{path}: kovahactl includes {target}, which is not a public header")
             elif theirs == "tools" or theirs not in BELOW[own]:

@@ -9,12 +9,23 @@
 #                                 nodeA's standby and nodeB's takeover
 #   scripts/demo.sh --live --one-node   the same on a live one-node cluster
 # BUILD_DIR picks the build folder (default: build).
+. "$(dirname "$0")/usage.sh" "$@"
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${BUILD_DIR:-$top/build}
 mode=${1:-}
 [ "$mode" = --regenerate ] && mode=--update
 "$top/scripts/setup.sh"
-"$top/scripts/build.sh" "$dir"
+# The build's own lines go to a log, so the session reads like a terminal transcript; on a
+# failed build its end is shown.
+mkdir -p "$dir"
+echo "demo: building into $dir (log: $dir/demo-build.log)" >&2
+if ! "$top/scripts/build.sh" "$dir" >"$dir/demo-build.log" 2>&1; then
+  tail -n 40 "$dir/demo-build.log" >&2
+  echo "demo: the build failed (whole log: $dir/demo-build.log)" >&2
+  exit 1
+fi
+echo "demo: built; the session follows" >&2
+echo "------------------------------------------------------------------------------" >&2
 if [ "$mode" = --live ]; then exec "$top/demo/live.sh" "$dir" ${2:+"$2"}; fi
 exec "$top/demo/run.sh" "$dir" ${mode:+"$mode"}

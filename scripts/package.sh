@@ -4,6 +4,7 @@
 # from a copy of this tree, then checks them with lintian (an error fails).
 # OUT_DIR picks where the copy and the .debs go (default: out/package); JOBS caps the
 # parallel compile jobs (default: every core).
+. "$(dirname "$0")/usage.sh" "$@"
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${OUT_DIR:-$top/out/package}

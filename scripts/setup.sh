@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # Installs the Debian packages the build, the demo and the tests need, when they are
 # missing and we run as root. Sourced or run by the other scripts; safe to run again.
+. "$(dirname "$0")/usage.sh" "$@"
 set -euo pipefail
 
 packages=(

@@ -5,6 +5,7 @@
 # own), which .ci/run runs once. Extra arguments go to cmake (e.g. -DKOVAHA_WERROR=ON).
 # BUILD_DIR picks the build folder (default: build); JOBS caps the parallel compile jobs
 # and test processes (default: every core).
+. "$(dirname "$0")/usage.sh" "$@"
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${BUILD_DIR:-$top/build}

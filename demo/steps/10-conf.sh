@@ -11,11 +11,11 @@ for node in nodeA nodeB; do
 done
 on nodeA kovahactl conf set ha_if 1 eth2
 on nodeA kovahactl conf get ha_if 1
-on nodeA kovahactl conf get ha_if 12
+intended=2 on nodeA kovahactl conf get ha_if 12
 on nodeA kovahactl conf get ha_if --json 1
 # Usage errors exit 64 with the verb's synopsis; --version names the library.
-on nodeA kovahactl conf get no_such_key
-on nodeA kovahactl conf get ha_if one
-on nodeA kovahactl no-such-verb
+intended=64 on nodeA kovahactl conf get no_such_key
+intended=64 on nodeA kovahactl conf get ha_if one
+intended=64 on nodeA kovahactl no-such-verb
 on nodeA kovahactl --version
 on nodeA kovahactl help online

@@ -21,13 +21,13 @@ on nodeA kovahactl stop
 sed 's/^/    /' "$rootA/rc.ha.log"
 
 # Binding progress: any step but 7 means a binding is under way.
-on nodeB kovahactl is-binding
+intended=1 on nodeB kovahactl is-binding
 on nodeB kovahactl binding set 3
 on nodeB kovahactl binding get
 on nodeB kovahactl is-binding
 on nodeB kovahactl binding set 7
 on nodeB kovahactl unbinding set 2
-on nodeB kovahactl is-binding
+intended=1 on nodeB kovahactl is-binding
 sed 's/^/    /' "$rootB/tmp/.ha.status"
 
 # An operation lock held by one process keeps another out until it is released.
@@ -35,16 +35,16 @@ echo "nodeA$ kovahactl lock --hold=2 crm_operation &"
 KOVAHA_SANDBOX_ROOT=$rootA "$kovahactl_bin" lock --hold=2 crm_operation >"$demo_root/lock.out" 2>&1 &
 holder=$!
 until grep -q '^held' "$demo_root/lock.out" 2>/dev/null; do sleep 0.1; done
-on nodeA kovahactl lock --retries=0 crm_operation
+intended=2 on nodeA kovahactl lock --retries=0 crm_operation
 holder_rc=0
 wait $holder || holder_rc=$?
 sed 's/^/    /' "$demo_root/lock.out"
 echo "  [exit $holder_rc]"
 on nodeA kovahactl lock -r 0 crm_operation
-on nodeA kovahactl lock crm_operation --retries -1
-on nodeA kovahactl lock crm_operation --bogus
+intended=64 on nodeA kovahactl lock crm_operation --retries -1
+intended=64 on nodeA kovahactl lock crm_operation --bogus
 
 # Interface names tell their kind and number.
 on nodeA kovahactl iface ovs_bond1
 on nodeA kovahactl iface eth123
-on nodeA kovahactl iface wlan0
+intended=2 on nodeA kovahactl iface wlan0

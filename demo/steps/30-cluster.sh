@@ -37,14 +37,16 @@ done
 
 on nodeA kovahactl status
 on nodeB kovahactl status --json
+# --full adds where each resource of the chain runs and the nodes' failed operations.
+on nodeA kovahactl status --full
 # A node is named by a node word or by its configured host name.
 on nodeA kovahactl resource locate DUMMY_END
-on nodeB kovahactl resource locate DUMMY_END nodeB
+intended=1 on nodeB kovahactl resource locate DUMMY_END nodeB
 on nodeB kovahactl resource locate DRBD local
-on nodeB kovahactl resource locate DRBD nodeC
+intended=64 on nodeB kovahactl resource locate DRBD nodeC
 on nodeA kovahactl resource configured IP
 on nodeA kovahactl resource configured DRBD_
-on nodeA kovahactl ip is-unmanaged
+intended=1 on nodeA kovahactl ip is-unmanaged
 
 # nodeB goes into standby: it still shows online, with a warning, and has no role.
 printf 'nodeA: ONLINE\nnodeB: ONLINE STANDBY\n' >"$cluster_view/crm_mon.out"

@@ -26,16 +26,16 @@ on nodeA kovahactl constraint add remote sb
 on nodeA kovahactl constraint add local memsize
 on nodeA kovahactl constraint has remote sb
 on nodeA kovahactl constraint has nodeB sb
-on nodeA kovahactl constraint has remote memsize
+intended=1 on nodeA kovahactl constraint has remote memsize
 on nodeA kovahactl constraint any remote
 on nodeA kovahactl constraint remove remote sb
-on nodeA kovahactl constraint any remote
+intended=1 on nodeA kovahactl constraint any remote
 on nodeA kovahactl constraint any local
-on nodeA kovahactl constraint any remote --bogus
+intended=64 on nodeA kovahactl constraint any remote --bogus
 on nodeA kovahactl clean-state
 
 # online checks the node's status afterwards: the monitor no longer lists nodeB, so the
 # library's call returns at once and the tool reports what it found.
 printf 'nodeA: ONLINE\n' >"$cluster_view/crm_mon.out"
-on nodeA kovahactl online remote
+intended=2 on nodeA kovahactl online remote
 printf 'nodeA: ONLINE\nnodeB: ONLINE STANDBY\n' >"$cluster_view/crm_mon.out"

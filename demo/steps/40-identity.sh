@@ -2,12 +2,8 @@
 # demo: configuration record, host identity, interface settings, device identity and network information
 rootA=$(node_root nodeA)
 rootB=$(node_root nodeB)
-# Keeps the command line of an "on" and the key=value lines of the keys named by the pattern.
-pick() { sed -n -E "1p;/^    ($1)=/p"; }
-
-# The whole record (the first lines of it); the corosync key is not shown.
-on nodeA kovahactl conf-dump | sed -n 1,14p
-on nodeA kovahactl conf-dump --json | cut -c 1-200
+# The whole record; the corosync key is not shown.
+on nodeA kovahactl conf-dump --json
 
 # Host names and interfaces as the cluster knows them, seen from each node.
 for node in nodeA nodeB; do
@@ -53,7 +49,7 @@ on nodeA kovahactl if set ovs_bond1 192.168.20.10 255.255.255.0 1
 sed 's/^/    /' "$rootA/ipaddr2.log"
 on nodeA kovahactl if get ovs_bond1
 on nodeA kovahactl if get bond1
-on nodeA kovahactl if get eth12
+intended=2 on nodeA kovahactl if get eth12
 rm -f "$rootA/usr/bin/crm_resource" "$rootA/usr/bin/cibadmin" "$rootA/ip-managed"
 for tool in crm_resource cibadmin; do
   if [ -e "$rootA/usr/bin/$tool.cluster" ]; then mv "$rootA/usr/bin/$tool.cluster" "$rootA/usr/bin/$tool"; fi
@@ -66,19 +62,19 @@ mkdir -p "$rootA/var/lib/ha"
 printf '192.168.10.10\n' >"$rootA/var/lib/ha/ip.local"
 printf '  192.168.20.11  \n' >"$rootA/var/lib/ha/ip.remote"
 on nodeA kovahactl ip-conflict 192.168.20.11
-on nodeA kovahactl ip-conflict 192.168.20.1
+intended=1 on nodeA kovahactl ip-conflict 192.168.20.1
 
 # MAC addresses: recorded, else the live address of ovs_ethN (there is none here).
 on nodeA kovahactl conf set ha_mac_ 0 00:11:32:0a:00:01
 on nodeA kovahactl mac 0
-on nodeA kovahactl mac 5
+intended=2 on nodeA kovahactl mac 5
 
 # Serial number and model: none recorded, so the appliance's own.
 mkdir -p "$rootA/proc/sys/kernel"
 printf 'KV0123456789\n' >"$rootA/proc/sys/kernel/kova_serial"
 printf 'upnpmodelname="KS-1200"\n' >>"$rootA/etc.defaults/kovainfo.conf"
 on nodeA kovahactl sn
-on nodeA kovahactl sn --custom
+intended=2 on nodeA kovahactl sn --custom
 on nodeA kovahactl model
 
 # Unbinding on nodeB: forget nodeA, then reset the configuration. Both files come back
@@ -87,10 +83,12 @@ confB=$rootB/usr/kova/kovaha/etc/ha.conf
 cp "$confB" "$demo_root/ha.conf.nodeB"
 rm -f "$demo_root/ha.conf.cache.nodeB"
 if [ -e "$rootB/tmp/.ha.conf" ]; then cp "$rootB/tmp/.ha.conf" "$demo_root/ha.conf.cache.nodeB"; fi
-on nodeB kovahactl conf-clean-remote
-on nodeB kovahactl conf-dump | pick 'host[01]|ip[01]|mac0_0|mac1_0|is_hybrid'
-on nodeB kovahactl conf-reset
-on nodeB kovahactl conf-dump | pick 'host[01]|ha_if0|ha_if_enabled0|corosync_key'
+# Both erase, so they wait for --force.
+intended=64 on nodeB kovahactl conf-clean-remote
+on nodeB kovahactl conf-clean-remote --force
+show='host[01]|ip[01]|mac0_0|mac1_0|is_hybrid' on nodeB kovahactl conf-dump
+on nodeB kovahactl conf-reset --force
+show='host[01]|ha_if0|ha_if_enabled0|corosync_key' on nodeB kovahactl conf-dump
 cp "$demo_root/ha.conf.nodeB" "$confB"
 rm -f "$rootB/tmp/.ha.conf"
 if [ -e "$demo_root/ha.conf.cache.nodeB" ]; then cp "$demo_root/ha.conf.cache.nodeB" "$rootB/tmp/.ha.conf"; fi

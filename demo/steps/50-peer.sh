@@ -27,7 +27,7 @@ chmod 755 "$rootA/usr/bin/crm_mon" "$rootA/usr/bin/crm_node"
 
 on nodeA kovahactl send-log 1 2 "Disk 3 was removed" admin
 # An operand that begins with a hyphen comes after "--".
-on nodeA kovahactl smart "-t short /dev/sda"
+intended=64 on nodeA kovahactl smart "-t short /dev/sda"
 on nodeA kovahactl smart -- "-t short /dev/sda"
 on nodeA kovahactl trim /volume1
 on nodeA kovahactl sys-part
@@ -43,6 +43,6 @@ on nodeA kovahactl fake-drbd set primary
 on nodeA kovahactl fake-drbd get
 on nodeA kovahactl fake-drbd set secondary
 on nodeA kovahactl fake-drbd get
-on nodeA kovahactl fake-drbd set 3
+intended=64 on nodeA kovahactl fake-drbd set 3
 on nodeA kovahactl fake-drbd clear
 on nodeA kovahactl fake-drbd get

@@ -55,4 +55,4 @@ on nodeA kovahactl sync status --json
 
 kill "$fake_pid"
 wait "$fake_pid" 2>/dev/null || true
-on nodeA kovahactl sync status
+intended=2 on nodeA kovahactl sync status

@@ -13,6 +13,13 @@ pcdir=$1 libdir=$2 platformdir=$3 work=$4
 shift 4
 export PKG_CONFIG_PATH=$pcdir LD_LIBRARY_PATH=$libdir:$platformdir
 mkdir -p "$work"
+# Canonical paths: the prefix as installed, no "${pcfiledir}/../.." in what a build sees.
+includedir=$(pkg-config --variable=includedir kovahacore)
+case $includedir in /*/include/kovaha) ;; *) echo "kovahacore.pc: includedir is $includedir" >&2; exit 1 ;; esac
+case $includedir in *..*) echo "kovahacore.pc: includedir $includedir is not canonical" >&2; exit 1 ;; esac
+[ -f "$includedir/kovaha_c.h" ] || { echo "kovahacore.pc: no kovaha_c.h in $includedir" >&2; exit 1; }
+cflags_text=$(pkg-config --cflags kovahacore)
+[ "${cflags_text% }" = "-I$includedir" ] || { echo "kovahacore.pc: cflags $cflags_text" >&2; exit 1; }
 read -r -a cflags <<<"$(pkg-config --cflags kovahacore)"
 read -r -a libs <<<"$(pkg-config --libs kovahacore)"
 for std in c11 c99; do

@@ -21,23 +21,33 @@ struct KovahactlRun {
 // How the library's sleep(3) behaves in the tool: real, or returning at once.
 enum class ToolSleeps { kReal, kSkipped };
 
-class KovahactlTest : public SandboxTest {
+// Adds Kovahactl() to a fixture of the harness (the sandbox tests, the live tier's).
+template <class Fixture>
+class WithKovahactl : public Fixture {
+ public:
+  using Fixture::Fixture;
+
  protected:
-  KovahactlRun Kovahactl(const std::vector<std::string> &args, ToolSleeps sleeps = ToolSleeps::kReal) {
+  // stdoutTo: a file the tool's standard output goes to instead of the pipe (e.g. /dev/full).
+  KovahactlRun Kovahactl(const std::vector<std::string> &args, ToolSleeps sleeps = ToolSleeps::kReal,
+                         const std::string &stdoutTo = "") {
     const std::string dir = std::getenv("KOVAHA_TEST_BIN_DIR");
     const std::string bin = dir + "/tools/kovahactl/kovahactl-testing";
-    const std::string err = Root() + "/kovahactl.stderr";
+    const std::string err = this->Root() + "/kovahactl.stderr";
     // A sanitizer build wants its runtime first; the preloaded sleep does not disturb it.
     std::string preload;
     if (sleeps == ToolSleeps::kSkipped)
       preload = "LD_PRELOAD=\"" + dir + "/tests/kovahactl/libkovahactl_no_sleep.so\" "
                 "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
-    std::vector<std::string> argv = {"/bin/sh", "-c", preload + "exec \"$0\" \"$@\" 2>\"" + err + "\"", bin};
+    const std::string out = stdoutTo.empty() ? "" : " >\"" + stdoutTo + "\"";
+    std::vector<std::string> argv = {"/bin/sh", "-c", preload + "exec \"$0\" \"$@\" 2>\"" + err + "\"" + out, bin};
     argv.insert(argv.end(), args.begin(), args.end());
     CommandResult result = RunCommand(argv);
-    return {result.exit_code, result.output, ReadFile("/kovahactl.stderr")};
+    return {result.exit_code, result.output, this->ReadFile("/kovahactl.stderr")};
   }
 };
+
+using KovahactlTest = WithKovahactl<SandboxTest>;
 
 }  // namespace kovaha::test
 

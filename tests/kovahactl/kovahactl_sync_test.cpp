@@ -36,6 +36,7 @@ TEST_F(KovahactlSyncTest, PrintsReportsAsLinesOrJson) {
   EXPECT_EQ((std::vector<int>{1, 1, 2, 3}), daemon.Commands());
 }
 
+// No empty report: the text form prints nothing, --json only the failure's document.
 TEST_F(KovahactlSyncTest, FailureExitsTwoSaysWhyAndPrintsNoEmptyReport) {
   const std::vector<std::string> commands[] = {
       {"sync", "status", "--json"}, {"sync", "events", "--json"}, {"sync", "abandoned"}, {"sync", "check"}};
@@ -43,7 +44,13 @@ TEST_F(KovahactlSyncTest, FailureExitsTwoSaysWhyAndPrintsNoEmptyReport) {
     SCOPED_TRACE(command[1]);
     KovahactlRun run = Kovahactl(command);  // no daemon runs
     EXPECT_EQ(2, run.exit_code);
-    EXPECT_EQ("", run.out);
+    if (command.back() == "--json") {
+      EXPECT_EQ("{\"error\":{\"message\":\"the sync daemon is not running (-2)\",\"reason\":\"error\",\"crm_exit\":1},"
+                "\"exit_code\":2,\"tool_output\":[],\"library_log\":[]}\n",
+                run.out);
+    } else {
+      EXPECT_EQ("", run.out);
+    }
     EXPECT_THAT(run.err, testing::HasSubstr("kovahactl: sync: the sync daemon is not running (-2)\n"));
   }
 }

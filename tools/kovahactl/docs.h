@@ -18,6 +18,13 @@ extern const char kExitStatusText[];
 // How text and JSON output are formed.
 extern const char kOutputRulesText[];
 
+// The verbs grouped by what they do, in the order --help and the man page list them.
+struct EffectGroup {
+  Effect effect;
+  const char *heading;
+};
+extern const EffectGroup kEffectGroups[3];
+
 // "--hold=SECONDS", "-h, --help".
 std::string OptionForm(const Option &option);
 // The verb's paragraphs after its synopsis, in order: help, node words, waits, output.
@@ -25,7 +32,8 @@ std::vector<std::string> VerbParagraphs(const Verb &verb);
 
 void PrintOverview(FILE *out);
 void PrintVerbHelp(FILE *out, const Verb &verb);
-void WriteManPage(FILE *out, const char *version);
+// date: the page's date (YYYY-MM-DD), the build's (SOURCE_DATE_EPOCH when set).
+void WriteManPage(FILE *out, const char *version, const char *date);
 void WriteBashCompletion(FILE *out);
 
 }  // namespace kovahactl

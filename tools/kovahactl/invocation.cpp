@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "outcome.h"
 #include "verbs.h"
 
 namespace kovahactl {
@@ -14,13 +15,24 @@ namespace {
 
 // Every verb takes these beside its own options.
 const Option kHelpOption = {"help", 'h', nullptr, "prints this verb's help"};
-const Option kJsonOption = {"json", 0, nullptr, "prints the result as one JSON document"};
+const Option kJsonOption = {"json", 0, nullptr,
+                            "prints the result as one JSON document (a failure as one with error, exit_code, "
+                            "tool_output and library_log)"};
+const Option kVerboseOption = {"verbose", 'v', nullptr,
+                               "shows the cluster tools' own lines and the library's log lines when the verb ends"};
+// Verbs that erase take this; verbs that wait for minutes take the other.
+const Option kForceOption = {"force", 0, nullptr, "erases without asking again: what is lost cannot be had back"};
+const Option kTimeoutOption = {"timeout", 0, "SECONDS",
+                               "gives up after SECONDS (exit 2), stopping the call and the tool it runs"};
 
 }  // namespace
 
 std::vector<Option> VerbOptions(const Verb &verb) {
   std::vector<Option> all = verb.options;
-  if (verb.output != nullptr) all.push_back(kJsonOption);
+  if (verb.effect == Effect::kErases) all.push_back(kForceOption);
+  if (verb.wait != nullptr) all.push_back(kTimeoutOption);
+  all.push_back(kJsonOption);
+  all.push_back(kVerboseOption);
   all.push_back(kHelpOption);  // last: ParseInvocation tells it by its place
   return all;
 }
@@ -60,8 +72,10 @@ int ParseInvocation(const Verb &verb, int argc, char **argv, Invocation *inv) {
     const Option &o = all[which];
     if (&o == &all.back()) {
       inv->help = true;
-    } else if (verb.output != nullptr && std::string(o.name) == kJsonOption.name) {
+    } else if (std::string(o.name) == kJsonOption.name) {
       inv->json = true;
+    } else if (std::string(o.name) == kVerboseOption.name) {
+      inv->verbose = true;
     } else {
       inv->options[o.name] = optarg != nullptr ? optarg : "";
     }
@@ -71,36 +85,35 @@ int ParseInvocation(const Verb &verb, int argc, char **argv, Invocation *inv) {
 }
 
 int UsageError(const Invocation &inv, const char *format, ...) {
-  std::fprintf(stderr, "kovahactl: %s: ", inv.verb.name);
-  if (format == nullptr) {
-    std::fputs("wrong arguments", stderr);
-  } else {
+  char message[2048] = "wrong arguments";
+  if (format != nullptr) {
     va_list ap;
     va_start(ap, format);
-    std::vfprintf(stderr, format, ap);
+    std::vsnprintf(message, sizeof message, format, ap);
     va_end(ap);
   }
-  std::fprintf(stderr, "\nusage: kovahactl %s\n", inv.verb.synopsis);
+  std::fprintf(Err(), "kovahactl: %s: %s\nusage: kovahactl %s\n", inv.verb.name, message, inv.verb.synopsis);
+  RecordUsageError(message);
   return kExitUsage;
 }
 
-bool ParseInt(const std::string &text, long *out) {
+bool ParseInt(const std::string &text, long *out, long low, long high) {
   if (text.empty()) return false;
   char *end = nullptr;
   errno = 0;
   const long value = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
+  if (errno != 0 || *end != '\0' || value < low || value > high) return false;
   *out = value;
   return true;
 }
 
-bool NumberOption(const Invocation &inv, const char *option, long fallback, long *out) {
+bool NumberOption(const Invocation &inv, const char *option, long fallback, long *out, long high) {
   auto it = inv.options.find(option);
   if (it == inv.options.end()) {
     *out = fallback;
     return true;
   }
-  return ParseInt(it->second, out) && *out >= 0;
+  return ParseInt(it->second, out, 0, high);
 }
 
 }  // namespace kovahactl

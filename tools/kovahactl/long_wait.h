@@ -1,42 +1,37 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Progress on standard error while a library call waits for minutes. The library runs no
-// threads, so the tool keeps the line up to date from one of its own.
+// Library calls that wait for minutes: progress on standard error while they run, and
+// --timeout SECONDS to give up. The library runs no threads and cannot be interrupted, so
+// the call runs in a child process (a process group of its own, so that giving up stops
+// the cluster tool it is running too), and the tool keeps the progress line up to date
+// from a thread of its own.
 #ifndef KOVAHACTL_LONG_WAIT_H
 #define KOVAHACTL_LONG_WAIT_H
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <functional>
 #include <string>
-#include <thread>
 
 #include "verbs.h"
 
 namespace kovahactl {
 
-// While it lives: on a terminal, one line "kovahactl: VERB: WHAT, M:SS elapsed (at most
-// BOUND)" redrawn every few seconds and erased at the end; otherwise one plain line
-// "kovahactl: VERB: WHAT, at most BOUND..." when the wait begins, which does not depend on
-// how long it takes. BOUND is the verb's documented upper bound. Nothing goes to standard
-// output.
-class LongWait {
- public:
-  LongWait(const Invocation &inv, const std::string &what);
-  ~LongWait();
-  LongWait(const LongWait &) = delete;
-  LongWait &operator=(const LongWait &) = delete;
+// What the cluster shows now that explains a long wait ("Pacemaker is not running"), or ""
+// when nothing does; asked every few seconds while the call runs.
+using WaitProbe = std::function<std::string()>;
 
- private:
-  void Redraw();
+// Runs call and returns true with its result in *result; false after saying so when
+// --timeout ran out (the call is stopped; what it changed so far stands).
+//
+// Progress, while the call runs: on a terminal, one line "kovahactl: VERB: WHAT, M:SS
+// elapsed (at most BOUND)" redrawn every few seconds and erased at the end; otherwise one
+// plain line "kovahactl: VERB: WHAT, at most BOUND..." when the wait begins. BOUND is the
+// verb's documented upper bound (its --full bound with --full), and --timeout when given.
+// What the probe finds is added to the line ("now: ..."), and written as a line of its own
+// when it changes if standard error is no terminal. Nothing goes to standard output.
+bool WaitFor(const Invocation &inv, const std::string &what, const std::function<int()> &call, int *result,
+             const WaitProbe &probe = nullptr);
 
-  std::string line_;    // "kovahactl: VERB: WHAT, "
-  std::string suffix_;  // " (at most BOUND)"
-  std::chrono::steady_clock::time_point start_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  std::thread ticker_;
-};
+// A probe that says when Pacemaker is not running on this node.
+std::string PacemakerProbe();
 
 }  // namespace kovahactl
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "outcome.h"
 #include "verbs.h"
 
 namespace kovahactl {
@@ -20,7 +21,8 @@ std::string TextKey(const std::string &name) {
   return key;
 }
 
-// A value stays on its line: backslash and control characters are written as C escapes.
+}  // namespace
+
 std::string TextValue(const std::string &value) {
   std::string out;
   for (unsigned char c : value) {
@@ -42,8 +44,13 @@ std::string TextValue(const std::string &value) {
   return out;
 }
 
+namespace {
+
 void PrintLines(const std::string &key, const nlohmann::ordered_json &value) {
-  if (value.is_object()) {
+  // An empty list or group keeps its key ("resources.SERV=": runs nowhere), as null does.
+  if ((value.is_object() || value.is_array()) && value.empty() && !key.empty()) {
+    std::printf("%s=\n", key.c_str());
+  } else if (value.is_object()) {
     for (const auto &member : value.items())
       PrintLines(key.empty() ? TextKey(member.key()) : key + "." + TextKey(member.key()), member.value());
   } else if (value.is_array()) {
@@ -67,7 +74,7 @@ int Print(const Invocation &inv, const nlohmann::ordered_json &result) {
   } else {
     PrintLines("", result);
   }
-  std::fflush(stdout);
+  NotePrinted();
   return kExitOk;
 }
 

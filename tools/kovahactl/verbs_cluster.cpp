@@ -3,7 +3,10 @@
 // locate|configured, ip manage|unmanage|restart|is-unmanaged.
 #include <cstddef>
 #include <string>
+#include <vector>
 
+#include "cluster_checks.h"
+#include "crm/resource_chain.h"
 #include "kovaha_conf.h"
 #include "kovaha_crm.h"
 #include "kovaha_state.h"
@@ -29,29 +32,95 @@ std::string NodeStatusNames() {
   return out;
 }
 
+// The resources of the fixed configuration as the resource tool locates them: a
+// multi-state set or clone by its own name, its primitive's without the trailing "_" (ms
+// DRBD DRBD_).
+std::vector<std::string> ChainResources() {
+  std::vector<std::string> names;
+  for (const char *primitive : kovaha::kCrmBootstrapPrimitives) {
+    std::string name = primitive;
+    if (name.back() == '_') name.pop_back();
+    names.push_back(name);
+  }
+  return names;
+}
+
+nlohmann::ordered_json NodeStatus(const Node &node, _tag_NODE_STATUS_ status) {
+  return {{"name", node.host}, {"status", HANodeStatusStr(status)}};
+}
+
+// Where each resource of the chain runs, and whether the CIB holds failed operations of
+// each node (pcs status --full shows the same).
+void AddFullView(const Node &local, const Node &remote, nlohmann::ordered_json *result) {
+  nlohmann::ordered_json resources = nlohmann::ordered_json::object();
+  for (const std::string &r : ChainResources()) {
+    nlohmann::ordered_json on = nlohmann::ordered_json::array();
+    for (const Node *n : {&local, &remote})
+      if (!n->host.empty() && HACrmIsResourceRunningAt(n->host.c_str(), r.c_str()) == 1) on.push_back(n->host);
+    resources[r] = on;
+  }
+  (*result)["resources"] = resources;
+  (*result)["failed_operations"] = {{"local", HACrmHasFailedOp(NODE_TYPE_LOCAL) == 1},
+                                    {"remote", HACrmHasFailedOp(NODE_TYPE_REMOTE) == 1}};
+}
+
+// Each question is asked once: host0 and host1 are this node and the other one, in the
+// order the configured names give, so their status is local's and remote's.
 int Status(const Invocation &inv) {
   if (!inv.args.empty()) return UsageError(inv);
+  Node nodes[4];
+  const char *const words[] = {"local", "remote", "host0", "host1"};
+  for (int i = 0; i < 4; ++i) ParseNode(inv, words[i], &nodes[i]);
+  const Node &local = nodes[0], &remote = nodes[1];
   nlohmann::ordered_json result = {{"cluster", kovaha::ClusterStatusNameOf(HAStatusGet())}};
-  for (const std::string &word : NodeWords()) {
-    Node node;
-    ParseNode(inv, word, &node);
-    result[word] = {{"name", node.host}, {"status", HANodeStatusStr(HANodeStatusGet(node.type))}};
+  const _tag_NODE_STATUS_ localStatus = HANodeStatusGet(NODE_TYPE_LOCAL);
+  const _tag_NODE_STATUS_ remoteStatus = HANodeStatusGet(NODE_TYPE_REMOTE);
+  result["local"] = NodeStatus(local, localStatus);
+  result["remote"] = NodeStatus(remote, remoteStatus);
+  const bool named = !local.host.empty() && local.host != remote.host;
+  for (int i = 2; i < 4; ++i) {
+    const Node &host = nodes[i];
+    _tag_NODE_STATUS_ status;
+    if (named && host.host == local.host) {
+      status = localStatus;
+    } else if (named && host.host == remote.host) {
+      status = remoteStatus;
+    } else {
+      status = HANodeStatusGet(host.type);
+    }
+    result[words[i]] = NodeStatus(host, status);
   }
   result["role"] = kovaha::NodeRoleNameOf(KOVAHANodeRoleGet());
+  if (inv.Has("full")) AddFullView(local, remote, &result);
   return Print(inv, result);
+}
+
+// "Runs nowhere" is no answer for a resource the cluster does not know: the resource
+// tool says the same of both. A name the resource manager does not list is unknown, unless
+// it is a set of the fixed configuration, whose instances are listed under its primitive
+// (ms DRBD DRBD_: DRBD_:0, DRBD_:1).
+int Locate(const Invocation &inv, const std::string &resource, const char *host) {
+  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCrmResource); rc != kExitOk) return rc;
+  const int running = HACrmIsResourceRunningAt(host, resource.c_str());
+  if (running != 1 && HACrmIsResourceConfigured(resource.c_str()) != 1 &&
+      HACrmIsResourceConfigured((resource + "_").c_str()) != 1)
+    return FailedFor(inv, Reason::kNoSuchObject, "the resource manager knows no resource %s", resource.c_str());
+  return Answer(inv, "running", running);
 }
 
 int Resource(const Invocation &inv) {
   const auto &args = inv.args;
   if (args.size() >= 2 && args.size() <= 3 && args[0] == "locate") {
-    if (args.size() == 2) return Answer(inv, "running", HACrmIsResourceRunningAt(nullptr, args[1].c_str()));
+    if (args.size() == 2) return Locate(inv, args[1], nullptr);
     Node node;
     if (ParseNode(inv, args[2], &node) != kExitOk) return kExitUsage;
     if (node.host.empty()) return Failed(inv, "no host name is configured for %s", node.word.c_str());
-    return Answer(inv, "running", HACrmIsResourceRunningAt(node.host.c_str(), args[1].c_str()));
+    return Locate(inv, args[1], node.host.c_str());
   }
-  if (args.size() == 2 && args[0] == "configured")
+  if (args.size() == 2 && args[0] == "configured") {
+    if (const int rc = CheckClusterReachable(inv, kCrmMon | kCrmResource); rc != kExitOk) return rc;
     return Answer(inv, "configured", HACrmIsResourceConfigured(args[1].c_str()));
+  }
   return UsageError(inv);
 }
 
@@ -66,6 +135,8 @@ int SetManaged(const Invocation &inv, bool managed) {
 int Ip(const Invocation &inv) {
   if (inv.args.size() != 1) return UsageError(inv);
   const std::string &op = inv.args[0];
+  if (op != "manage" && op != "unmanage" && op != "is-unmanaged" && op != "restart") return UsageError(inv);
+  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCibadmin | kCrmResource); rc != kExitOk) return rc;
   if (op == "manage") return SetManaged(inv, true);
   if (op == "unmanage") return SetManaged(inv, false);
   if (op == "is-unmanaged") return Answer(inv, "unmanaged", HACrmIsIPUnmanaged());
@@ -78,14 +149,23 @@ int Ip(const Invocation &inv) {
 
 const std::string kStatusOutput = "cluster (" + NamesOrUnknown(kovaha::kClusterStatusNames) +
                                   "); host0, host1, local, remote, each with name and status (" + NodeStatusNames() +
-                                  "); role (" + NamesOrUnknown(kovaha::kNodeRoleNames) + ").";
-const VerbRegistration kStatus({"status", "status",
+                                  "); role (" + NamesOrUnknown(kovaha::kNodeRoleNames) +
+                                  "); with --full also resources (each resource of the chain: a list of the nodes "
+                                  "it runs on) and failed_operations (local, remote: true or false).";
+const VerbRegistration kStatus({"status", "status [--full]",
                                 "Prints the pair's status, each node's configured host name and status, and this "
-                                "node's role.",
-                                {}, kStatusOutput.c_str(), nullptr, "", kNoKinds, Status});
+                                "node's role as the resource manager shows it now (where the chain runs). state's "
+                                "active tells something else: whether the HA service has taken the active role on "
+                                "this node (its marker), which lags behind or stays off when the chain was moved "
+                                "by hand. With the cluster stack stopped the status is standalone.",
+                                {{"full", 0, nullptr, "adds where each resource of the chain runs and the failed "
+                                  "operations of each node"}},
+                                kStatusOutput.c_str(), nullptr, "", kNoKinds, Status});
 const VerbRegistration kResource({"resource", "resource locate R [NODE] | resource configured R",
                                   "Tells whether resource R runs on NODE (on any node without NODE), or whether the "
-                                  "resource manager lists R.",
+                                  "resource manager lists R. Exit 2 when it cannot be asked: the cluster stack "
+                                  "is not running, the CIB is unreachable, or locate names no resource the "
+                                  "resource manager knows.",
                                   {}, "locate: running; configured: configured (true or false; exit 0 or 1).",
                                   nullptr, "locate configured", kTakesNode, Resource});
 const VerbRegistration kIp({"ip", "ip manage | ip unmanage | ip restart | ip is-unmanaged",
@@ -93,7 +173,7 @@ const VerbRegistration kIp({"ip", "ip manage | ip unmanage | ip restart | ip is-
                             "the CIB shows it), restarts the address through its agent, or tells whether it is "
                             "unmanaged.",
                             {}, "is-unmanaged: unmanaged (true or false; exit 0 or 1).", nullptr,
-                            "manage unmanage restart is-unmanaged", kNoKinds, Ip});
+                            "manage unmanage restart is-unmanaged", kNoKinds, Ip, Effect::kChanges});
 
 }  // namespace
 }  // namespace kovahactl

@@ -12,10 +12,10 @@ namespace kovahactl {
 namespace {
 
 // A configuration type by the name a script gives: the key of a stored type, a local_/remote_
-// name, or its number (so that any value can be tried).
+// name, or its number.
 bool ParseType(const std::string &text, HA_CONF_TYPE *type) {
   long number;
-  if (ParseInt(text, &number)) {
+  if (ParseInt(text, &number, 0, HA_CONF_INVALID - 1)) {
     *type = static_cast<HA_CONF_TYPE>(number);
     return true;
   }
@@ -52,7 +52,10 @@ int Conf(const Invocation &inv) {
     char value[1024] = {0};
     if (KOVAHAGetConf(type, static_cast<int>(idx), value, sizeof value) != 0)
       return Failed(inv, "cannot read %s", ValueKey(type, idx).c_str());
-    return Print(inv, {{ValueKey(type, idx), value}});
+    // The cluster's shared key is not shown unless asked for: output ends up in terminals,
+    // tickets and logs.
+    const bool secret = type == HA_CONF_COROSYNC_KEY && value[0] != '\0' && !inv.Has("show-secret");
+    return Print(inv, {{ValueKey(type, idx), secret ? "<hidden>" : value}});
   }
   if (KOVAHASetConf(type, static_cast<int>(idx), args.back().c_str()) != 0)
     return Failed(inv, "cannot write %s", ValueKey(type, idx).c_str());
@@ -80,12 +83,13 @@ int Direction(const Invocation &inv) {
 
 const VerbRegistration kConf({"conf", "conf get TYPE [IDX] | conf set TYPE [IDX] VALUE",
                               "Reads or writes one ha.conf value by type: a key (host0, ha_if ...), a per-node "
-                              "name (local_host, remote_ip ...) or a type number; IDX (default 0) picks the slot "
-                              "of an indexed key.",
-                              {},
+                              "name (local_host, remote_ip ...) or a type number (0 to 43); IDX (default 0) picks "
+                              "the slot of an indexed key. The corosync key reads as <hidden> without "
+                              "--show-secret.",
+                              {{"show-secret", 0, nullptr, "shows the corosync key instead of <hidden>"}},
                               "get: KEY=VALUE, the value under its ha.conf key (an indexed key with the slot "
                               "number appended: ha_if1).",
-                              nullptr, "get set", kTakesConfType, Conf});
+                              nullptr, "get set", kTakesConfType, Conf, Effect::kChanges});
 const VerbRegistration kIsRunning({"is-running", "is-running", "Tells whether HA is enabled on this node.", {},
                                    "ha_enabled (true or false; exit 0 or 1).", nullptr, "", kNoKinds, IsRunning});
 const VerbRegistration kHostname({"hostname", "hostname", "Prints this node's own host name.", {},

@@ -2,6 +2,8 @@
 // Verbs over the configuration record, host identity, interface settings, device identity
 // and network information: conf-dump, conf-reset, conf-clean-remote, if, heartbeat-if,
 // main-if, ha-hostname, original-hostname, mac, sn, model, netinfo, ip-conflict.
+#include <arpa/inet.h>
+
 #include <cstring>
 #include <string>
 
@@ -14,10 +16,10 @@ namespace kovahactl {
 namespace {
 
 // The cluster's shared key is not shown: a dump ends up in terminals, tickets and logs.
-std::string ShownValue(const kovaha::ConfTypeInfo &f, const HA_CONF_STRUCT &conf, unsigned int slot) {
+std::string ShownValue(const kovaha::ConfTypeInfo &f, const HA_CONF_STRUCT &conf, unsigned int slot, bool showSecret) {
   const char *field = reinterpret_cast<const char *>(&conf) + f.offset + slot * f.width;
   std::string value(field, strnlen(field, f.width));
-  if (&f == &kovaha::kConfTypes[HA_CONF_COROSYNC_KEY] && !value.empty()) return "<hidden>";
+  if (&f == &kovaha::kConfTypes[HA_CONF_COROSYNC_KEY] && !value.empty() && !showSecret) return "<hidden>";
   return value;
 }
 
@@ -32,7 +34,7 @@ int ConfDump(const Invocation &inv) {
   kovaha::ConfForEachStoredValue([&](HA_CONF_TYPE type, unsigned int idx, const kovaha::ConfTypeInfo &f) {
     char key[kovaha::kConfKeySize] = {0};
     kovaha::ConfKeyFormat(type, idx, key, sizeof key);
-    result[key] = ShownValue(f, conf, idx);
+    result[key] = ShownValue(f, conf, idx, inv.Has("show-secret"));
     return true;
   });
   return Print(inv, result);
@@ -48,6 +50,12 @@ int ConfCleanRemote(const Invocation &inv) {
   if (!inv.args.empty()) return UsageError(inv);
   if (KOVAHACleanConfRemote() != 0) return Failed(inv, "cannot clean the other node out of ha.conf");
   return kExitOk;
+}
+
+// The addresses of the configuration are dotted IPv4 addresses.
+bool IsIPv4Address(const std::string &text) {
+  in_addr address;
+  return inet_pton(AF_INET, text.c_str(), &address) == 1;
 }
 
 // Prints one value that a call put into a buffer, or says what could not be read.
@@ -104,7 +112,9 @@ int If(const Invocation &inv) {
   }
   if (args.size() == 5 && args[0] == "set") {
     long enabled;
-    if (!ParseInt(args[4], &enabled)) return UsageError(inv, "ENABLED must be 1 or 0, not %s", args[4].c_str());
+    if (!ParseInt(args[4], &enabled, 0, 1)) return UsageError(inv, "ENABLED must be 1 or 0, not %s", args[4].c_str());
+    for (const std::string &address : {args[2], args[3]})
+      if (!IsIPv4Address(address)) return UsageError(inv, "%s is not an IPv4 address", address.c_str());
     if (KOVAHASetIFConfInfo(args[1].c_str(), args[2].c_str(), args[3].c_str(), static_cast<int>(enabled)) != 0)
       return Failed(inv, "cannot apply the settings of %s", args[1].c_str());
     return kExitOk;
@@ -122,7 +132,8 @@ int If(const Invocation &inv) {
 int Mac(const Invocation &inv) {
   long number;
   if (inv.args.size() != 1) return UsageError(inv);
-  if (!ParseInt(inv.args[0], &number) || number < 0) return UsageError(inv, "N must be a number, not %s", inv.args[0].c_str());
+  if (!ParseInt(inv.args[0], &number, 0, INT32_MAX))
+    return UsageError(inv, "N must be a number from 0 to %d, not %s", INT32_MAX, inv.args[0].c_str());
   char buf[64] = {0};
   if (KOVAHAGetMac(static_cast<unsigned int>(number), buf, sizeof buf) != 0)
     return Failed(inv, "no MAC address for interface number %ld", number);
@@ -151,34 +162,39 @@ int Netinfo(const Invocation &inv) {
 
 int IpConflict(const Invocation &inv) {
   if (inv.args.size() != 1) return UsageError(inv);
+  if (!IsIPv4Address(inv.args[0])) return UsageError(inv, "%s is not an IPv4 address", inv.args[0].c_str());
   return Answer(inv, "conflict", KOVAHAIsHAIPConflict(inv.args[0].c_str()));
 }
 
 const VerbRegistration kConfDump({"conf-dump", "conf-dump",
-                                  "Prints the whole configuration record; the corosync key is not shown.", {},
+                                  "Prints the whole configuration record; the corosync key is not shown without "
+                                  "--show-secret.",
+                                  {{"show-secret", 0, nullptr, "shows the corosync key instead of <hidden>"}},
                                   "every ha.conf key in the record's order (slot N of an indexed key as KEYN: "
                                   "ha_if0 ... ha_if11), each a text.",
                                   nullptr, "", kNoKinds, ConfDump});
 const VerbRegistration kConfReset({"conf-reset", "conf-reset",
                                    "Replaces ha.conf by its defaults file, or empties every value when there is none.",
-                                   {}, nullptr, nullptr, "", kNoKinds, ConfReset});
+                                   {}, nullptr, nullptr, "", kNoKinds, ConfReset, Effect::kErases,
+                                   "every value of ha.conf (the defaults file's, or none, replace them)"});
 const VerbRegistration kConfCleanRemote({"conf-clean-remote", "conf-clean-remote",
                                          "Forgets the other node: is_hybrid=false, its host name, address and MACs "
                                          "emptied.",
-                                         {}, nullptr, nullptr, "", kNoKinds, ConfCleanRemote});
+                                         {}, nullptr, nullptr, "", kNoKinds, ConfCleanRemote, Effect::kErases,
+                                         "the other node's host name, address and MAC addresses in ha.conf"});
 const VerbRegistration kIf({"if", "if get IFNAME | if set IFNAME IP NETMASK ENABLED | if alias [IFNAME]",
                             "Reads or stores an interface's HA settings (set restarts the service address; "
                             "ENABLED 1 enables); alias gives the live address of IFNAME:HA (default: the main "
                             "interface).",
                             {}, "get: ip, netmask, enabled (true or false); alias: ip, netmask.", nullptr,
-                            "get set alias", kNoKinds, If});
+                            "get set alias", kNoKinds, If, Effect::kChanges});
 const VerbRegistration kHeartbeatIf({"heartbeat-if", "heartbeat-if", "Prints the heartbeat interface.", {},
                                      "heartbeat_if.", nullptr, "", kNoKinds, HeartbeatIf});
 const VerbRegistration kMainIf({"main-if", "main-if", "Prints the cluster's main interface (HA enabled only).", {},
                                 "main_if.", nullptr, "", kNoKinds, MainIf});
 const VerbRegistration kHaHostname({"ha-hostname", "ha-hostname get | ha-hostname set NAME",
                                     "Reads or stores the cluster's common host name.", {}, "get: ha_hostname.",
-                                    nullptr, "get set", kNoKinds, HaHostname});
+                                    nullptr, "get set", kNoKinds, HaHostname, Effect::kChanges});
 const VerbRegistration kOriginalHostname({"original-hostname", "original-hostname [--remote]",
                                           "Prints this node's (or the other node's) host name as the cluster knows "
                                           "it; without HA the system host name.",

@@ -34,8 +34,8 @@ const char *InterfaceKindName(int kind) {
 
 int Lock(const Invocation &inv) {
   long hold, retries;
-  if (!NumberOption(inv, "hold", 0, &hold)) return UsageError(inv, "--hold takes a number of seconds");
-  if (!NumberOption(inv, "retries", 10, &retries)) return UsageError(inv, "--retries takes a number");
+  if (!NumberOption(inv, "hold", 0, &hold)) return UsageError(inv, "--hold takes a number of seconds (0 to %d)", INT32_MAX);
+  if (!NumberOption(inv, "retries", 10, &retries)) return UsageError(inv, "--retries takes a number (0 to %d)", INT32_MAX);
   if (inv.args.size() != 1) return UsageError(inv);
   HA_FILE_LOCK_TYPE type;
   if (!ParseLockType(inv.args[0], &type)) return UsageError(inv, "unknown lock type %s", inv.args[0].c_str());
@@ -95,7 +95,7 @@ const VerbRegistration kLock({"lock", "lock [--hold=SECONDS] [--retries=N] TYPE"
                               nullptr,
                               "space infoset upgrade log_send space_check_task load_overview load_space "
                               "crm_operation disk_info hb_operation",
-                              kNoKinds, Lock});
+                              kNoKinds, Lock, Effect::kChanges});
 const VerbRegistration kIface({"iface", "iface NAME", "Tells the kind and number of an interface name.", {},
                                "kind (eth, bond, ovs_eth, ovs_bond), index.", nullptr, "", kNoKinds, Iface});
 const VerbRegistration kExe({"exe", "exe PID", "Prints the executable path of a process.", {}, "exe.", nullptr, "",
@@ -106,7 +106,8 @@ const VerbRegistration kRunBySchedtask({"run-by-schedtask", "run-by-schedtask",
                                         RunBySchedtask});
 const VerbRegistration kFirstLine({"first-line", "first-line PATH",
                                    "Takes the first line out of a text file and prints it.", {},
-                                   "line (without its line feed).", nullptr, "", kNoKinds, FirstLine});
+                                   "line (without its line feed).", nullptr, "", kNoKinds, FirstLine, Effect::kErases,
+                                   "the first line of the file (printed, then gone from it)"});
 
 }  // namespace
 }  // namespace kovahactl

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Verbs over peer messaging and the space markers: send-log, smart, trim, sys-part,
 // fake-drbd, expand-pre.
+#include <cerrno>
+#include <cstring>
+
 #include "kovaha_peer.h"
 #include "verbs.h"
 
@@ -19,9 +22,12 @@ bool ParseRole(const std::string &text, FAKE_DRBD_ROLE *role) {
   return false;
 }
 
-// Reports the outcome of a call that answers 0 or -1.
+// Reports the outcome of a call that answers 0 or -1, with the cause the call left in
+// errno (the tool clears it before the verb runs).
 int Done(const Invocation &inv, int rc, const char *what) {
+  const int cause = errno;
   if (rc == 0) return kExitOk;
+  if (cause != 0) return Failed(inv, "%s failed: %s", what, std::strerror(cause));
   return Failed(inv, "%s failed", what);
 }
 
@@ -75,21 +81,21 @@ int ExpandPre(const Invocation &inv) {
 const VerbRegistration kSendLog({"send-log", "send-log CLASS TYPE EVENT USER",
                                  "Has the other node record a log entry and waits for its answer (about 11 s at "
                                  "most).",
-                                 {}, nullptr, nullptr, "", kNoKinds, SendLog});
+                                 {}, nullptr, nullptr, "", kNoKinds, SendLog, Effect::kChanges});
 const VerbRegistration kSmart({"smart", "smart [--] ARG",
                                "Asks the other node to run a disk S.M.A.R.T. test with ARG (give -- before an ARG "
                                "that begins with a hyphen).",
-                               {}, nullptr, nullptr, "", kNoKinds, Smart});
+                               {}, nullptr, nullptr, "", kNoKinds, Smart, Effect::kChanges});
 const VerbRegistration kTrim({"trim", "trim PATH", "Asks the other node to trim the SSDs of the space at PATH.", {},
-                              nullptr, nullptr, "", kNoKinds, Trim});
+                              nullptr, nullptr, "", kNoKinds, Trim, Effect::kChanges});
 const VerbRegistration kSysPart({"sys-part", "sys-part", "Asks the other node to set its system partition.", {},
-                                 nullptr, nullptr, "", kNoKinds, SysPart});
+                                 nullptr, nullptr, "", kNoKinds, SysPart, Effect::kChanges});
 const VerbRegistration kFakeDrbd({"fake-drbd", "fake-drbd set primary|secondary | fake-drbd get | fake-drbd clear",
                                   "Records, reads or removes the fake DRBD role.", {},
                                   "get: role (none, primary or secondary).", nullptr,
-                                  "set get clear primary secondary", kNoKinds, FakeDrbd});
+                                  "set get clear primary secondary", kNoKinds, FakeDrbd, Effect::kChanges});
 const VerbRegistration kExpandPre({"expand-pre", "expand-pre SPACE", "Writes the space-expansion marker naming SPACE.",
-                                   {}, nullptr, nullptr, "", kNoKinds, ExpandPre});
+                                   {}, nullptr, nullptr, "", kNoKinds, ExpandPre, Effect::kChanges});
 
 }  // namespace
 }  // namespace kovahactl

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Verbs over placement and lifecycle: constraint add|remove|has|any, standby, online,
-// clean-state, wait-done, crm-reset, crm-init, remove-remote. The library's calls answer
-// little (online always succeeds, a reset always returns 0), so each change is judged by
-// what the cluster shows afterwards, as an operator would look.
+// clean-state, wait-done, crm-reset, crm-init, remove-remote. Each first checks that the
+// cluster can be asked or take the change (HA enabled, the tools there, the stack running,
+// this node online), so that nothing holds "trivially" on a stopped cluster. The library's
+// calls answer little (online always succeeds, a reset always returns 0), so each change
+// is then judged by what the cluster shows afterwards, as an operator would look.
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "cluster_checks.h"
 #include "crm/constraint_kinds.h"
 #include "crm/resource_chain.h"
 #include "kovaha_crm.h"
@@ -48,6 +51,10 @@ std::vector<std::string> ConfiguredResources() {
   return listed;
 }
 
+// The cluster tools a standby, a reset and a load run.
+constexpr unsigned kStandbyTools = kCrmMon | kCibadmin | kCrmResource | kCrmShell;
+constexpr unsigned kResetTools = kCrmMon | kCibadmin | kCrmResource | kCrmShell;
+
 // A node word that names a node with a configured host name; else the exit status to return.
 int TakeNamedNode(const Invocation &inv, const std::string &text, Node *node) {
   if (ParseNode(inv, text, node) != kExitOk) return kExitUsage;
@@ -60,12 +67,14 @@ int Constraint(const Invocation &inv) {
   Node node;
   if (args.size() == 2 && args[0] == "any") {
     if (ParseNode(inv, args[1], &node) != kExitOk) return kExitUsage;
+    if (const int rc = CheckClusterReachable(inv, kCrmMon | kCibadmin); rc != kExitOk) return rc;
     return Answer(inv, "barred", HACrmHasAnyConstraintOnNode(node.type));
   }
   if (args.size() != 3 || (args[0] != "add" && args[0] != "remove" && args[0] != "has")) return UsageError(inv);
   if (ParseNode(inv, args[1], &node) != kExitOk) return kExitUsage;
   CRM_CONSTRAINT_TYPE kind;
   if (!ParseKind(args[2], &kind)) return UsageError(inv, "unknown constraint kind %s", args[2].c_str());
+  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCibadmin); rc != kExitOk) return rc;
   if (args[0] == "has") return Answer(inv, "present", HACrmHasConstraintOnNode(node.type, kind));
   const bool add = args[0] == "add";
   if (HACrmSetConstraintOnNode(add ? TRUE : FALSE, node.type, kind) != 0)
@@ -80,15 +89,20 @@ int Standby(const Invocation &inv) {
   if (inv.args.size() != 1) return UsageError(inv);
   Node node;
   if (const int rc = TakeNamedNode(inv, inv.args[0], &node); rc != kExitOk) return rc;
+  if (const int rc = CheckClusterReachable(inv, kStandbyTools); rc != kExitOk) return rc;
   int emptied;
-  {
-    LongWait wait(inv, "waiting for the resource chain to leave " + node.Label());
-    emptied = HACrmStandby(node.type);
-  }
+  if (!WaitFor(inv, "waiting for the resource chain to leave " + node.Label(), [&] { return HACrmStandby(node.type); },
+               &emptied, PacemakerProbe))
+    return kExitFailure;
   std::vector<std::string> running;
   for (const char *r : kovaha::kCrmStandbyResources)
     if (HACrmIsResourceRunningAt(node.host.c_str(), r) == 1) running.push_back(r);
   if (!running.empty()) return Failed(inv, "%s still runs %s", node.Label().c_str(), Joined(running).c_str());
+  // The monitor marks a node in standby with a warning: ONLINE STANDBY, or OFFLINE STANDBY.
+  const _tag_NODE_STATUS_ status = HANodeStatusGet(node.type);
+  if (status != NODE_STATUS_WARNING_ONLINE && status != NODE_STATUS_WARNING_OFFLINE)
+    return Failed(inv, "the cluster monitor shows %s %s afterwards, not in standby", node.Label().c_str(),
+                  HANodeStatusStr(status));
   if (emptied != 1)
     return Failed(inv, "%s is empty, but this node has a failed operation in the CIB", node.Label().c_str());
   return kExitOk;
@@ -98,10 +112,17 @@ int Online(const Invocation &inv) {
   if (inv.args.size() != 1) return UsageError(inv);
   Node node;
   if (const int rc = TakeNamedNode(inv, inv.args[0], &node); rc != kExitOk) return rc;
-  {
-    LongWait wait(inv, "waiting for " + node.Label() + " to show online");
-    HACrmOnline(node.type);
-  }
+  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCrmShell); rc != kExitOk) return rc;
+  int unused;
+  const auto probe = [&node]() -> std::string {
+    const std::string pacemaker = PacemakerProbe();
+    if (!pacemaker.empty()) return pacemaker;
+    const _tag_NODE_STATUS_ now = HANodeStatusGet(node.type);
+    return now == NODE_STATUS_ONLINE ? "" : node.Label() + " is " + HANodeStatusStr(now) + ", not online yet";
+  };
+  if (!WaitFor(inv, "waiting for " + node.Label() + " to show online", [&] { return HACrmOnline(node.type); }, &unused,
+               probe))
+    return kExitFailure;
   const _tag_NODE_STATUS_ status = HANodeStatusGet(node.type);
   if (status != NODE_STATUS_ONLINE)
     return Failed(inv, "%s is %s afterwards, not online", node.Label().c_str(), HANodeStatusStr(status));
@@ -110,44 +131,77 @@ int Online(const Invocation &inv) {
 
 int CleanState(const Invocation &inv) {
   if (!inv.args.empty()) return UsageError(inv);
-  LongWait wait(inv, "deleting the cli- constraints, target-role and is-managed attributes");
-  HACrmCleanState();
+  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCibadmin | kCrmResource); rc != kExitOk) return rc;
+  int unused;
+  if (!WaitFor(inv, "deleting the cli- constraints, target-role and is-managed attributes", HACrmCleanState, &unused,
+               PacemakerProbe))
+    return kExitFailure;
   return kExitOk;
 }
 
 int WaitDone(const Invocation &inv) {
   if (!inv.args.empty()) return UsageError(inv);
+  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCrmResource | kCrmShell); rc != kExitOk) return rc;
   int done;
-  {
-    LongWait wait(inv, "waiting for the resource chain to run");
-    done = HAWaitCrmDone();
-  }
+  if (!WaitFor(inv, "waiting for the resource chain to run", HAWaitCrmDone, &done, PacemakerProbe)) return kExitFailure;
   if (done == 1) return kExitOk;
   return Failed(inv, "the resource chain does not run on this node (%s runs %s)", kovaha::kCrmResDummyEnd,
                 HACrmIsResourceRunningAt(nullptr, kovaha::kCrmResDummyEnd) == 1 ? "on the other node" : "nowhere");
 }
 
+// The listed resources that run on a node. After an erase Pacemaker 2.1 still lists
+// stopped resources for a while, from their history in the status section; running ones
+// show that the erase did not happen.
+std::vector<std::string> RunningResources() {
+  std::vector<std::string> running;
+  for (const std::string &r : ConfiguredResources())
+    if (HACrmIsResourceRunningAt(nullptr, r.c_str()) == 1) running.push_back(r);
+  return running;
+}
+
+// Erases the configuration (full: the CIB too, with both nodes in standby before and
+// after) and checks that no resource runs afterwards; after says what the failure means
+// beyond that. crmsh erases nothing while resources run, so without full that is checked
+// first.
+int Reset(const Invocation &inv, bool full, const char *after) {
+  if (!full) {
+    const std::vector<std::string> running = RunningResources();
+    if (!running.empty())
+      return Failed(inv, "%s run%s, and crmsh erases no configuration while resources run: put both nodes in "
+                    "standby first, or use --full%s", Joined(running).c_str(), running.size() == 1 ? "s" : "",
+                    after);
+  }
+  int unused;
+  if (!WaitFor(inv,
+               full ? "standby of both nodes, erasing the configuration and the CIB, standby again"
+                    : "erasing the configuration",
+               [full] { return HACrmConfReset(full ? TRUE : FALSE); }, &unused, PacemakerProbe))
+    return kExitFailure;
+  const std::vector<std::string> left = RunningResources();
+  if (!left.empty())
+    return Failed(inv, "the reset did not take effect: %s still run%s%s", Joined(left).c_str(),
+                  left.size() == 1 ? "s" : "", after);
+  return kExitOk;
+}
+
 int CrmReset(const Invocation &inv) {
   if (!inv.args.empty()) return UsageError(inv);
   const bool full = inv.Has("full");
-  {
-    LongWait wait(inv, full ? "standby of both nodes, erasing the configuration and the CIB, standby again"
-                            : "erasing the configuration");
-    HACrmConfReset(full ? TRUE : FALSE);
-  }
-  const std::vector<std::string> left = ConfiguredResources();
-  if (!left.empty()) return Failed(inv, "the resource manager still lists %s", Joined(left).c_str());
-  return kExitOk;
+  if (const int rc = CheckClusterReachable(inv, kResetTools); rc != kExitOk) return rc;
+  return Reset(inv, full, "");
 }
 
 int CrmInit(const Invocation &inv) {
   if (!inv.args.empty()) return UsageError(inv);
   const bool full = inv.Has("full");
+  if (const int rc = CheckClusterReachable(inv, kResetTools); rc != kExitOk) return rc;
+  // The load must start from an empty configuration, or the old resources would satisfy
+  // its count: the reset runs first on its own and is checked, then the load (whose own
+  // reset finds nothing left to erase).
+  if (const int rc = Reset(inv, full, "; nothing was loaded"); rc != kExitOk) return rc;
   int rc;
-  {
-    LongWait wait(inv, full ? "full reset, then loading the fixed configuration" : "reset, then loading the fixed configuration");
-    rc = HACrmConfInit(full ? TRUE : FALSE);
-  }
+  if (!WaitFor(inv, "loading the fixed configuration", [] { return HACrmConfInit(FALSE); }, &rc, PacemakerProbe))
+    return kExitFailure;
   const std::vector<std::string> listed = ConfiguredResources();
   const size_t all = std::size(kCrmBootstrapPrimitives);
   if (rc == 0 && listed.size() == all) return kExitOk;
@@ -160,11 +214,11 @@ int CrmInit(const Invocation &inv) {
 
 int RemoveRemote(const Invocation &inv) {
   if (inv.args.size() != 1) return UsageError(inv);
+  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCibadmin | kCrmShell | kCrmNode); rc != kExitOk) return rc;
   int rc;
-  {
-    LongWait wait(inv, "unbinding the other node, waiting for it to go offline and leave the membership");
-    rc = HACrmRemoveRemote(inv.args[0].c_str());
-  }
+  if (!WaitFor(inv, "unbinding the other node, waiting for it to go offline and leave the membership",
+               [&inv] { return HACrmRemoveRemote(inv.args[0].c_str()); }, &rc, PacemakerProbe))
+    return kExitFailure;
   if (rc != 0)
     return Failed(inv, "no other node to remove (its host name, the unbind message or its replication address is "
                        "missing)");
@@ -181,39 +235,46 @@ const std::string kConstraintWords = "add remove has any " + KindWords(" ");
 const VerbRegistration kConstraint({"constraint", "constraint add|remove|has NODE KIND | constraint any NODE",
                                     kConstraintHelp.c_str(),
                                     {}, "has: present; any: barred (true or false; exit 0 or 1).", nullptr,
-                                    kConstraintWords.c_str(), kTakesNode, Constraint});
+                                    kConstraintWords.c_str(), kTakesNode, Constraint, Effect::kChanges});
 const VerbRegistration kStandby({"standby", "standby NODE",
                                  "Puts NODE into standby and waits until the resource chain has left it; fails "
                                  "when a resource of the chain still runs there or this node has a failed "
-                                 "operation.",
-                                 {}, nullptr, "about 10 minutes", "", kTakesNode, Standby});
+                                 "operation, or when the monitor does not show NODE in standby afterwards.",
+                                 {}, nullptr, "about 10 minutes", "", kTakesNode, Standby, Effect::kChanges});
 const VerbRegistration kOnline({"online", "online NODE",
                                 "Brings NODE online and waits until it shows online twice, 10 seconds apart; "
                                 "fails when NODE's status is not online afterwards.",
-                                {}, nullptr, "about 90 seconds", "", kTakesNode, Online});
+                                {}, nullptr, "about 90 seconds", "", kTakesNode, Online, Effect::kChanges});
 const VerbRegistration kCleanState({"clean-state", "clean-state",
                                     "Deletes the standby and prefer constraints, the target-role attributes and "
                                     "DRBD's is-managed attribute from the CIB; the library confirms each "
                                     "deletion and logs one it could not confirm.",
-                                    {}, nullptr, "about 90 seconds", "", kNoKinds, CleanState});
+                                    {}, nullptr, "about 90 seconds", "", kNoKinds, CleanState, Effect::kChanges});
 const VerbRegistration kWaitDone({"wait-done", "wait-done",
                                   "Waits until the resource chain runs; fails unless it ends on this node or the "
-                                  "replicated sets run here.",
-                                  {}, nullptr, "about 86 minutes", "", kNoKinds, WaitDone});
+                                  "replicated sets run here (after a vain wait the library brings this node online "
+                                  "again).",
+                                  {}, nullptr, "about 86 minutes", "", kNoKinds, WaitDone, Effect::kChanges});
 const VerbRegistration kCrmReset({"crm-reset", "crm-reset [--full]",
-                                  "Erases the resource manager's configuration; fails when a resource is still "
-                                  "listed afterwards.",
-                                  {kFull}, nullptr, "about 32 seconds (--full: about 41 minutes)", "", kNoKinds,
-                                  CrmReset});
+                                  "Erases the resource manager's configuration; fails before when a resource runs "
+                                  "(crmsh erases nothing then; --full puts both nodes in standby first), and when "
+                                  "a resource still runs afterwards.",
+                                  {kFull}, nullptr, "about 32 seconds", "", kNoKinds, CrmReset, Effect::kErases,
+                                  "the resource manager's whole configuration (with --full the CIB too)",
+                                  "about 41 minutes"});
 const VerbRegistration kCrmInit({"crm-init", "crm-init [--full]",
-                                 "Resets, then loads the fixed configuration of the pair; fails unless its 10 "
-                                 "resources are listed.",
-                                 {kFull}, nullptr, "about 1 minute (--full: about 42 minutes)", "", kNoKinds,
-                                 CrmInit});
+                                 "Resets as crm-reset does and checks it, then loads the fixed configuration of "
+                                 "the pair; fails when the reset cannot be made or did not take effect (nothing is "
+                                 "loaded then), or unless its 10 resources are listed afterwards.",
+                                 {kFull}, nullptr, "about 2 minutes", "", kNoKinds, CrmInit, Effect::kErases,
+                                 "the resource manager's configuration, which the fixed one replaces (with --full "
+                                 "the CIB too)",
+                                 "about 42 minutes"});
 const VerbRegistration kRemoveRemote({"remove-remote", "remove-remote ARG",
                                       "Takes the other node out of the cluster (unbind message \"UNBIND  ARG\") and "
                                       "lifts its constraints; fails when it is still in the CIB's node list.",
-                                      {}, nullptr, "about 22 minutes", "", kNoKinds, RemoveRemote});
+                                      {}, nullptr, "about 22 minutes", "", kNoKinds, RemoveRemote, Effect::kErases,
+                                      "the other node's membership of the cluster and its constraints"});
 
 }  // namespace
 }  // namespace kovahactl

@@ -36,7 +36,8 @@ int Progress(const Invocation &inv, const char *what, int (*get)(Step *), int (*
   }
   long step;
   if (args.size() == 2 && args[0] == "set") {
-    if (!ParseInt(args[1], &step)) return UsageError(inv, "STEP must be a number, not %s", args[1].c_str());
+    if (!ParseInt(args[1], &step))
+      return UsageError(inv, "STEP must be a number from %d to %d, not %s", INT32_MIN, INT32_MAX, args[1].c_str());
     if (set(static_cast<Step>(step)) != 0) return Failed(inv, "cannot record the %s step", what);
     return kExitOk;
   }
@@ -56,18 +57,22 @@ int IsBinding(const Invocation &inv) {
 
 const VerbRegistration kState({"state", "state",
                                "Tells whether this node is active, upgrading or in safe mode, and whether "
-                               "Corosync, Pacemaker and both together (the cluster stack) run.",
+                               "Corosync, Pacemaker and both together (the cluster stack) run. active is the HA "
+                               "service's own marker of the active role (set when the service takes it), not "
+                               "where the resource manager runs the chain now: status's role says that, so the "
+                               "two differ while the service has not taken the role or the chain was moved by "
+                               "hand.",
                                {}, "active, upgrading, safemode, corosync, pacemaker, cluster_stack (each true or false).",
                                nullptr, "", kNoKinds, State});
 const VerbRegistration kStop({"stop", "stop", "Stops the HA service through its service script.", {},
                               "result (the service script's answer; 0 exits 0, any other exits 2).", nullptr, "",
-                              kNoKinds, Stop});
+                              kNoKinds, Stop, Effect::kChanges});
 const VerbRegistration kBinding({"binding", "binding get | binding set STEP",
                                  "Reads or records the step of the binding procedure in the status file.", {},
-                                 "get: step (a number).", nullptr, "get set", kNoKinds, Binding});
+                                 "get: step (a number).", nullptr, "get set", kNoKinds, Binding, Effect::kChanges});
 const VerbRegistration kUnbinding({"unbinding", "unbinding get | unbinding set STEP",
                                    "Reads or records the step of the unbinding procedure in the status file.", {},
-                                   "get: step (a number).", nullptr, "get set", kNoKinds, Unbinding});
+                                   "get: step (a number).", nullptr, "get set", kNoKinds, Unbinding, Effect::kChanges});
 const VerbRegistration kIsBinding({"is-binding", "is-binding", "Tells whether a binding is in progress.", {},
                                    "binding (true or false; exit 0 or 1).", nullptr, "", kNoKinds, IsBinding});
 
