@@ -81,7 +81,7 @@ if [ "$form" = --one-node ]; then
   make_root nodeA
   echo
   echo "== the pair's configuration, then the chain running on nodeA"
-  on nodeA kovahactl crm-init
+  on nodeA kovahactl crm-init --force
   on nodeA kovahactl wait-done
   on nodeA kovahactl status
   echo
@@ -103,7 +103,7 @@ make_root nodeB
 
 echo
 echo "== bootstrap: the pair's configuration, the chain on one node and the replicated sets on both"
-on nodeA kovahactl crm-init
+on nodeA kovahactl crm-init --force
 on nodeA kovahactl wait-done
 # The cluster puts the chain where it likes; the demo wants it on nodeA.
 if chain_on nodeB; then
