@@ -27,6 +27,7 @@ inline constexpr char kRealCrmResource[] = "/usr/sbin/crm_resource";
 inline constexpr char kRealCrmMon[] = "/usr/sbin/crm_mon";
 inline constexpr char kRealCrmNode[] = "/usr/sbin/crm_node";
 inline constexpr char kRealCrm[] = "/usr/sbin/crm";
+inline constexpr char kRealCrmAttribute[] = "/usr/sbin/crm_attribute";
 
 // cibadmin's exit status when "--query --xpath" selects nothing.
 inline constexpr int kCibNoMatch = 105;

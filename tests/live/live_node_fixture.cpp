@@ -151,8 +151,13 @@ void LiveNodeTest::StartFromActiveChain(const std::string &active) {
 
 void LiveNodeTest::StartFromEmptyConfiguration() {
   // Erasing the whole CIB also drops standby attributes; resources that ran become
-  // orphans, which the cluster stops.
+  // orphans, which the cluster stops. The erase drops the bootstrap's stonith-enabled=false
+  // too, and with fencing on and no fencing device the scheduler does nothing at all, so
+  // orphans of a chain that ran would stay: the test cluster has fencing off again at once.
   ASSERT_EQ(0, RunQuietly({kRealCibadmin, "--erase", "--force"}).exit_code);
+  ASSERT_EQ(0, RunQuietly({kRealCrmAttribute, "--type", "crm_config", "--name", "stonith-enabled", "--update",
+                           "false"})
+                   .exit_code);
   ASSERT_TRUE(Eventually(
       [&] {
         if (!ListedResources().empty()) return false;
