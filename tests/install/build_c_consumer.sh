@@ -6,7 +6,8 @@
 # LD_LIBRARY_PATH: LIB_DIR for libkovahacore, PLATFORM_DIR for the platform library (our
 # stand-in, never installed), by the linker too. CC names the compiler (default cc); the
 # FLAGs go last on its command line. The programs run under a private /tmp
-# (with_private_tmp.sh): they call the production library, which writes there.
+# (with_private_tmp.sh): they call the production library, which writes there. For an
+# unpacked, not installed, tree set PKG_CONFIG_SYSROOT_DIR to its root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 pcdir=$1 libdir=$2 platformdir=$3 work=$4
