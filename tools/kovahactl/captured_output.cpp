@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/unique_fd.h"
 #include "verbs.h"
 
 namespace kovahactl {
@@ -28,7 +29,7 @@ constexpr size_t kMaxRecord = 64 * 1024;
 
 int gErrFd = -1;          // the original standard error, close-on-exec
 FILE *gErr = nullptr;
-int gToolOutput = -1;     // the capture file while descriptor 2 points at it
+kovaha::UniqueFd gToolOutput;  // the capture file while descriptor 2 points at it
 int gLibraryLog = -1;
 
 int NewRecord(const char *name) { return memfd_create(name, MFD_CLOEXEC); }
@@ -91,22 +92,18 @@ FILE *Err() {
 
 void StartCapturingToolOutput() {
   if (Err() == stderr) return;
-  gToolOutput = NewRecord("kovahactl-tool-output");
-  if (gToolOutput < 0) return;
+  gToolOutput.reset(NewRecord("kovahactl-tool-output"));
+  if (!gToolOutput.valid()) return;
   std::fflush(stderr);
-  if (dup2(gToolOutput, STDERR_FILENO) < 0) {
-    close(gToolOutput);
-    gToolOutput = -1;
-  }
+  if (dup2(gToolOutput.get(), STDERR_FILENO) < 0) gToolOutput.reset();
 }
 
 std::vector<std::string> StopCapturingToolOutput() {
-  if (gToolOutput < 0) return {};
+  if (!gToolOutput.valid()) return {};
   std::fflush(stderr);
   dup2(gErrFd, STDERR_FILENO);
-  std::vector<std::string> lines = Lines(gToolOutput);
-  close(gToolOutput);
-  gToolOutput = -1;
+  std::vector<std::string> lines = Lines(gToolOutput.get());
+  gToolOutput.reset();
   return lines;
 }
 

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/unique_fd.h"
 #include "kovacore.h"
 #include "kovaha_state.h"
 
@@ -173,21 +174,22 @@ bool WaitFor(const Invocation &inv, const std::string &what, const std::function
     *result = call();
     return true;
   }
+  kovaha::UniqueFd reading(fds[0]);
+  kovaha::UniqueFd writing(fds[1]);
   std::fflush(stdout);
   std::fflush(Err());
   const pid_t child = fork();
   if (child == 0) {
     setpgid(0, 0);
-    close(fds[0]);
+    reading.reset();
     ChildReport report = {call(), KVLIBErrGet(), KVLIBErrorGetLine(), ""};
     std::snprintf(report.errFile, sizeof report.errFile, "%s", KVLIBErrorGetFile());
-    ssize_t unused = write(fds[1], &report, sizeof report);
+    ssize_t unused = write(writing.get(), &report, sizeof report);
     (void)unused;
     _exit(0);
   }
-  close(fds[1]);
+  writing.reset();
   if (child < 0) {
-    close(fds[0]);
     Progress progress(inv, what, probe);
     *result = call();
     return true;
@@ -203,7 +205,7 @@ bool WaitFor(const Invocation &inv, const std::string &what, const std::function
   bool finished;
   {
     Progress progress(inv, what, probe);
-    finished = ReadReport(fds[0], timeout >= 0 ? static_cast<int>(timeout * 1000) : -1, &report);
+    finished = ReadReport(reading.get(), timeout >= 0 ? static_cast<int>(timeout * 1000) : -1, &report);
     if (finished) {
       waitpid(child, nullptr, 0);
     } else {
@@ -214,7 +216,7 @@ bool WaitFor(const Invocation &inv, const std::string &what, const std::function
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGTERM, &oldTerm, nullptr);
   sigaction(SIGHUP, &oldHup, nullptr);
-  close(fds[0]);
+  reading.reset();
   if (!finished)
     return FailedFor(inv, Reason::kTimeout, "gave up after %ld seconds (--timeout) %s; the call was stopped, and what it "
                      "changed so far stands", timeout, what.c_str()) == kExitOk;
