@@ -5,8 +5,8 @@
 // writer, the key names of the typed access and kovahactl's dump, keys and type names are
 // all built from it, so they cannot drift apart.
 // Header-only, so that kovahactl uses the table without the library's internals.
-#ifndef KOVAHA_CONF_CONF_TYPES_H
-#define KOVAHA_CONF_CONF_TYPES_H
+#ifndef KOVAHA_FACTS_CONF_TYPES_H
+#define KOVAHA_FACTS_CONF_TYPES_H
 
 #include <cstddef>
 

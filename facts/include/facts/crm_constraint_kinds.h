@@ -3,8 +3,8 @@
 // and the word kovahactl takes for it. The id function, the removal of every kind and the
 // tool's words, help and completion all come from here. Header-only, so that kovahactl
 // uses the table without the library's internals.
-#ifndef KOVAHA_CRM_CONSTRAINT_KINDS_H
-#define KOVAHA_CRM_CONSTRAINT_KINDS_H
+#ifndef KOVAHA_FACTS_CRM_CONSTRAINT_KINDS_H
+#define KOVAHA_FACTS_CRM_CONSTRAINT_KINDS_H
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 // standby empties a node of, and the primitives the configuration is made of. The library's
 // control and role code and kovahactl all name them from here. Header-only, so that
 // kovahactl uses the table without the library's internals.
-#ifndef KOVAHA_CRM_RESOURCE_CHAIN_H
-#define KOVAHA_CRM_RESOURCE_CHAIN_H
+#ifndef KOVAHA_FACTS_CRM_RESOURCE_CHAIN_H
+#define KOVAHA_FACTS_CRM_RESOURCE_CHAIN_H
 
 namespace kovaha {
 

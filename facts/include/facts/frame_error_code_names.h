@@ -2,8 +2,8 @@
 // The names of the error codes the library records in the platform's last-error record,
 // one table, so that whoever reports a failure names the code as the library does.
 // Header-only, so that kovahactl uses the table without the library's internals.
-#ifndef KOVAHA_FRAME_ERROR_CODE_NAMES_H
-#define KOVAHA_FRAME_ERROR_CODE_NAMES_H
+#ifndef KOVAHA_FACTS_FRAME_ERROR_CODE_NAMES_H
+#define KOVAHA_FACTS_FRAME_ERROR_CODE_NAMES_H
 
 #include "kovaha_frame.h"
 

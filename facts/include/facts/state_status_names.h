@@ -2,8 +2,8 @@
 // The names of node statuses, cluster statuses and node roles, one table each: the texts
 // HANodeStatusStr answers, and the words kovahactl prints. Header-only, so that kovahactl
 // uses the tables without the library's internals.
-#ifndef KOVAHA_STATE_STATUS_NAMES_H
-#define KOVAHA_STATE_STATUS_NAMES_H
+#ifndef KOVAHA_FACTS_STATE_STATUS_NAMES_H
+#define KOVAHA_FACTS_STATE_STATUS_NAMES_H
 
 #include <cstddef>
 

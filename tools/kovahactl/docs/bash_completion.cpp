@@ -3,12 +3,15 @@
 // options, and for each operand what its synopsis puts there: the fixed words of a
 // subcommand, node words where a NODE goes, configuration types or the verb's own words
 // where a TYPE or KIND goes, file names where a PATH goes.
+#include "docs/bash_completion.h"
+
 #include <set>
 #include <sstream>
 
-#include "conf/conf_types.h"
-#include "docs.h"
-#include "node_words.h"
+#include "facts/conf_types.h"
+#include "run/invocation.h"
+#include "run/verb_table.h"
+#include "verbs/node_words.h"
 
 namespace kovahactl {
 namespace {
@@ -62,7 +65,7 @@ std::string Candidates(const Verb &verb, const std::string &token, const std::se
   }
   if (token == "TYPE" || token == "KIND") {
     std::vector<std::string> own;
-    std::istringstream words(verb.words);
+    std::istringstream words(verb.kindWords);
     for (std::string w; words >> w;)
       if (literals.count(w) == 0) own.push_back(w);
     return Joined(own);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // --help and "help VERB": the overview and each verb's help, from the verb table.
-#include "docs.h"
-#include "node_words.h"
+#include "docs/help_text.h"
+#include "run/invocation.h"
+#include "run/verb_table.h"
+#include "verbs/node_words.h"
 
 namespace kovahactl {
 
@@ -53,7 +55,7 @@ std::vector<std::string> VerbParagraphs(const Verb &verb) {
 }
 
 void PrintVerbHelp(FILE *out, const Verb &verb) {
-  std::fprintf(out, "usage: kovahactl %s\n\n", verb.synopsis);
+  std::fprintf(out, "usage: kovahactl %s\n\n", verb.synopsis.c_str());
   for (const std::string &p : VerbParagraphs(verb)) std::fprintf(out, "%s\n\n", p.c_str());
   std::fprintf(out, "options:\n");
   for (const Option &o : VerbOptions(verb)) std::fprintf(out, "  %-22s %s\n", OptionForm(o).c_str(), o.help);
@@ -69,7 +71,7 @@ void PrintOverview(FILE *out) {
   for (const EffectGroup &group : kEffectGroups) {
     std::fprintf(out, "%s:\n", group.heading);
     for (const Verb &v : VerbTable())
-      if (v.effect == group.effect) std::fprintf(out, "  %s\n      %s\n", v.synopsis, v.help);
+      if (v.effect == group.effect) std::fprintf(out, "  %s\n      %s\n", v.synopsis.c_str(), v.help);
     std::fprintf(out, "\n");
   }
   std::fprintf(out, "%s\n\n%s\n\n%s\n", kNodeWordsHelp, kOutputRulesText, kExitStatusText);

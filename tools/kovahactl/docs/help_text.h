@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// What kovahactl says about itself, all written from the verb table: --help, each verb's
-// help, the man page kovahactl(8) and the bash completion. The build writes the last two
-// with the hidden options --generate-man and --generate-bash-completion.
-#ifndef KOVAHACTL_DOCS_H
-#define KOVAHACTL_DOCS_H
+// --help and "help VERB", written from the verb table, and the paragraphs the man page
+// shares with them.
+#ifndef KOVAHACTL_DOCS_HELP_TEXT_H
+#define KOVAHACTL_DOCS_HELP_TEXT_H
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "verbs.h"
+#include "run/verb_table.h"
 
 namespace kovahactl {
 
@@ -32,9 +31,6 @@ std::vector<std::string> VerbParagraphs(const Verb &verb);
 
 void PrintOverview(FILE *out);
 void PrintVerbHelp(FILE *out, const Verb &verb);
-// date: the page's date (YYYY-MM-DD), the build's (SOURCE_DATE_EPOCH when set).
-void WriteManPage(FILE *out, const char *version, const char *date);
-void WriteBashCompletion(FILE *out);
 
 }  // namespace kovahactl
 

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The man page kovahactl(8), written from the verb table that also prints --help.
+#include "docs/man_page.h"
+
 #include <cctype>
 
-#include "docs.h"
-#include "node_words.h"
+#include "docs/help_text.h"
+#include "run/invocation.h"
+#include "run/verb_table.h"
+#include "verbs/node_words.h"
 
 namespace kovahactl {
 namespace {

@@ -7,7 +7,7 @@
 // the definitions here see every line, record it and hand it to libc's own. Fortification
 // would turn these definitions into inline wrappers; this file is built without it.
 #undef _FORTIFY_SOURCE
-#include "captured_output.h"
+#include "run/captured_output.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -20,7 +20,6 @@
 #include <cstring>
 
 #include "base/unique_fd.h"
-#include "verbs.h"
 
 namespace kovahactl {
 namespace {

@@ -5,13 +5,18 @@
 // the original. The library's syslog lines are interposed, recorded and passed on to the
 // system log. Both records are files without a name (memfd), so they survive a fork (a
 // bounded wait runs its call in a child) and leave nothing behind.
-#ifndef KOVAHACTL_CAPTURED_OUTPUT_H
-#define KOVAHACTL_CAPTURED_OUTPUT_H
+#ifndef KOVAHACTL_RUN_CAPTURED_OUTPUT_H
+#define KOVAHACTL_RUN_CAPTURED_OUTPUT_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace kovahactl {
+
+// The tool's own standard error: the terminal or file the tool was started with, also while
+// the cluster tools' lines are being captured.
+FILE *Err();
 
 // Points descriptor 2 at the capture file; Err() keeps writing where stderr went before.
 // Without a capture file (no memfd, descriptor 2 closed) the lines pass through as before.

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Failure reports: what failed and the platform's last-error record in words; outcome.cpp
 // adds what the cluster tools and the library said when the run ends.
+#include "run/failure.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "frame/error_code_names.h"
+#include "facts/frame_error_code_names.h"
 #include "kovacore.h"
 #include "kovaha_frame.h"
-#include "outcome.h"
-#include "verbs.h"
+#include "run/captured_output.h"
+#include "run/invocation.h"
+#include "run/outcome.h"
+#include "run/verb_table.h"
 
 namespace kovahactl {
 namespace {

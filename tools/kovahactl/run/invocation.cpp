@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Command-line parsing of one verb with getopt_long, and the usage errors.
+#include "run/invocation.h"
+
 #include <getopt.h>
 
 #include <cerrno>
@@ -7,23 +9,20 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "outcome.h"
-#include "verbs.h"
+#include "run/captured_output.h"
+#include "run/outcome.h"
+#include "run/verb_table.h"
 
 namespace kovahactl {
 namespace {
 
 // Every verb takes these beside its own options.
-const Option kHelpOption = {"help", 'h', nullptr, "prints this verb's help"};
-const Option kJsonOption = {"json", 0, nullptr,
-                            "prints the result as one JSON document (a failure as one with error, exit_code, "
-                            "tool_output and library_log)"};
-const Option kVerboseOption = {"verbose", 'v', nullptr,
-                               "shows the cluster tools' own lines and the library's log lines when the verb ends"};
+const Option kHelpOption = {.name = "help", .letter = 'h', .help = "prints this verb's help"};
+const Option kJsonOption = {.name = "json", .help = "prints the result as one JSON document (a failure as one with error, exit_code, " "tool_output and library_log)"};
+const Option kVerboseOption = {.name = "verbose", .letter = 'v', .help = "shows the cluster tools' own lines and the library's log lines when the verb ends"};
 // Verbs that erase take this; verbs that wait for minutes take the other.
-const Option kForceOption = {"force", 0, nullptr, "erases without asking again: what is lost cannot be had back"};
-const Option kTimeoutOption = {"timeout", 0, "SECONDS",
-                               "gives up after SECONDS (exit 2), stopping the call and the tool it runs"};
+const Option kForceOption = {.name = "force", .help = "erases without asking again: what is lost cannot be had back"};
+const Option kTimeoutOption = {.name = "timeout", .value = "SECONDS", .help = "gives up after SECONDS (exit 2), stopping the call and the tool it runs"};
 
 }  // namespace
 
@@ -92,7 +91,7 @@ int UsageError(const Invocation &inv, const char *format, ...) {
     std::vsnprintf(message, sizeof message, format, ap);
     va_end(ap);
   }
-  std::fprintf(Err(), "kovahactl: %s: %s\nusage: kovahactl %s\n", inv.verb.name, message, inv.verb.synopsis);
+  std::fprintf(Err(), "kovahactl: %s: %s\nusage: kovahactl %s\n", inv.verb.name, message, inv.verb.synopsis.c_str());
   RecordUsageError(message);
   return kExitUsage;
 }

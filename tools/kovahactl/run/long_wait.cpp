@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Long waits: the call in a child process, its progress from a thread of the tool.
-#include "long_wait.h"
+#include "run/long_wait.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,6 +19,10 @@
 #include "base/unique_fd.h"
 #include "kovacore.h"
 #include "kovaha_state.h"
+#include "run/captured_output.h"
+#include "run/failure.h"
+#include "run/invocation.h"
+#include "run/verb_table.h"
 
 namespace kovahactl {
 namespace {

@@ -4,13 +4,13 @@
 // the call runs in a child process (a process group of its own, so that giving up stops
 // the cluster tool it is running too), and the tool keeps the progress line up to date
 // from a thread of its own.
-#ifndef KOVAHACTL_LONG_WAIT_H
-#define KOVAHACTL_LONG_WAIT_H
+#ifndef KOVAHACTL_RUN_LONG_WAIT_H
+#define KOVAHACTL_RUN_LONG_WAIT_H
 
 #include <functional>
 #include <string>
 
-#include "verbs.h"
+#include "run/invocation.h"
 
 namespace kovahactl {
 

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The end of a run: what the cluster tools and the library said, the failure document and
 // the check of standard output (see outcome.h).
-#include "outcome.h"
+#include "run/outcome.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "captured_output.h"
+#include "run/captured_output.h"
+#include "run/failure.h"
+#include "run/output.h"
+#include "run/verb_table.h"
 
 namespace kovahactl {
 namespace {

@@ -3,14 +3,14 @@
 // the cluster tools' captured lines (with --verbose, or labelled when the verb failed), the
 // library's log lines, the JSON document of a failure, and the check that the results
 // reached standard output.
-#ifndef KOVAHACTL_OUTCOME_H
-#define KOVAHACTL_OUTCOME_H
+#ifndef KOVAHACTL_RUN_OUTCOME_H
+#define KOVAHACTL_RUN_OUTCOME_H
 
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "verbs.h"
+#include "run/failure.h"
 
 namespace kovahactl {
 

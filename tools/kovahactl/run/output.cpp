@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Printing a verb's result: one JSON document with --json, else key=value lines built from
 // the same document, so the two forms always carry the same keys.
+#include "run/output.h"
+
 #include <cstdio>
 #include <string>
 
-#include "outcome.h"
-#include "verbs.h"
+#include "run/invocation.h"
+#include "run/outcome.h"
+#include "run/verb_table.h"
 
 namespace kovahactl {
 namespace {

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The verb table: every verb registers itself at start-up; names are looked up here.
+// The verb table: every verb registers itself at start-up; names are looked up here, and a
+// verb's subcommands make its synopsis and choose what runs.
+#include "run/verb_table.h"
+
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <sstream>
 
-#include "verbs.h"
+#include "run/invocation.h"
 
 namespace kovahactl {
 namespace {
@@ -12,6 +16,35 @@ namespace {
 std::vector<Verb> &Table() {
   static std::vector<Verb> verbs;
   return verbs;
+}
+
+// "constraint add|remove|has NODE KIND | constraint any NODE": a form per subcommand, or
+// with sharedForms one per run of neighbours of the same operands.
+std::string SynopsisOf(const Verb &verb) {
+  std::vector<std::pair<std::string, std::string>> forms;  // words, operands
+  for (const Subcommand &sub : verb.subcommands) {
+    if (verb.sharedForms && !forms.empty() && forms.back().second == sub.operands) {
+      forms.back().first += std::string("|") + sub.word;
+    } else {
+      forms.emplace_back(sub.word, sub.operands);
+    }
+  }
+  std::string synopsis;
+  for (const auto &[words, operands] : forms) {
+    if (!synopsis.empty()) synopsis += " | ";
+    synopsis += std::string(verb.name) + " " + words + (operands.empty() ? "" : " ") + operands;
+  }
+  return synopsis;
+}
+
+// Whether a subcommand takes that many operands after its word: one each, those in
+// brackets optional.
+bool TakesOperands(const Subcommand &sub, size_t given) {
+  size_t least = 0, most = 0;
+  std::istringstream words(sub.operands);
+  for (std::string w; words >> w; ++most)
+    if (w.front() != '[') ++least;
+  return given >= least && given <= most;
 }
 
 }  // namespace
@@ -22,7 +55,8 @@ VerbRegistration::VerbRegistration(const Verb &verb) {
   auto &table = Table();
   const auto after = std::upper_bound(table.begin(), table.end(), verb,
                                       [](const Verb &a, const Verb &b) { return std::strcmp(a.name, b.name) < 0; });
-  table.insert(after, verb);
+  const auto added = table.insert(after, verb);
+  if (!verb.subcommands.empty()) added->synopsis = SynopsisOf(verb);
 }
 
 const std::vector<Verb> &VerbTable() { return Table(); }
@@ -38,6 +72,15 @@ std::string DuplicateVerbName(const std::vector<Verb> &table) {
   for (const Verb &v : table)
     if (!seen.insert(v.name).second) return v.name;
   return "";
+}
+
+int Dispatch(const Invocation &inv) {
+  const Verb &verb = inv.verb;
+  if (verb.subcommands.empty()) return verb.run(inv);
+  if (!inv.args.empty())
+    for (const Subcommand &sub : verb.subcommands)
+      if (inv.args[0] == sub.word && TakesOperands(sub, inv.args.size() - 1)) return sub.run(inv);
+  return UsageError(inv);
 }
 
 }  // namespace kovahactl

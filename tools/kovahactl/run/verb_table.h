@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The verb table of kovahactl and what a verb gets to work with. Each verbs_<topic>.cpp
-// registers its verbs with a static VerbRegistration, so adding a topic touches no other
-// file. --help, the man page and the bash completion are all written from this table.
+// The verb table of kovahactl. Each file of verbs/ registers its verbs with a static
+// VerbRegistration, so adding a topic touches no other file. --help, the man page and the
+// bash completion are all written from this table, and a verb's subcommands are one list
+// from which its synopsis, its completion and its dispatch are all made.
 //
 // Exit status, the same for every verb: 0 success or yes, 1 no (a question answered in the
 // negative), 2 failure, also when a question could not be asked or a change was not
@@ -9,16 +10,11 @@
 // output (key=value lines, or one JSON document with --json, which on failure describes the
 // failure); the tool's own messages, waits and usage go to standard error, where the
 // cluster tools' own lines appear only with --verbose or when the verb fails.
-#ifndef KOVAHACTL_VERBS_H
-#define KOVAHACTL_VERBS_H
+#ifndef KOVAHACTL_RUN_VERB_TABLE_H
+#define KOVAHACTL_RUN_VERB_TABLE_H
 
-#include <cstdint>
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace kovahactl {
 
@@ -39,27 +35,44 @@ enum ArgumentKinds : unsigned {
 enum class Effect { kReads, kChanges, kErases };
 
 struct Option {
-  const char *name;   // long name without the dashes, e.g. "retries"
-  char letter;        // short form, 0 for none
-  const char *value;  // placeholder of its value (e.g. "N"); nullptr for a flag
+  const char *name;               // long name without the dashes, e.g. "retries"
+  char letter = 0;                // short form, 0 for none
+  const char *value = nullptr;    // placeholder of its value (e.g. "N"); nullptr for a flag
   const char *help;
 };
 
 class Invocation;
+using VerbRun = int (*)(const Invocation &inv);
+
+// One subcommand of a verb: the word that names it, the operands after it as the synopsis
+// writes them ("NODE KIND"; one in brackets may be left out) and what it runs. It runs only
+// when the operands given are as many as it takes.
+struct Subcommand {
+  const char *word;
+  const char *operands = "";
+  VerbRun run;
+};
 
 struct Verb {
-  const char *name;      // e.g. "standby"; unique in the table
-  const char *synopsis;  // one line after "kovahactl ", every form of the verb
-  const char *help;      // what it does, in a sentence or two
-  std::vector<Option> options;  // the verb's own; -h/--help, and --json for a verb with output, come with every verb
-  const char *output;    // the keys it prints (text and JSON alike); nullptr when it prints nothing
-  const char *wait;      // the upper bound of a wait of minutes, e.g. "about 10 minutes"; nullptr for none
-  const char *words;     // fixed words its arguments take (subcommands, kinds), for the completion; "" for none
-  unsigned kinds;        // ArgumentKinds
-  int (*run)(const Invocation &inv);
+  const char *name;  // e.g. "standby"; unique in the table
+  // One line after "kovahactl ", every form of the verb; made from the subcommands for a
+  // verb that has them.
+  std::string synopsis = "";
+  const char *help;  // what it does, in a sentence or two
+  // The verb's own options; -h/--help, and --json for a verb with output, come with every verb.
+  std::vector<Option> options = {};
+  std::vector<Subcommand> subcommands = {};
+  // Whether neighbouring subcommands of the same operands share one form of the synopsis
+  // ("add|remove|has NODE KIND") rather than a form each ("ip manage | ip unmanage").
+  bool sharedForms = false;
+  const char *output = nullptr;    // the keys it prints (text and JSON alike); nullptr when it prints nothing
+  const char *wait = nullptr;      // the upper bound of a wait of minutes, e.g. "about 10 minutes"
+  const char *fullWait = nullptr;  // the bound of the wait with --full, when it differs
+  unsigned kinds = kNoKinds;       // ArgumentKinds
+  const char *kindWords = "";      // the words a KIND or TYPE operand takes, for the completion
   Effect effect = Effect::kReads;
-  const char *loses = nullptr;      // kErases: what is lost, said when --force is missing
-  const char *fullWait = nullptr;   // the bound of the wait with --full, when it differs
+  const char *loses = nullptr;  // kErases: what is lost, said when --force is missing
+  VerbRun run = nullptr;        // a verb without subcommands
 };
 
 class VerbRegistration {
@@ -74,74 +87,9 @@ const Verb *FindVerb(const std::string &name);
 // The first name that two verbs of the table share, or "" when every name is unique.
 std::string DuplicateVerbName(const std::vector<Verb> &table);
 
-// The parsed command line of one verb.
-class Invocation {
- public:
-  explicit Invocation(const Verb &verb) : verb(verb) {}
-  const Verb &verb;
-  std::vector<std::string> args;  // the operands, after the options
-  bool json = false;
-  bool verbose = false;
-  bool help = false;
-  std::map<std::string, std::string> options;  // long name -> value ("" for a flag)
-
-  bool Has(const char *option) const { return options.count(option) != 0; }
-};
-
-// The verb's options with those every verb takes (--json for a verb with output, -h/--help).
-std::vector<Option> VerbOptions(const Verb &verb);
-
-// Parses argv (argv[0] is the verb's name) with getopt_long: --opt=value, --opt value,
-// -o value, and -- ending the options. kExitOk, or kExitUsage after saying why.
-int ParseInvocation(const Verb &verb, int argc, char **argv, Invocation *inv);
-
-// Says what is wrong (printf-style; nullptr for "wrong arguments") and the verb's synopsis
-// on standard error; kExitUsage.
-int UsageError(const Invocation &inv, const char *format = nullptr, ...) __attribute__((format(printf, 2, 3)));
-
-// Parses a decimal integer in [low, high]; false when the text is not entirely one or it
-// lies outside (an overflow included).
-bool ParseInt(const std::string &text, long *out, long low = INT32_MIN, long high = INT32_MAX);
-
-// The value of a numeric option in [0, high], or fallback when it is not given; false when
-// the value is no such number.
-bool NumberOption(const Invocation &inv, const char *option, long fallback, long *out, long high = INT32_MAX);
-
-// A value as a text line shows it: backslash and control characters written as C escapes.
-std::string TextValue(const std::string &value);
-
-// Prints a result: key=value lines (nested members as parent.member, array elements as
-// parent.N), or the document as compact JSON with --json. kExitOk.
-int Print(const Invocation &inv, const nlohmann::ordered_json &result);
-
-// Prints the answer to a question as {key: true|false}; kExitOk for yes (1), kExitNo else.
-int Answer(const Invocation &inv, const char *key, int yes);
-
-// Why a verb failed, in the distinctions of Pacemaker's tools (the JSON document names the
-// reason; the exit status is 2 for all of them).
-enum class Reason {
-  kError,          // the call failed or its change was not confirmed
-  kNotInstalled,   // a cluster tool the call runs is missing (crm_exit 5)
-  kUnavailable,    // HA is not enabled on this node (crm_exit 69)
-  kNotConnected,   // the cluster stack does not run here or the CIB cannot be asked (crm_exit 102)
-  kNoSuchObject,   // the resource or node asked about is unknown to the cluster (crm_exit 105)
-  kTimeout,        // --timeout ran out (crm_exit 124)
-};
-
-// Says on standard error what failed and why: the message (printf-style) and the library's
-// last-error record when the call left one; the cluster tools' lines and the library's log
-// follow when the verb ends. kExitFailure.
-int Failed(const Invocation &inv, const char *format, ...) __attribute__((format(printf, 2, 3)));
-// The same, for a failure of a known reason (a question not asked, a change not tried).
-int FailedFor(const Invocation &inv, Reason reason, const char *format, ...) __attribute__((format(printf, 3, 4)));
-
-// The tool's own standard error: the terminal or file the tool was started with, also while
-// the cluster tools' lines are being captured.
-FILE *Err();
-
-// Empties the library's last-error record, so that Failed reports only what the verb's
-// own calls recorded.
-void ClearLastError();
+// Runs the verb of the invocation: the subcommand its first operand names, when the verb
+// has subcommands (a usage error when none takes the operands given).
+int Dispatch(const Invocation &inv);
 
 }  // namespace kovahactl
 

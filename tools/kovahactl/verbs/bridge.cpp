@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Verbs over the main-library bridge: bridge check, bridge env.
+// The verb over the main-library bridge: bridge check, bridge env.
 #include <cstdlib>
 
 #include "kovaha_bridge.h"
-#include "verbs.h"
+#include "run/failure.h"
+#include "run/invocation.h"
+#include "run/output.h"
+#include "run/verb_table.h"
 
 namespace kovahactl {
 namespace {
@@ -23,17 +26,12 @@ int Env(const Invocation &inv) {
   return Print(inv, {{"PATH", path != nullptr ? path : ""}, {"OCF_ROOT", ocfRoot != nullptr ? ocfRoot : ""}});
 }
 
-int Bridge(const Invocation &inv) {
-  if (inv.args.size() == 1 && inv.args[0] == "check") return Check(inv);
-  if (inv.args.size() == 1 && inv.args[0] == "env") return Env(inv);
-  return UsageError(inv);
-}
-
-const VerbRegistration kBridge({"bridge", "bridge check | bridge env",
-                                "check: opens and closes the package's main library; env: the PATH and OCF_ROOT "
-                                "that the main library's tools get.",
-                                {}, "check: opened (true); env: PATH, OCF_ROOT.", nullptr, "check env", kNoKinds,
-                                Bridge});
+const VerbRegistration kBridge({.name = "bridge",
+                                .help = "check: opens and closes the package's main library; env: the PATH and OCF_ROOT "
+                                        "that the main library's tools get.",
+                                .subcommands = {{.word = "check", .run = Check},
+                                                {.word = "env", .run = Env}},
+                                .output = "check: opened (true); env: PATH, OCF_ROOT."});
 
 }  // namespace
 }  // namespace kovahactl

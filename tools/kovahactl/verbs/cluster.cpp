@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Verbs over the cluster reading and the service-IP resource: status, resource
-// locate|configured, ip manage|unmanage|restart|is-unmanaged.
+// Verbs over the cluster reading and the service-IP resource: status, resource, ip.
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "cluster_checks.h"
-#include "crm/resource_chain.h"
+#include "facts/crm_resource_chain.h"
+#include "facts/state_status_names.h"
 #include "kovaha_conf.h"
 #include "kovaha_crm.h"
 #include "kovaha_state.h"
-#include "node_words.h"
-#include "state/status_names.h"
-#include "verbs.h"
+#include "run/failure.h"
+#include "run/invocation.h"
+#include "run/output.h"
+#include "run/verb_table.h"
+#include "verbs/cluster_checks.h"
+#include "verbs/node_words.h"
 
 namespace kovahactl {
 namespace {
@@ -108,20 +110,17 @@ int Locate(const Invocation &inv, const std::string &resource, const char *host)
   return Answer(inv, "running", running);
 }
 
-int Resource(const Invocation &inv) {
-  const auto &args = inv.args;
-  if (args.size() >= 2 && args.size() <= 3 && args[0] == "locate") {
-    if (args.size() == 2) return Locate(inv, args[1], nullptr);
-    Node node;
-    if (ParseNode(inv, args[2], &node) != kExitOk) return kExitUsage;
-    if (node.host.empty()) return Failed(inv, "no host name is configured for %s", node.word.c_str());
-    return Locate(inv, args[1], node.host.c_str());
-  }
-  if (args.size() == 2 && args[0] == "configured") {
-    if (const int rc = CheckClusterReachable(inv, kCrmMon | kCrmResource); rc != kExitOk) return rc;
-    return Answer(inv, "configured", HACrmIsResourceConfigured(args[1].c_str()));
-  }
-  return UsageError(inv);
+int LocateAnywhere(const Invocation &inv) {
+  if (inv.args.size() == 2) return Locate(inv, inv.args[1], nullptr);
+  Node node;
+  if (ParseNode(inv, inv.args[2], &node) != kExitOk) return kExitUsage;
+  if (node.host.empty()) return Failed(inv, "no host name is configured for %s", node.word.c_str());
+  return Locate(inv, inv.args[1], node.host.c_str());
+}
+
+int Configured(const Invocation &inv) {
+  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCrmResource); rc != kExitOk) return rc;
+  return Answer(inv, "configured", HACrmIsResourceConfigured(inv.args[1].c_str()));
 }
 
 // Managing and unmanaging are judged by the attribute the CIB shows afterwards.
@@ -132,19 +131,28 @@ int SetManaged(const Invocation &inv, bool managed) {
   return kExitOk;
 }
 
-int Ip(const Invocation &inv) {
-  if (inv.args.size() != 1) return UsageError(inv);
-  const std::string &op = inv.args[0];
-  if (op != "manage" && op != "unmanage" && op != "is-unmanaged" && op != "restart") return UsageError(inv);
-  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCibadmin | kCrmResource); rc != kExitOk) return rc;
-  if (op == "manage") return SetManaged(inv, true);
-  if (op == "unmanage") return SetManaged(inv, false);
-  if (op == "is-unmanaged") return Answer(inv, "unmanaged", HACrmIsIPUnmanaged());
-  if (op == "restart") {
-    if (HACrmRestartIP() == 0) return kExitOk;
-    return Failed(inv, "the service address could not be restarted (the IP resource stays unmanaged)");
-  }
-  return UsageError(inv);
+// The cluster tools that the service-IP resource's calls run.
+constexpr unsigned kIpTools = kCrmMon | kCibadmin | kCrmResource;
+
+int Manage(const Invocation &inv) {
+  if (const int rc = CheckClusterReachable(inv, kIpTools); rc != kExitOk) return rc;
+  return SetManaged(inv, true);
+}
+
+int Unmanage(const Invocation &inv) {
+  if (const int rc = CheckClusterReachable(inv, kIpTools); rc != kExitOk) return rc;
+  return SetManaged(inv, false);
+}
+
+int RestartIp(const Invocation &inv) {
+  if (const int rc = CheckClusterReachable(inv, kIpTools); rc != kExitOk) return rc;
+  if (HACrmRestartIP() == 0) return kExitOk;
+  return Failed(inv, "the service address could not be restarted (the IP resource stays unmanaged)");
+}
+
+int IsUnmanaged(const Invocation &inv) {
+  if (const int rc = CheckClusterReachable(inv, kIpTools); rc != kExitOk) return rc;
+  return Answer(inv, "unmanaged", HACrmIsIPUnmanaged());
 }
 
 const std::string kStatusOutput = "cluster (" + NamesOrUnknown(kovaha::kClusterStatusNames) +
@@ -152,28 +160,35 @@ const std::string kStatusOutput = "cluster (" + NamesOrUnknown(kovaha::kClusterS
                                   "); role (" + NamesOrUnknown(kovaha::kNodeRoleNames) +
                                   "); with --full also resources (each resource of the chain: a list of the nodes "
                                   "it runs on) and failed_operations (local, remote: true or false).";
-const VerbRegistration kStatus({"status", "status [--full]",
-                                "Prints the pair's status, each node's configured host name and status, and this "
-                                "node's role as the resource manager shows it now (where the chain runs). state's "
-                                "active tells something else: whether the HA service has taken the active role on "
-                                "this node (its marker), which lags behind or stays off when the chain was moved "
-                                "by hand. With the cluster stack stopped the status is standalone.",
-                                {{"full", 0, nullptr, "adds where each resource of the chain runs and the failed "
-                                  "operations of each node"}},
-                                kStatusOutput.c_str(), nullptr, "", kNoKinds, Status});
-const VerbRegistration kResource({"resource", "resource locate R [NODE] | resource configured R",
-                                  "Tells whether resource R runs on NODE (on any node without NODE), or whether the "
-                                  "resource manager lists R. Exit 2 when it cannot be asked: the cluster stack "
-                                  "is not running, the CIB is unreachable, or locate names no resource the "
-                                  "resource manager knows.",
-                                  {}, "locate: running; configured: configured (true or false; exit 0 or 1).",
-                                  nullptr, "locate configured", kTakesNode, Resource});
-const VerbRegistration kIp({"ip", "ip manage | ip unmanage | ip restart | ip is-unmanaged",
-                            "Gives the service-IP resource to the resource manager or takes it away (and checks "
-                            "the CIB shows it), restarts the address through its agent, or tells whether it is "
-                            "unmanaged.",
-                            {}, "is-unmanaged: unmanaged (true or false; exit 0 or 1).", nullptr,
-                            "manage unmanage restart is-unmanaged", kNoKinds, Ip, Effect::kChanges});
+const VerbRegistration kStatus({.name = "status",
+                                .synopsis = "status [--full]",
+                                .help = "Prints the pair's status, each node's configured host name and status, and this "
+                                        "node's role as the resource manager shows it now (where the chain runs). state's "
+                                        "active tells something else: whether the HA service has taken the active role on "
+                                        "this node (its marker), which lags behind or stays off when the chain was moved "
+                                        "by hand. With the cluster stack stopped the status is standalone.",
+                                .options = {{.name = "full", .help = "adds where each resource of the chain runs and the failed " "operations of each node"}},
+                                .output = kStatusOutput.c_str(),
+                                .run = Status});
+const VerbRegistration kResource({.name = "resource",
+                                  .help = "Tells whether resource R runs on NODE (on any node without NODE), or whether the "
+                                          "resource manager lists R. Exit 2 when it cannot be asked: the cluster stack "
+                                          "is not running, the CIB is unreachable, or locate names no resource the "
+                                          "resource manager knows.",
+                                  .subcommands = {{.word = "locate", .operands = "R [NODE]", .run = LocateAnywhere},
+                                                  {.word = "configured", .operands = "R", .run = Configured}},
+                                  .output = "locate: running; configured: configured (true or false; exit 0 or 1).",
+                                  .kinds = kTakesNode});
+const VerbRegistration kIp({.name = "ip",
+                            .help = "Gives the service-IP resource to the resource manager or takes it away (and checks "
+                                    "the CIB shows it), restarts the address through its agent, or tells whether it is "
+                                    "unmanaged.",
+                            .subcommands = {{.word = "manage", .run = Manage},
+                                            {.word = "unmanage", .run = Unmanage},
+                                            {.word = "restart", .run = RestartIp},
+                                            {.word = "is-unmanaged", .run = IsUnmanaged}},
+                            .output = "is-unmanaged: unmanaged (true or false; exit 0 or 1).",
+                            .effect = Effect::kChanges});
 
 }  // namespace
 }  // namespace kovahactl

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The checks before a cluster question or change, each made by the library's own calls.
-#include "cluster_checks.h"
+#include "verbs/cluster_checks.h"
 
 #include <unistd.h>
 
@@ -9,6 +9,9 @@
 #include "base/fixed_paths.h"
 #include "kovaha_frame.h"
 #include "kovaha_state.h"
+#include "run/failure.h"
+#include "run/invocation.h"
+#include "run/verb_table.h"
 
 namespace kovahactl {
 namespace {

@@ -2,10 +2,10 @@
 // What a verb needs of the cluster before it asks it a question or changes it. A question
 // the cluster cannot be asked is not answered "no": the verb fails with the reason, as
 // Pacemaker's tools do (not connected, not installed).
-#ifndef KOVAHACTL_CLUSTER_CHECKS_H
-#define KOVAHACTL_CLUSTER_CHECKS_H
+#ifndef KOVAHACTL_VERBS_CLUSTER_CHECKS_H
+#define KOVAHACTL_VERBS_CLUSTER_CHECKS_H
 
-#include "verbs.h"
+#include "run/invocation.h"
 
 namespace kovahactl {
 

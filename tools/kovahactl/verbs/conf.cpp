@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Verbs over the call frame and typed configuration: conf get|set, is-running, hostname,
-// direction.
+// Verbs over the call frame and typed configuration: conf, is-running, hostname, direction.
 #include <string>
 
-#include "conf/conf_types.h"
+#include "facts/conf_types.h"
 #include "kovaha_conf.h"
 #include "kovaha_frame.h"
-#include "verbs.h"
+#include "run/failure.h"
+#include "run/invocation.h"
+#include "run/output.h"
+#include "run/verb_table.h"
 
 namespace kovahactl {
 namespace {
@@ -36,28 +38,35 @@ std::string ValueKey(HA_CONF_TYPE type, long idx) {
   return key;
 }
 
-int Conf(const Invocation &inv) {
+// The type and slot that the operands name: TYPE [IDX], followed by VALUE for a write;
+// kExitOk, or kExitUsage after saying what is wrong.
+int ParseTypeAndIndex(const Invocation &inv, bool withValue, HA_CONF_TYPE *type, long *idx) {
   const auto &args = inv.args;
-  if (args.empty()) return UsageError(inv);
-  const std::string &op = args[0];
-  const bool get = op == "get" && (args.size() == 2 || args.size() == 3);
-  const bool set = op == "set" && (args.size() == 3 || args.size() == 4);
-  if (!get && !set) return UsageError(inv);
+  if (!ParseType(args[1], type)) return UsageError(inv, "unknown configuration type %s", args[1].c_str());
+  *idx = 0;
+  const bool indexGiven = args.size() == (withValue ? 4u : 3u);
+  if (indexGiven && !ParseInt(args[2], idx)) return UsageError(inv, "IDX must be a number, not %s", args[2].c_str());
+  return kExitOk;
+}
+
+int GetConf(const Invocation &inv) {
   HA_CONF_TYPE type;
-  if (!ParseType(args[1], &type)) return UsageError(inv, "unknown configuration type %s", args[1].c_str());
-  long idx = 0;
-  const bool indexGiven = get ? args.size() == 3 : args.size() == 4;
-  if (indexGiven && !ParseInt(args[2], &idx)) return UsageError(inv, "IDX must be a number, not %s", args[2].c_str());
-  if (get) {
-    char value[1024] = {0};
-    if (KOVAHAGetConf(type, static_cast<int>(idx), value, sizeof value) != 0)
-      return Failed(inv, "cannot read %s", ValueKey(type, idx).c_str());
-    // The cluster's shared key is not shown unless asked for: output ends up in terminals,
-    // tickets and logs.
-    const bool secret = type == HA_CONF_COROSYNC_KEY && value[0] != '\0' && !inv.Has("show-secret");
-    return Print(inv, {{ValueKey(type, idx), secret ? "<hidden>" : value}});
-  }
-  if (KOVAHASetConf(type, static_cast<int>(idx), args.back().c_str()) != 0)
+  long idx;
+  if (const int rc = ParseTypeAndIndex(inv, false, &type, &idx); rc != kExitOk) return rc;
+  char value[1024] = {0};
+  if (KOVAHAGetConf(type, static_cast<int>(idx), value, sizeof value) != 0)
+    return Failed(inv, "cannot read %s", ValueKey(type, idx).c_str());
+  // The cluster's shared key is not shown unless asked for: output ends up in terminals,
+  // tickets and logs.
+  const bool secret = type == HA_CONF_COROSYNC_KEY && value[0] != '\0' && !inv.Has("show-secret");
+  return Print(inv, {{ValueKey(type, idx), secret ? "<hidden>" : value}});
+}
+
+int SetConf(const Invocation &inv) {
+  HA_CONF_TYPE type;
+  long idx;
+  if (const int rc = ParseTypeAndIndex(inv, true, &type, &idx); rc != kExitOk) return rc;
+  if (KOVAHASetConf(type, static_cast<int>(idx), inv.args.back().c_str()) != 0)
     return Failed(inv, "cannot write %s", ValueKey(type, idx).c_str());
   return kExitOk;
 }
@@ -81,22 +90,33 @@ int Direction(const Invocation &inv) {
   return Print(inv, {{"direction", direction}});
 }
 
-const VerbRegistration kConf({"conf", "conf get TYPE [IDX] | conf set TYPE [IDX] VALUE",
-                              "Reads or writes one ha.conf value by type: a key (host0, ha_if ...), a per-node "
-                              "name (local_host, remote_ip ...) or a type number (0 to 43); IDX (default 0) picks "
-                              "the slot of an indexed key. The corosync key reads as <hidden> without "
-                              "--show-secret.",
-                              {{"show-secret", 0, nullptr, "shows the corosync key instead of <hidden>"}},
-                              "get: KEY=VALUE, the value under its ha.conf key (an indexed key with the slot "
-                              "number appended: ha_if1).",
-                              nullptr, "get set", kTakesConfType, Conf, Effect::kChanges});
-const VerbRegistration kIsRunning({"is-running", "is-running", "Tells whether HA is enabled on this node.", {},
-                                   "ha_enabled (true or false; exit 0 or 1).", nullptr, "", kNoKinds, IsRunning});
-const VerbRegistration kHostname({"hostname", "hostname", "Prints this node's own host name.", {},
-                                  "hostname.", nullptr, "", kNoKinds, Hostname});
-const VerbRegistration kDirection({"direction", "direction",
-                                   "Tells whether this node is host0 (direction 0) or not (direction 1).", {},
-                                   "direction (0 or 1).", nullptr, "", kNoKinds, Direction});
+const VerbRegistration kConf({.name = "conf",
+                              .help = "Reads or writes one ha.conf value by type: a key (host0, ha_if ...), a per-node "
+                                      "name (local_host, remote_ip ...) or a type number (0 to 43); IDX (default 0) picks "
+                                      "the slot of an indexed key. The corosync key reads as <hidden> without "
+                                      "--show-secret.",
+                              .options = {{.name = "show-secret", .help = "shows the corosync key instead of <hidden>"}},
+                              .subcommands = {{.word = "get", .operands = "TYPE [IDX]", .run = GetConf},
+                                              {.word = "set", .operands = "TYPE [IDX] VALUE", .run = SetConf}},
+                              .output = "get: KEY=VALUE, the value under its ha.conf key (an indexed key with the slot "
+                                        "number appended: ha_if1).",
+                              .kinds = kTakesConfType,
+                              .effect = Effect::kChanges});
+const VerbRegistration kIsRunning({.name = "is-running",
+                                   .synopsis = "is-running",
+                                   .help = "Tells whether HA is enabled on this node.",
+                                   .output = "ha_enabled (true or false; exit 0 or 1).",
+                                   .run = IsRunning});
+const VerbRegistration kHostname({.name = "hostname",
+                                  .synopsis = "hostname",
+                                  .help = "Prints this node's own host name.",
+                                  .output = "hostname.",
+                                  .run = Hostname});
+const VerbRegistration kDirection({.name = "direction",
+                                   .synopsis = "direction",
+                                   .help = "Tells whether this node is host0 (direction 0) or not (direction 1).",
+                                   .output = "direction (0 or 1).",
+                                   .run = Direction});
 
 }  // namespace
 }  // namespace kovahactl

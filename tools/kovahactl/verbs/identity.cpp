@@ -7,10 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "conf/conf_types.h"
+#include "facts/conf_types.h"
 #include "kovaha_conf.h"
 #include "kovaha_state.h"
-#include "verbs.h"
+#include "run/failure.h"
+#include "run/invocation.h"
+#include "run/output.h"
+#include "run/verb_table.h"
 
 namespace kovahactl {
 namespace {
@@ -81,15 +84,13 @@ int Model(const Invocation &inv) {
   return PrintValue(inv, "model", KOVAHAGetModel, "the model");
 }
 
-int HaHostname(const Invocation &inv) {
-  const auto &args = inv.args;
-  if (args.size() == 1 && args[0] == "get")
-    return PrintValue(inv, "ha_hostname", KOVAHAGetHAHostname, "the cluster's host name");
-  if (args.size() == 2 && args[0] == "set") {
-    if (KOVAHASetHAHostname(args[1].c_str()) != 0) return Failed(inv, "cannot store the cluster's host name");
-    return kExitOk;
-  }
-  return UsageError(inv);
+int GetHaHostname(const Invocation &inv) {
+  return PrintValue(inv, "ha_hostname", KOVAHAGetHAHostname, "the cluster's host name");
+}
+
+int SetHaHostname(const Invocation &inv) {
+  if (KOVAHASetHAHostname(inv.args[1].c_str()) != 0) return Failed(inv, "cannot store the cluster's host name");
+  return kExitOk;
 }
 
 int OriginalHostname(const Invocation &inv) {
@@ -101,32 +102,32 @@ int OriginalHostname(const Invocation &inv) {
   return Print(inv, {{"hostname", buf}});
 }
 
-int If(const Invocation &inv) {
+int GetIf(const Invocation &inv) {
   const auto &args = inv.args;
-  if (args.size() == 2 && args[0] == "get") {
-    char ip[64] = {0}, netmask[64] = {0};
-    int enabled = 0;
-    if (KOVAHAGetIFConfInfo(args[1].c_str(), ip, sizeof ip, netmask, sizeof netmask, &enabled) != 0)
-      return Failed(inv, "cannot read the settings of %s", args[1].c_str());
-    return Print(inv, {{"ip", ip}, {"netmask", netmask}, {"enabled", enabled == 1}});
-  }
-  if (args.size() == 5 && args[0] == "set") {
-    long enabled;
-    if (!ParseInt(args[4], &enabled, 0, 1)) return UsageError(inv, "ENABLED must be 1 or 0, not %s", args[4].c_str());
-    for (const std::string &address : {args[2], args[3]})
-      if (!IsIPv4Address(address)) return UsageError(inv, "%s is not an IPv4 address", address.c_str());
-    if (KOVAHASetIFConfInfo(args[1].c_str(), args[2].c_str(), args[3].c_str(), static_cast<int>(enabled)) != 0)
-      return Failed(inv, "cannot apply the settings of %s", args[1].c_str());
-    return kExitOk;
-  }
-  if ((args.size() == 1 || args.size() == 2) && args[0] == "alias") {
-    const char *ifname = args.size() == 2 ? args[1].c_str() : "";
-    char ip[16] = {0}, netmask[16] = {0};
-    if (KOVAHAGetRelatedIFInfo(ifname, ip, sizeof ip, netmask, sizeof netmask) != 0)
-      return Failed(inv, "no live HA alias address on %s", ifname[0] != '\0' ? ifname : "the main interface");
-    return Print(inv, {{"ip", ip}, {"netmask", netmask}});
-  }
-  return UsageError(inv);
+  char ip[64] = {0}, netmask[64] = {0};
+  int enabled = 0;
+  if (KOVAHAGetIFConfInfo(args[1].c_str(), ip, sizeof ip, netmask, sizeof netmask, &enabled) != 0)
+    return Failed(inv, "cannot read the settings of %s", args[1].c_str());
+  return Print(inv, {{"ip", ip}, {"netmask", netmask}, {"enabled", enabled == 1}});
+}
+
+int SetIf(const Invocation &inv) {
+  const auto &args = inv.args;
+  long enabled;
+  if (!ParseInt(args[4], &enabled, 0, 1)) return UsageError(inv, "ENABLED must be 1 or 0, not %s", args[4].c_str());
+  for (const std::string &address : {args[2], args[3]})
+    if (!IsIPv4Address(address)) return UsageError(inv, "%s is not an IPv4 address", address.c_str());
+  if (KOVAHASetIFConfInfo(args[1].c_str(), args[2].c_str(), args[3].c_str(), static_cast<int>(enabled)) != 0)
+    return Failed(inv, "cannot apply the settings of %s", args[1].c_str());
+  return kExitOk;
+}
+
+int IfAlias(const Invocation &inv) {
+  const char *ifname = inv.args.size() == 2 ? inv.args[1].c_str() : "";
+  char ip[16] = {0}, netmask[16] = {0};
+  if (KOVAHAGetRelatedIFInfo(ifname, ip, sizeof ip, netmask, sizeof netmask) != 0)
+    return Failed(inv, "no live HA alias address on %s", ifname[0] != '\0' ? ifname : "the main interface");
+  return Print(inv, {{"ip", ip}, {"netmask", netmask}});
 }
 
 int Mac(const Invocation &inv) {
@@ -166,54 +167,85 @@ int IpConflict(const Invocation &inv) {
   return Answer(inv, "conflict", KOVAHAIsHAIPConflict(inv.args[0].c_str()));
 }
 
-const VerbRegistration kConfDump({"conf-dump", "conf-dump",
-                                  "Prints the whole configuration record; the corosync key is not shown without "
-                                  "--show-secret.",
-                                  {{"show-secret", 0, nullptr, "shows the corosync key instead of <hidden>"}},
-                                  "every ha.conf key in the record's order (slot N of an indexed key as KEYN: "
-                                  "ha_if0 ... ha_if11), each a text.",
-                                  nullptr, "", kNoKinds, ConfDump});
-const VerbRegistration kConfReset({"conf-reset", "conf-reset",
-                                   "Replaces ha.conf by its defaults file, or empties every value when there is none.",
-                                   {}, nullptr, nullptr, "", kNoKinds, ConfReset, Effect::kErases,
-                                   "every value of ha.conf (the defaults file's, or none, replace them)"});
-const VerbRegistration kConfCleanRemote({"conf-clean-remote", "conf-clean-remote",
-                                         "Forgets the other node: is_hybrid=false, its host name, address and MACs "
-                                         "emptied.",
-                                         {}, nullptr, nullptr, "", kNoKinds, ConfCleanRemote, Effect::kErases,
-                                         "the other node's host name, address and MAC addresses in ha.conf"});
-const VerbRegistration kIf({"if", "if get IFNAME | if set IFNAME IP NETMASK ENABLED | if alias [IFNAME]",
-                            "Reads or stores an interface's HA settings (set restarts the service address; "
-                            "ENABLED 1 enables); alias gives the live address of IFNAME:HA (default: the main "
-                            "interface).",
-                            {}, "get: ip, netmask, enabled (true or false); alias: ip, netmask.", nullptr,
-                            "get set alias", kNoKinds, If, Effect::kChanges});
-const VerbRegistration kHeartbeatIf({"heartbeat-if", "heartbeat-if", "Prints the heartbeat interface.", {},
-                                     "heartbeat_if.", nullptr, "", kNoKinds, HeartbeatIf});
-const VerbRegistration kMainIf({"main-if", "main-if", "Prints the cluster's main interface (HA enabled only).", {},
-                                "main_if.", nullptr, "", kNoKinds, MainIf});
-const VerbRegistration kHaHostname({"ha-hostname", "ha-hostname get | ha-hostname set NAME",
-                                    "Reads or stores the cluster's common host name.", {}, "get: ha_hostname.",
-                                    nullptr, "get set", kNoKinds, HaHostname, Effect::kChanges});
-const VerbRegistration kOriginalHostname({"original-hostname", "original-hostname [--remote]",
-                                          "Prints this node's (or the other node's) host name as the cluster knows "
-                                          "it; without HA the system host name.",
-                                          {{"remote", 0, nullptr, "the other node's name"}}, "hostname.", nullptr,
-                                          "", kNoKinds, OriginalHostname});
-const VerbRegistration kMac({"mac", "mac N",
-                             "Prints the MAC address of interface number N: recorded, else that of ovs_ethN.", {},
-                             "mac.", nullptr, "", kNoKinds, Mac});
-const VerbRegistration kSn({"sn", "sn [--custom]", "Prints the cluster's (custom) serial number.",
-                            {{"custom", 0, nullptr, "the custom serial number"}}, "sn.", nullptr, "", kNoKinds, Sn});
-const VerbRegistration kModel({"model", "model", "Prints the cluster's model name.", {}, "model.", nullptr, "",
-                               kNoKinds, Model});
-const VerbRegistration kNetinfo({"netinfo", "netinfo",
-                                 "Lists the enabled HA interfaces and bonds with their configured address and netmask.",
-                                 {}, "interfaces: a list, each with ifname, ip, netmask.", nullptr, "", kNoKinds,
-                                 Netinfo});
-const VerbRegistration kIpConflict({"ip-conflict", "ip-conflict ADDR",
-                                    "Tells whether ADDR is a recorded HA address of either node.", {},
-                                    "conflict (true or false; exit 0 or 1).", nullptr, "", kNoKinds, IpConflict});
+const VerbRegistration kConfDump({.name = "conf-dump",
+                                  .synopsis = "conf-dump",
+                                  .help = "Prints the whole configuration record; the corosync key is not shown without "
+                                          "--show-secret.",
+                                  .options = {{.name = "show-secret", .help = "shows the corosync key instead of <hidden>"}},
+                                  .output = "every ha.conf key in the record's order (slot N of an indexed key as KEYN: "
+                                            "ha_if0 ... ha_if11), each a text.",
+                                  .run = ConfDump});
+const VerbRegistration kConfReset({.name = "conf-reset",
+                                   .synopsis = "conf-reset",
+                                   .help = "Replaces ha.conf by its defaults file, or empties every value when there is none.",
+                                   .effect = Effect::kErases,
+                                   .loses = "every value of ha.conf (the defaults file's, or none, replace them)",
+                                   .run = ConfReset});
+const VerbRegistration kConfCleanRemote({.name = "conf-clean-remote",
+                                         .synopsis = "conf-clean-remote",
+                                         .help = "Forgets the other node: is_hybrid=false, its host name, address and MACs "
+                                                 "emptied.",
+                                         .effect = Effect::kErases,
+                                         .loses = "the other node's host name, address and MAC addresses in ha.conf",
+                                         .run = ConfCleanRemote});
+const VerbRegistration kIf({.name = "if",
+                            .help = "Reads or stores an interface's HA settings (set restarts the service address; "
+                                    "ENABLED 1 enables); alias gives the live address of IFNAME:HA (default: the main "
+                                    "interface).",
+                            .subcommands = {{.word = "get", .operands = "IFNAME", .run = GetIf},
+                                            {.word = "set", .operands = "IFNAME IP NETMASK ENABLED", .run = SetIf},
+                                            {.word = "alias", .operands = "[IFNAME]", .run = IfAlias}},
+                            .output = "get: ip, netmask, enabled (true or false); alias: ip, netmask.",
+                            .effect = Effect::kChanges});
+const VerbRegistration kHeartbeatIf({.name = "heartbeat-if",
+                                     .synopsis = "heartbeat-if",
+                                     .help = "Prints the heartbeat interface.",
+                                     .output = "heartbeat_if.",
+                                     .run = HeartbeatIf});
+const VerbRegistration kMainIf({.name = "main-if",
+                                .synopsis = "main-if",
+                                .help = "Prints the cluster's main interface (HA enabled only).",
+                                .output = "main_if.",
+                                .run = MainIf});
+const VerbRegistration kHaHostname({.name = "ha-hostname",
+                                    .help = "Reads or stores the cluster's common host name.",
+                                    .subcommands = {{.word = "get", .run = GetHaHostname},
+                                                    {.word = "set", .operands = "NAME", .run = SetHaHostname}},
+                                    .output = "get: ha_hostname.",
+                                    .effect = Effect::kChanges});
+const VerbRegistration kOriginalHostname({.name = "original-hostname",
+                                          .synopsis = "original-hostname [--remote]",
+                                          .help = "Prints this node's (or the other node's) host name as the cluster knows "
+                                                  "it; without HA the system host name.",
+                                          .options = {{.name = "remote", .help = "the other node's name"}},
+                                          .output = "hostname.",
+                                          .run = OriginalHostname});
+const VerbRegistration kMac({.name = "mac",
+                             .synopsis = "mac N",
+                             .help = "Prints the MAC address of interface number N: recorded, else that of ovs_ethN.",
+                             .output = "mac.",
+                             .run = Mac});
+const VerbRegistration kSn({.name = "sn",
+                            .synopsis = "sn [--custom]",
+                            .help = "Prints the cluster's (custom) serial number.",
+                            .options = {{.name = "custom", .help = "the custom serial number"}},
+                            .output = "sn.",
+                            .run = Sn});
+const VerbRegistration kModel({.name = "model",
+                               .synopsis = "model",
+                               .help = "Prints the cluster's model name.",
+                               .output = "model.",
+                               .run = Model});
+const VerbRegistration kNetinfo({.name = "netinfo",
+                                 .synopsis = "netinfo",
+                                 .help = "Lists the enabled HA interfaces and bonds with their configured address and netmask.",
+                                 .output = "interfaces: a list, each with ifname, ip, netmask.",
+                                 .run = Netinfo});
+const VerbRegistration kIpConflict({.name = "ip-conflict",
+                                    .synopsis = "ip-conflict ADDR",
+                                    .help = "Tells whether ADDR is a recorded HA address of either node.",
+                                    .output = "conflict (true or false; exit 0 or 1).",
+                                    .run = IpConflict});
 
 }  // namespace
 }  // namespace kovahactl

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "kovaha_frame.h"
-#include "verbs.h"
+#include "run/failure.h"
+#include "run/invocation.h"
+#include "run/output.h"
+#include "run/verb_table.h"
 
 namespace kovahactl {
 namespace {
@@ -84,30 +87,40 @@ int FirstLine(const Invocation &inv) {
   return Print(inv, {{"line", text}});
 }
 
-const VerbRegistration kLock({"lock", "lock [--hold=SECONDS] [--retries=N] TYPE",
-                              "Takes an operation lock (space, infoset, upgrade, log_send, space_check_task, "
-                              "load_overview, load_space, crm_operation, disk_info, hb_operation), waiting up to "
-                              "N seconds (10), holds it SECONDS (0) and releases it.",
-                              {{"hold", 0, "SECONDS", "how long to hold the lock (0)"},
-                               {"retries", 'r', "N", "how many seconds to wait for it (10)"}},
-                              "held (the lock file, printed as soon as the lock is held), then released; with "
-                              "--json one document a line.",
-                              nullptr,
-                              "space infoset upgrade log_send space_check_task load_overview load_space "
-                              "crm_operation disk_info hb_operation",
-                              kNoKinds, Lock, Effect::kChanges});
-const VerbRegistration kIface({"iface", "iface NAME", "Tells the kind and number of an interface name.", {},
-                               "kind (eth, bond, ovs_eth, ovs_bond), index.", nullptr, "", kNoKinds, Iface});
-const VerbRegistration kExe({"exe", "exe PID", "Prints the executable path of a process.", {}, "exe.", nullptr, "",
-                             kNoKinds, Exe});
-const VerbRegistration kRunBySchedtask({"run-by-schedtask", "run-by-schedtask",
-                                        "Tells whether kovahactl's parent is the scheduled-task runner.", {},
-                                        "run_by_schedtask (true or false; exit 0 or 1).", nullptr, "", kNoKinds,
-                                        RunBySchedtask});
-const VerbRegistration kFirstLine({"first-line", "first-line PATH",
-                                   "Takes the first line out of a text file and prints it.", {},
-                                   "line (without its line feed).", nullptr, "", kNoKinds, FirstLine, Effect::kErases,
-                                   "the first line of the file (printed, then gone from it)"});
+const VerbRegistration kLock({.name = "lock",
+                              .synopsis = "lock [--hold=SECONDS] [--retries=N] TYPE",
+                              .help = "Takes an operation lock (space, infoset, upgrade, log_send, space_check_task, "
+                                      "load_overview, load_space, crm_operation, disk_info, hb_operation), waiting up to "
+                                      "N seconds (10), holds it SECONDS (0) and releases it.",
+                              .options = {{.name = "hold", .value = "SECONDS", .help = "how long to hold the lock (0)"}, {.name = "retries", .letter = 'r', .value = "N", .help = "how many seconds to wait for it (10)"}},
+                              .output = "held (the lock file, printed as soon as the lock is held), then released; with "
+                                        "--json one document a line.",
+                              .kindWords = "space infoset upgrade log_send space_check_task load_overview load_space "
+                                           "crm_operation disk_info hb_operation",
+                              .effect = Effect::kChanges,
+                              .run = Lock});
+const VerbRegistration kIface({.name = "iface",
+                               .synopsis = "iface NAME",
+                               .help = "Tells the kind and number of an interface name.",
+                               .output = "kind (eth, bond, ovs_eth, ovs_bond), index.",
+                               .run = Iface});
+const VerbRegistration kExe({.name = "exe",
+                             .synopsis = "exe PID",
+                             .help = "Prints the executable path of a process.",
+                             .output = "exe.",
+                             .run = Exe});
+const VerbRegistration kRunBySchedtask({.name = "run-by-schedtask",
+                                        .synopsis = "run-by-schedtask",
+                                        .help = "Tells whether kovahactl's parent is the scheduled-task runner.",
+                                        .output = "run_by_schedtask (true or false; exit 0 or 1).",
+                                        .run = RunBySchedtask});
+const VerbRegistration kFirstLine({.name = "first-line",
+                                   .synopsis = "first-line PATH",
+                                   .help = "Takes the first line out of a text file and prints it.",
+                                   .output = "line (without its line feed).",
+                                   .effect = Effect::kErases,
+                                   .loses = "the first line of the file (printed, then gone from it)",
+                                   .run = FirstLine});
 
 }  // namespace
 }  // namespace kovahactl

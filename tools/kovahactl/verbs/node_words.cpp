@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Node words: the four node types by name, or a configured host name.
-#include "node_words.h"
+#include "verbs/node_words.h"
 
 #include <cstring>
+
+#include "run/invocation.h"
+#include "run/verb_table.h"
 
 namespace kovahactl {
 namespace {

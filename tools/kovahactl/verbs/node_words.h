@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The words that name a node on kovahactl's command line.
-#ifndef KOVAHACTL_NODE_WORDS_H
-#define KOVAHACTL_NODE_WORDS_H
+#ifndef KOVAHACTL_VERBS_NODE_WORDS_H
+#define KOVAHACTL_VERBS_NODE_WORDS_H
 
 #include <string>
 #include <vector>
 
 #include "kovaha_state.h"
-#include "verbs.h"
+#include "run/invocation.h"
 
 namespace kovahactl {
 

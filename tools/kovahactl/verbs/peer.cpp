@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "kovaha_peer.h"
-#include "verbs.h"
+#include "run/failure.h"
+#include "run/invocation.h"
+#include "run/output.h"
+#include "run/verb_table.h"
 
 namespace kovahactl {
 namespace {
@@ -57,20 +60,20 @@ int SysPart(const Invocation &inv) {
   return Done(inv, KOVAHASetRemoteSysPart(), "sending the system-partition setting");
 }
 
-int FakeDrbd(const Invocation &inv) {
-  const auto &args = inv.args;
-  if (args.size() == 2 && args[0] == "set") {
-    FAKE_DRBD_ROLE role;
-    if (!ParseRole(args[1], &role)) return UsageError(inv, "the role is primary or secondary, not %s", args[1].c_str());
-    return Done(inv, HANoSpaceFakeDRBDRoleSet(role), "setting the fake DRBD role");
-  }
-  if (args.size() == 1 && args[0] == "get") {
-    const int role = HANoSpaceFakeDRBDRoleGet();
-    return Print(inv, {{"role", role >= 0 && role < 3 ? kRoleNames[role] : "none"}});
-  }
-  if (args.size() == 1 && args[0] == "clear")
-    return Done(inv, HANoSpaceFakeDRBDRoleClear(), "removing the secondary marker");
-  return UsageError(inv);
+int SetFakeDrbd(const Invocation &inv) {
+  FAKE_DRBD_ROLE role;
+  if (!ParseRole(inv.args[1], &role))
+    return UsageError(inv, "the role is primary or secondary, not %s", inv.args[1].c_str());
+  return Done(inv, HANoSpaceFakeDRBDRoleSet(role), "setting the fake DRBD role");
+}
+
+int GetFakeDrbd(const Invocation &inv) {
+  const int role = HANoSpaceFakeDRBDRoleGet();
+  return Print(inv, {{"role", role >= 0 && role < 3 ? kRoleNames[role] : "none"}});
+}
+
+int ClearFakeDrbd(const Invocation &inv) {
+  return Done(inv, HANoSpaceFakeDRBDRoleClear(), "removing the secondary marker");
 }
 
 int ExpandPre(const Invocation &inv) {
@@ -78,24 +81,40 @@ int ExpandPre(const Invocation &inv) {
   return Done(inv, HASpaceExpandResizePre(inv.args[0].c_str()), "writing the space-expansion marker");
 }
 
-const VerbRegistration kSendLog({"send-log", "send-log CLASS TYPE EVENT USER",
-                                 "Has the other node record a log entry and waits for its answer (about 11 s at "
-                                 "most).",
-                                 {}, nullptr, nullptr, "", kNoKinds, SendLog, Effect::kChanges});
-const VerbRegistration kSmart({"smart", "smart [--] ARG",
-                               "Asks the other node to run a disk S.M.A.R.T. test with ARG (give -- before an ARG "
-                               "that begins with a hyphen).",
-                               {}, nullptr, nullptr, "", kNoKinds, Smart, Effect::kChanges});
-const VerbRegistration kTrim({"trim", "trim PATH", "Asks the other node to trim the SSDs of the space at PATH.", {},
-                              nullptr, nullptr, "", kNoKinds, Trim, Effect::kChanges});
-const VerbRegistration kSysPart({"sys-part", "sys-part", "Asks the other node to set its system partition.", {},
-                                 nullptr, nullptr, "", kNoKinds, SysPart, Effect::kChanges});
-const VerbRegistration kFakeDrbd({"fake-drbd", "fake-drbd set primary|secondary | fake-drbd get | fake-drbd clear",
-                                  "Records, reads or removes the fake DRBD role.", {},
-                                  "get: role (none, primary or secondary).", nullptr,
-                                  "set get clear primary secondary", kNoKinds, FakeDrbd, Effect::kChanges});
-const VerbRegistration kExpandPre({"expand-pre", "expand-pre SPACE", "Writes the space-expansion marker naming SPACE.",
-                                   {}, nullptr, nullptr, "", kNoKinds, ExpandPre, Effect::kChanges});
+const VerbRegistration kSendLog({.name = "send-log",
+                                 .synopsis = "send-log CLASS TYPE EVENT USER",
+                                 .help = "Has the other node record a log entry and waits for its answer (about 11 s at "
+                                         "most).",
+                                 .effect = Effect::kChanges,
+                                 .run = SendLog});
+const VerbRegistration kSmart({.name = "smart",
+                               .synopsis = "smart [--] ARG",
+                               .help = "Asks the other node to run a disk S.M.A.R.T. test with ARG (give -- before an ARG "
+                                       "that begins with a hyphen).",
+                               .effect = Effect::kChanges,
+                               .run = Smart});
+const VerbRegistration kTrim({.name = "trim",
+                              .synopsis = "trim PATH",
+                              .help = "Asks the other node to trim the SSDs of the space at PATH.",
+                              .effect = Effect::kChanges,
+                              .run = Trim});
+const VerbRegistration kSysPart({.name = "sys-part",
+                                 .synopsis = "sys-part",
+                                 .help = "Asks the other node to set its system partition.",
+                                 .effect = Effect::kChanges,
+                                 .run = SysPart});
+const VerbRegistration kFakeDrbd({.name = "fake-drbd",
+                                  .help = "Records, reads or removes the fake DRBD role.",
+                                  .subcommands = {{.word = "set", .operands = "primary|secondary", .run = SetFakeDrbd},
+                                                  {.word = "get", .run = GetFakeDrbd},
+                                                  {.word = "clear", .run = ClearFakeDrbd}},
+                                  .output = "get: role (none, primary or secondary).",
+                                  .effect = Effect::kChanges});
+const VerbRegistration kExpandPre({.name = "expand-pre",
+                                   .synopsis = "expand-pre SPACE",
+                                   .help = "Writes the space-expansion marker naming SPACE.",
+                                   .effect = Effect::kChanges,
+                                   .run = ExpandPre});
 
 }  // namespace
 }  // namespace kovahactl

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Verbs over placement and lifecycle: constraint add|remove|has|any, standby, online,
+// Verbs over placement and lifecycle: constraint, standby, online,
 // clean-state, wait-done, crm-reset, crm-init, remove-remote. Each first checks that the
 // cluster can be asked or take the change (HA enabled, the tools there, the stack running,
 // this node online), so that nothing holds "trivially" on a stopped cluster. The library's
@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "cluster_checks.h"
-#include "crm/constraint_kinds.h"
-#include "crm/resource_chain.h"
+#include "facts/crm_constraint_kinds.h"
+#include "facts/crm_resource_chain.h"
 #include "kovaha_crm.h"
-#include "long_wait.h"
-#include "node_words.h"
-#include "verbs.h"
+#include "run/failure.h"
+#include "run/invocation.h"
+#include "run/long_wait.h"
+#include "run/output.h"
+#include "run/verb_table.h"
+#include "verbs/cluster_checks.h"
+#include "verbs/node_words.h"
 
 namespace kovahactl {
 namespace {
@@ -62,19 +65,24 @@ int TakeNamedNode(const Invocation &inv, const std::string &text, Node *node) {
   return kExitOk;
 }
 
-int Constraint(const Invocation &inv) {
+// The cluster tools that the constraint calls run.
+constexpr unsigned kConstraintTools = kCrmMon | kCibadmin;
+
+int AnyConstraint(const Invocation &inv) {
+  Node node;
+  if (ParseNode(inv, inv.args[1], &node) != kExitOk) return kExitUsage;
+  if (const int rc = CheckClusterReachable(inv, kConstraintTools); rc != kExitOk) return rc;
+  return Answer(inv, "barred", HACrmHasAnyConstraintOnNode(node.type));
+}
+
+// add, remove and has: one node and one kind of constraint.
+int OneConstraint(const Invocation &inv) {
   const auto &args = inv.args;
   Node node;
-  if (args.size() == 2 && args[0] == "any") {
-    if (ParseNode(inv, args[1], &node) != kExitOk) return kExitUsage;
-    if (const int rc = CheckClusterReachable(inv, kCrmMon | kCibadmin); rc != kExitOk) return rc;
-    return Answer(inv, "barred", HACrmHasAnyConstraintOnNode(node.type));
-  }
-  if (args.size() != 3 || (args[0] != "add" && args[0] != "remove" && args[0] != "has")) return UsageError(inv);
   if (ParseNode(inv, args[1], &node) != kExitOk) return kExitUsage;
   CRM_CONSTRAINT_TYPE kind;
   if (!ParseKind(args[2], &kind)) return UsageError(inv, "unknown constraint kind %s", args[2].c_str());
-  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCibadmin); rc != kExitOk) return rc;
+  if (const int rc = CheckClusterReachable(inv, kConstraintTools); rc != kExitOk) return rc;
   if (args[0] == "has") return Answer(inv, "present", HACrmHasConstraintOnNode(node.type, kind));
   const bool add = args[0] == "add";
   if (HACrmSetConstraintOnNode(add ? TRUE : FALSE, node.type, kind) != 0)
@@ -226,55 +234,87 @@ int RemoveRemote(const Invocation &inv) {
   return kExitOk;
 }
 
-const Option kFull = {"full", 0, nullptr, "also erase the CIB, with both nodes in standby before and after"};
+const Option kFull = {.name = "full", .help = "also erase the CIB, with both nodes in standby before and after"};
 
 const std::string kConstraintHelp = "Sets or lifts (and checks the CIB shows it) or tests the location constraint of "
                                     "KIND (" + KindWords(", ") + ") on NODE; any tells whether a constraint of any "
                                     "kind bars NODE.";
-const std::string kConstraintWords = "add remove has any " + KindWords(" ");
-const VerbRegistration kConstraint({"constraint", "constraint add|remove|has NODE KIND | constraint any NODE",
-                                    kConstraintHelp.c_str(),
-                                    {}, "has: present; any: barred (true or false; exit 0 or 1).", nullptr,
-                                    kConstraintWords.c_str(), kTakesNode, Constraint, Effect::kChanges});
-const VerbRegistration kStandby({"standby", "standby NODE",
-                                 "Puts NODE into standby and waits until the resource chain has left it; fails "
-                                 "when a resource of the chain still runs there or this node has a failed "
-                                 "operation, or when the monitor does not show NODE in standby afterwards.",
-                                 {}, nullptr, "about 10 minutes", "", kTakesNode, Standby, Effect::kChanges});
-const VerbRegistration kOnline({"online", "online NODE",
-                                "Brings NODE online and waits until it shows online twice, 10 seconds apart; "
-                                "fails when NODE's status is not online afterwards.",
-                                {}, nullptr, "about 90 seconds", "", kTakesNode, Online, Effect::kChanges});
-const VerbRegistration kCleanState({"clean-state", "clean-state",
-                                    "Deletes the standby and prefer constraints, the target-role attributes and "
-                                    "DRBD's is-managed attribute from the CIB; the library confirms each "
-                                    "deletion and logs one it could not confirm.",
-                                    {}, nullptr, "about 90 seconds", "", kNoKinds, CleanState, Effect::kChanges});
-const VerbRegistration kWaitDone({"wait-done", "wait-done",
-                                  "Waits until the resource chain runs; fails unless it ends on this node or the "
-                                  "replicated sets run here (after a vain wait the library brings this node online "
-                                  "again).",
-                                  {}, nullptr, "about 86 minutes", "", kNoKinds, WaitDone, Effect::kChanges});
-const VerbRegistration kCrmReset({"crm-reset", "crm-reset [--full]",
-                                  "Erases the resource manager's configuration; fails before when a resource runs "
-                                  "(crmsh erases nothing then; --full puts both nodes in standby first), and when "
-                                  "a resource still runs afterwards.",
-                                  {kFull}, nullptr, "about 32 seconds", "", kNoKinds, CrmReset, Effect::kErases,
-                                  "the resource manager's whole configuration (with --full the CIB too)",
-                                  "about 41 minutes"});
-const VerbRegistration kCrmInit({"crm-init", "crm-init [--full]",
-                                 "Resets as crm-reset does and checks it, then loads the fixed configuration of "
-                                 "the pair; fails when the reset cannot be made or did not take effect (nothing is "
-                                 "loaded then), or unless its 10 resources are listed afterwards.",
-                                 {kFull}, nullptr, "about 2 minutes", "", kNoKinds, CrmInit, Effect::kErases,
-                                 "the resource manager's configuration, which the fixed one replaces (with --full "
-                                 "the CIB too)",
-                                 "about 42 minutes"});
-const VerbRegistration kRemoveRemote({"remove-remote", "remove-remote ARG",
-                                      "Takes the other node out of the cluster (unbind message \"UNBIND  ARG\") and "
-                                      "lifts its constraints; fails when it is still in the CIB's node list.",
-                                      {}, nullptr, "about 22 minutes", "", kNoKinds, RemoveRemote, Effect::kErases,
-                                      "the other node's membership of the cluster and its constraints"});
+const std::string kKindWords = KindWords(" ");
+const VerbRegistration kConstraint({.name = "constraint",
+                                    .help = kConstraintHelp.c_str(),
+                                    .subcommands = {{.word = "add", .operands = "NODE KIND", .run = OneConstraint},
+                                                    {.word = "remove", .operands = "NODE KIND", .run = OneConstraint},
+                                                    {.word = "has", .operands = "NODE KIND", .run = OneConstraint},
+                                                    {.word = "any", .operands = "NODE", .run = AnyConstraint}},
+                                    .sharedForms = true,
+                                    .output = "has: present; any: barred (true or false; exit 0 or 1).",
+                                    .kinds = kTakesNode,
+                                    .kindWords = kKindWords.c_str(),
+                                    .effect = Effect::kChanges});
+const VerbRegistration kStandby({.name = "standby",
+                                 .synopsis = "standby NODE",
+                                 .help = "Puts NODE into standby and waits until the resource chain has left it; fails "
+                                         "when a resource of the chain still runs there or this node has a failed "
+                                         "operation, or when the monitor does not show NODE in standby afterwards.",
+                                 .wait = "about 10 minutes",
+                                 .kinds = kTakesNode,
+                                 .effect = Effect::kChanges,
+                                 .run = Standby});
+const VerbRegistration kOnline({.name = "online",
+                                .synopsis = "online NODE",
+                                .help = "Brings NODE online and waits until it shows online twice, 10 seconds apart; "
+                                        "fails when NODE's status is not online afterwards.",
+                                .wait = "about 90 seconds",
+                                .kinds = kTakesNode,
+                                .effect = Effect::kChanges,
+                                .run = Online});
+const VerbRegistration kCleanState({.name = "clean-state",
+                                    .synopsis = "clean-state",
+                                    .help = "Deletes the standby and prefer constraints, the target-role attributes and "
+                                            "DRBD's is-managed attribute from the CIB; the library confirms each "
+                                            "deletion and logs one it could not confirm.",
+                                    .wait = "about 90 seconds",
+                                    .effect = Effect::kChanges,
+                                    .run = CleanState});
+const VerbRegistration kWaitDone({.name = "wait-done",
+                                  .synopsis = "wait-done",
+                                  .help = "Waits until the resource chain runs; fails unless it ends on this node or the "
+                                          "replicated sets run here (after a vain wait the library brings this node online "
+                                          "again).",
+                                  .wait = "about 86 minutes",
+                                  .effect = Effect::kChanges,
+                                  .run = WaitDone});
+const VerbRegistration kCrmReset({.name = "crm-reset",
+                                  .synopsis = "crm-reset [--full]",
+                                  .help = "Erases the resource manager's configuration; fails before when a resource runs "
+                                          "(crmsh erases nothing then; --full puts both nodes in standby first), and when "
+                                          "a resource still runs afterwards.",
+                                  .options = {kFull},
+                                  .wait = "about 32 seconds",
+                                  .fullWait = "about 41 minutes",
+                                  .effect = Effect::kErases,
+                                  .loses = "the resource manager's whole configuration (with --full the CIB too)",
+                                  .run = CrmReset});
+const VerbRegistration kCrmInit({.name = "crm-init",
+                                 .synopsis = "crm-init [--full]",
+                                 .help = "Resets as crm-reset does and checks it, then loads the fixed configuration of "
+                                         "the pair; fails when the reset cannot be made or did not take effect (nothing is "
+                                         "loaded then), or unless its 10 resources are listed afterwards.",
+                                 .options = {kFull},
+                                 .wait = "about 2 minutes",
+                                 .fullWait = "about 42 minutes",
+                                 .effect = Effect::kErases,
+                                 .loses = "the resource manager's configuration, which the fixed one replaces (with --full "
+                                          "the CIB too)",
+                                 .run = CrmInit});
+const VerbRegistration kRemoveRemote({.name = "remove-remote",
+                                      .synopsis = "remove-remote ARG",
+                                      .help = "Takes the other node out of the cluster (unbind message \"UNBIND  ARG\") and "
+                                              "lifts its constraints; fails when it is still in the CIB's node list.",
+                                      .wait = "about 22 minutes",
+                                      .effect = Effect::kErases,
+                                      .loses = "the other node's membership of the cluster and its constraints",
+                                      .run = RemoveRemote});
 
 }  // namespace
 }  // namespace kovahactl

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Verbs over the config-sync daemon client: sync status|events|abandoned|check.
+// The verb over the config-sync daemon client: sync.
 #include <string>
 #include <vector>
 
 #include "kovaha_sync.h"
-#include "verbs.h"
+#include "run/failure.h"
+#include "run/invocation.h"
+#include "run/output.h"
+#include "run/verb_table.h"
 
 namespace kovahactl {
 namespace {
@@ -44,32 +47,34 @@ nlohmann::ordered_json EventsDocument(const std::vector<LsyncdEvent> &events) {
   return {{"events", list}};
 }
 
-int Sync(const Invocation &inv) {
-  if (inv.args.size() != 1) return UsageError(inv);
-  const std::string &op = inv.args[0];
-  if (op == "status") {
-    LsyncdStatus status;
-    const int rc = HASystemSyncGetStatus(status);
-    if (rc == 0 || !status.states.empty() || !status.errorDescs.empty()) Print(inv, StatusDocument(status));
-    return Finish(inv, rc);
-  }
-  if (op == "events" || op == "abandoned") {
-    std::vector<LsyncdEvent> events;
-    const int rc = op == "events" ? HASystemSyncGetEvents(events) : HASystemSyncGetAbondonedEvents(events);
-    if (rc == 0 || !events.empty()) Print(inv, EventsDocument(events));
-    return Finish(inv, rc);
-  }
-  if (op == "check") return Finish(inv, HASystemSyncCheckConsistency());
-  return UsageError(inv);
+int Status(const Invocation &inv) {
+  LsyncdStatus status;
+  const int rc = HASystemSyncGetStatus(status);
+  if (rc == 0 || !status.states.empty() || !status.errorDescs.empty()) Print(inv, StatusDocument(status));
+  return Finish(inv, rc);
 }
 
-const VerbRegistration kSync({"sync", "sync status|events|abandoned|check",
-                              "Asks the config-sync daemon for its status, its events or abandoned events, or "
-                              "for a consistency check. What arrived is printed also when the reply broke off.",
-                              {},
-                              "status: states (each item the daemon names: true or false), errors (a list of "
-                              "texts); events, abandoned: events (a list, each with key and value).",
-                              nullptr, "status events abandoned check", kNoKinds, Sync});
+int Events(const Invocation &inv, int (*get)(std::vector<LsyncdEvent> &)) {
+  std::vector<LsyncdEvent> events;
+  const int rc = get(events);
+  if (rc == 0 || !events.empty()) Print(inv, EventsDocument(events));
+  return Finish(inv, rc);
+}
+
+int NewEvents(const Invocation &inv) { return Events(inv, HASystemSyncGetEvents); }
+int AbandonedEvents(const Invocation &inv) { return Events(inv, HASystemSyncGetAbondonedEvents); }
+int Check(const Invocation &inv) { return Finish(inv, HASystemSyncCheckConsistency()); }
+
+const VerbRegistration kSync({.name = "sync",
+                              .help = "Asks the config-sync daemon for its status, its events or abandoned events, or "
+                                      "for a consistency check. What arrived is printed also when the reply broke off.",
+                              .subcommands = {{.word = "status", .run = Status},
+                                              {.word = "events", .run = NewEvents},
+                                              {.word = "abandoned", .run = AbandonedEvents},
+                                              {.word = "check", .run = Check}},
+                              .sharedForms = true,
+                              .output = "status: states (each item the daemon names: true or false), errors (a list of "
+                                        "texts); events, abandoned: events (a list, each with key and value)."});
 
 }  // namespace
 }  // namespace kovahactl
