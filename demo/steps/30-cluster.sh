@@ -37,7 +37,8 @@ done
 
 on nodeA kovahactl status
 on nodeB kovahactl status --json
-# --full adds where each resource of the chain runs and the nodes' failed operations.
+# --full adds where each resource of the chain runs, the promoted node of each multi-state
+# set and the failed operations.
 on nodeA kovahactl status --full
 # A node is named by a node word or by its configured host name.
 on nodeA kovahactl resource locate DUMMY_END

@@ -344,6 +344,40 @@ TEST_F(KovahactlObserveTest, WatchRedrawsInARealTerminalAndLeavesCleanly) {
   }
 }
 
+// --full names the node of each promoted instance and what failed where, in both forms.
+TEST_F(KovahactlObserveTest, StatusFullNamesPromotedNodesAndFailedOperations) {
+  BeNodeAOfAPairWithFailures();
+  const KovahactlRun text = Kovahactl({"status", "--full"});
+  ASSERT_EQ(0, text.exit_code) << text.err;
+  EXPECT_THAT(text.out, HasSubstr("resources.DRBD.0=nodeA\nresources.DRBD.1=nodeB\n"));
+  EXPECT_THAT(text.out, HasSubstr("promoted.CONF_SYNC=nodeA\npromoted.INFO_SET=nodeA\npromoted.DRBD=nodeA\n"
+                                  "promoted.CHECKPOINT_LAST=nodeA\n"));
+  EXPECT_THAT(text.out, HasSubstr("failed_operations.local=true\nfailed_operations.remote=true\n"
+                                  "failures.0.resource=SERV\nfailures.0.operation=start\nfailures.0.interval_ms=0\n"
+                                  "failures.0.node=nodeA\nfailures.0.fail_count=INFINITY\n"
+                                  "failures.1.resource=DRBD_\nfailures.1.operation=monitor\n"
+                                  "failures.1.interval_ms=31000\nfailures.1.node=nodeB\nfailures.1.fail_count=2\n"));
+  const KovahactlRun json = Kovahactl({"status", "--full", "--json"});
+  ASSERT_EQ(0, json.exit_code) << json.err;
+  const nlohmann::json document = nlohmann::json::parse(json.out);
+  EXPECT_EQ("nodeA", document["promoted"]["DRBD"]);
+  EXPECT_FALSE(document["promoted"].contains("SERV"));
+  EXPECT_EQ(nlohmann::json::parse(R"([{"resource":"SERV","operation":"start","interval_ms":"0","node":"nodeA",)"
+                                  R"("fail_count":"INFINITY"},{"resource":"DRBD_","operation":"monitor",)"
+                                  R"("interval_ms":"31000","node":"nodeB","fail_count":"2"}])"),
+            document["failures"]);
+  // Nothing promoted, and the resource tool or the CIB not answering, are told apart.
+  InstallFakeTool("/usr/bin/crm_resource").Reset().RunShell(R"(case "$*" in
+  "--resource DRBD --locate") echo "resource DRBD is running on: nodeA"; echo "resource DRBD is running on: nodeB" ;;
+  *" --locate") exit 1 ;;
+esac)");
+  InstallFakeTool("/usr/bin/cibadmin").Reset().Reply("", 1);
+  const nlohmann::json sick = nlohmann::json::parse(Kovahactl({"status", "--full", "--json"}).out);
+  EXPECT_EQ("", sick["promoted"]["DRBD"]);
+  EXPECT_TRUE(sick["promoted"]["CONF_SYNC"].is_null());
+  EXPECT_TRUE(sick["failures"].is_null());
+}
+
 // The shipped example rules load, and their unit tests (each alert fires after its hold
 // time, on the series the page carries) pass.
 TEST_F(KovahactlObserveTest, ExampleAlertRulesCheckAndPassTheirUnitTests) {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "state/status_names.h"
+#include "facts/state_status_names.h"
 
 namespace kovahactl {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "base/fixed_paths.h"
-#include "crm/resource_chain.h"
+#include "facts/crm_resource_chain.h"
 #include "kovaha_crm.h"
 #include "kovaha_frame.h"
 #include "kovaha_sync.h"

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "state/status_names.h"
+#include "facts/state_status_names.h"
 
 namespace kovahactl {
 namespace {
