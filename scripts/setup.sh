@@ -9,7 +9,8 @@ packages=(
   cmake g++ clang libclang-rt-14-dev make pkg-config binutils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pacemaker-cli-utils crmsh pacemaker corosync
-  nlohmann-json3-dev
+  nlohmann-json3-dev prometheus-cpp-dev libxml2-dev libncurses-dev
+  prometheus prometheus-node-exporter tmux
   iproute2 procps psmisc python3
   debhelper dpkg-dev fakeroot lintian
 )

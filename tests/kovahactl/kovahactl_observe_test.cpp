@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fakes/lsyncd/fake_lsyncd.h"
+#include "harness/real_pacemaker.h"
 #include "kovahactl/kovahactl_run.h"
 
 namespace kovaha::test {
@@ -376,6 +377,50 @@ esac)");
   EXPECT_EQ("", sick["promoted"]["DRBD"]);
   EXPECT_TRUE(sick["promoted"]["CONF_SYNC"].is_null());
   EXPECT_TRUE(sick["failures"].is_null());
+}
+
+// Against the real resource tool and cibadmin on a file CIB: DRBD promoted on nodeA as
+// Pacemaker 2.1 reports it ("Promoted"), and a start failure of SERV counted on nodeA.
+TEST_F(KovahactlObserveTest, PromotedNodeAndFailuresAsRealPacemakerReportsThem) {
+  KOVAHA_REQUIRE_REAL_PACEMAKER();
+  BeNodeAOfAPairWithFailures();
+  UseFileCib();
+  BindRealTool("/usr/bin/crm_resource", kRealCrmResource);
+  BindRealTool("/usr/bin/cibadmin", kRealCibadmin);
+  CibCreate("nodes", R"(<node id="1" uname="nodeA"/>)");
+  CibCreate("nodes", R"(<node id="2" uname="nodeB"/>)");
+  CibCreate("resources", R"(<clone id="DRBD"><meta_attributes id="DRBD-meta">)"
+                         R"(<nvpair id="DRBD-promotable" name="promotable" value="true"/></meta_attributes>)"
+                         R"(<primitive id="DRBD_" class="ocf" provider="pacemaker" type="Stateful"/></clone>)");
+  const auto history = [](const char *node, const char *op, int call) {
+    return std::string(R"(<lrm id=")") + node + R"("><lrm_resources><lrm_resource id="DRBD_" class="ocf" )"
+           R"(provider="pacemaker" type="Stateful"><lrm_rsc_op id="DRBD__last_0" operation_key="DRBD__)" + op +
+           R"(_0" operation=")" + op + R"(" crm-debug-origin="test" crm_feature_set="3.0" transition-key="1:1:0:t" )"
+           R"(transition-magic="0:0;1:1:0:t" call-id=")" + std::to_string(call) +
+           R"(" rc-code="0" op-status="0" interval="0" exec-time="1" queue-time="0" op-digest="x"/>)"
+           R"(</lrm_resource></lrm_resources></lrm>)";
+  };
+  CibCreate("status", R"(<node_state id="1" uname="nodeA" in_ccm="true" crmd="online" join="member" )"
+                      R"(expected="member"><transient_attributes id="1"><instance_attributes id="status-1">)"
+                      R"(<nvpair id="status-1-fail-count-SERV.start_0" name="fail-count-SERV#start_0" )"
+                      R"(value="INFINITY"/></instance_attributes></transient_attributes>)" +
+                          history("1", "promote", 5) + "</node_state>");
+  CibCreate("status", R"(<node_state id="2" uname="nodeB" in_ccm="true" crmd="online" join="member" )"
+                      R"(expected="member">)" + history("2", "start", 4) + "</node_state>");
+  const KovahactlRun metrics = Kovahactl({"metrics"});
+  ASSERT_EQ(0, metrics.exit_code) << metrics.err;
+  for (const char *line : {"kovaha_resource_running{node=\"nodeA\",resource=\"DRBD\"} 1",
+                           "kovaha_resource_running{node=\"nodeB\",resource=\"DRBD\"} 1",
+                           "kovaha_resource_promoted{node=\"nodeA\",resource=\"DRBD\"} 1",
+                           "kovaha_resource_promoted{node=\"nodeB\",resource=\"DRBD\"} 0",
+                           "kovaha_failed_operations{node=\"nodeA\",side=\"local\"} 1",
+                           "kovaha_failed_operations{node=\"nodeB\",side=\"remote\"} 0",
+                           "kovaha_resource_failures{interval_ms=\"0\",node=\"nodeA\",operation=\"start\","
+                           "resource=\"SERV\"} +Inf"})
+    EXPECT_THAT(metrics.out, HasSubstr(std::string("\n") + line + "\n"));
+  const KovahactlRun full = Kovahactl({"status", "--full"});
+  EXPECT_THAT(full.out, HasSubstr("promoted.DRBD=nodeA\n"));
+  EXPECT_THAT(full.out, HasSubstr("failures.0.resource=SERV\nfailures.0.operation=start\n"));
 }
 
 // The shipped example rules load, and their unit tests (each alert fires after its hold
