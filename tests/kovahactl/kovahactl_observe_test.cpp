@@ -188,6 +188,21 @@ TEST_F(KovahactlObserveTest, WithPacemakerDownMetricsStillPrintWhatTheyCan) {
   EXPECT_EQ("", PromtoolRejects(run.out));
 }
 
+// Both nodes configured under one name (a mistake while binding): every series still comes
+// once, so one odd setting does not make the whole page unreadable.
+TEST_F(KovahactlObserveTest, ANameConfiguredTwiceStillGivesAReadablePage) {
+  BeNodeAOfAPairWithFailures();
+  WriteHaConf({{"host0", "nodeA"}, {"host1", "nodeA"}});
+  const KovahactlRun run = Kovahactl({"metrics"});
+  ASSERT_EQ(0, run.exit_code) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("\nkovaha_resource_running{node=\"nodeA\",resource=\"SERV\"} 1\n"));
+  std::set<std::string> seen;
+  for (const std::string &sample : Samples(run.out))
+    EXPECT_TRUE(seen.insert(sample.substr(0, sample.rfind(' '))).second) << "twice: " << sample;
+  KOVAHA_REQUIRE_PROGRAM("promtool", "prometheus");
+  EXPECT_EQ("", PromtoolRejects(run.out));
+}
+
 // A port on 127.0.0.1 that nothing listens on now.
 int FreeLoopbackPort() {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
