@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // kovahactl on the live tier's one-node cluster (real Corosync, Pacemaker, crmsh): a
 // standby and an online are made and checked, an unknown resource is no "no", the cluster
-// tools' own lines stay off standard error, and with the library seeing Pacemaker stopped
+// tools' own lines stay off standard error, status --full and metrics read the live
+// resource manager's reports, and with the library seeing Pacemaker stopped
 // (its pid file naming no process) nothing is asked or changed.
 #include <sstream>
 #include <string>
@@ -53,6 +54,15 @@ TEST_F(KovahactlLiveTest, AnUnknownResourceIsNoSuchObjectAndItsToolLinesShowOnFa
   EXPECT_EQ(0, status.exit_code);
   EXPECT_EQ("", status.err);
   EXPECT_THAT(status.out, HasSubstr("resources.DUMMY_END.0=nodeA\n"));
+  EXPECT_THAT(status.out, HasSubstr("promoted.DRBD=nodeA\n"));
+  // The page for Prometheus, from the live resource manager's own reports.
+  const KovahactlRun metrics = Kovahactl({"metrics"});
+  EXPECT_EQ(0, metrics.exit_code) << metrics.err;
+  EXPECT_EQ("", metrics.err);
+  for (const char *line : {"kovaha_up{source=\"pacemaker\"} 1", "kovaha_pair_status{status=\"single_node\"} 1",
+                           "kovaha_resource_running{node=\"nodeA\",resource=\"DUMMY_END\"} 1",
+                           "kovaha_resource_promoted{node=\"nodeA\",resource=\"DRBD\"} 1"})
+    EXPECT_THAT(metrics.out, HasSubstr(std::string("\n") + line + "\n"));
 }
 
 TEST_F(KovahactlLiveTest, NothingIsAskedOrChangedWhileTheLibrarySeesPacemakerStopped) {

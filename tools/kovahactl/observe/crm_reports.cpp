@@ -57,7 +57,8 @@ void CollectFailCounts(xmlNode *parent, const std::string &node, std::vector<Fai
 
 }  // namespace
 
-std::string PromotedNodeOf(const std::string &locateOutput) {
+LocateReport ReadLocateReport(const std::string &locateOutput) {
+  LocateReport report;
   std::istringstream lines(locateOutput);
   std::string line;
   while (std::getline(lines, line)) {
@@ -65,9 +66,11 @@ std::string PromotedNodeOf(const std::string &locateOutput) {
     if (colon == std::string::npos) continue;
     std::istringstream words(line.substr(colon + 2));
     std::string node, mark;
-    if (words >> node >> mark && (mark == "Master" || mark == "Promoted")) return node;
+    if (!(words >> node)) continue;
+    report.nodes.push_back(node);
+    if (words >> mark && (mark == "Master" || mark == "Promoted")) report.promoted = node;
   }
-  return "";
+  return report;
 }
 
 bool ReadFailedOperations(const std::string &statusXml, std::vector<FailedOperation> *out) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Reading two reports of the resource manager that no export of the library condenses:
-// which node holds the promoted instance of a multi-state set (the resource tool's
-// --locate lines), and the failed operations the CIB's status section records (its
+// where a multi-state set runs and which node holds its promoted instance (the resource
+// tool's --locate lines), and the failed operations the CIB's status section records (its
 // fail-count attributes, the same the library's HACrmHasFailedOp asks about).
 #ifndef KOVAHACTL_OBSERVE_CRM_REPORTS_H
 #define KOVAHACTL_OBSERVE_CRM_REPORTS_H
@@ -11,9 +11,14 @@
 
 namespace kovahactl {
 
-// The node whose line of crm_resource --locate marks the promoted instance ("resource R is
-// running on: NODE Master"; Pacemaker 2.1 and later say Promoted), or "" when no line does.
-std::string PromotedNodeOf(const std::string &locateOutput);
+// What crm_resource --locate says of a resource: one line per node it runs on ("resource R
+// is running on: NODE"), the promoted instance's marked ("NODE Master"; Pacemaker 2.1 and
+// later say Promoted).
+struct LocateReport {
+  std::vector<std::string> nodes;  // in the report's order
+  std::string promoted;            // "" when no line is marked
+};
+LocateReport ReadLocateReport(const std::string &locateOutput);
 
 // One failed operation as the resource manager counts it: the fail-count attribute
 // fail-count-RESOURCE#OPERATION_INTERVAL of a node (older Pacemaker writes

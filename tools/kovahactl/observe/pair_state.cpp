@@ -41,12 +41,24 @@ const char *ConfiguredAs(const std::string &host, const std::string &host0, cons
   return "";
 }
 
-void AskPromoted(ResourcePlacement *placement, int *toolRuns) {
+// crm_resource's exit status when the resource runs nowhere: the appliance's tool answers
+// 234, current Pacemaker 105; the library reads both the same way.
+constexpr int kLocateNowhere[] = {234, 105};
+
+void LocateSet(const std::vector<std::string> &hosts, ResourcePlacement *placement, int *toolRuns) {
   const ToolRunResult run = RunToolBounded(kovaha::kPathCrmResource, {"--resource", placement->resource, "--locate"});
   ++*toolRuns;
-  if (!run.complete || run.exitStatus != 0) return;
+  if (!run.complete) return;
+  if (std::find(std::begin(kLocateNowhere), std::end(kLocateNowhere), run.exitStatus) != std::end(kLocateNowhere)) {
+    placement->promotedKnown = true;
+    return;
+  }
+  if (run.exitStatus != 0) return;
+  const LocateReport report = ReadLocateReport(run.output);
   placement->promotedKnown = true;
-  placement->promoted = PromotedNodeOf(run.output);
+  placement->promoted = report.promoted;
+  for (const std::string &h : hosts)
+    if (std::find(report.nodes.begin(), report.nodes.end(), h) != report.nodes.end()) placement->runsOn.push_back(h);
 }
 
 void AskFailures(Placement *placement) {
@@ -79,10 +91,13 @@ Placement AskPlacement(const std::string &localHost, const std::string &remoteHo
   for (const std::string &r : ChainResources()) {
     ResourcePlacement p;
     p.resource = r;
-    for (const std::string &h : hosts)
-      if (HACrmIsResourceRunningAt(h.c_str(), r.c_str()) == 1) p.runsOn.push_back(h);
     p.multiState = IsReplicatedSet(r);
-    if (p.multiState) AskPromoted(&p, &placement.toolRuns);
+    if (p.multiState) {
+      LocateSet(hosts, &p, &placement.toolRuns);
+    } else {
+      for (const std::string &h : hosts)
+        if (HACrmIsResourceRunningAt(h.c_str(), r.c_str()) == 1) p.runsOn.push_back(h);
+    }
     placement.resources.push_back(p);
   }
   placement.failedLocal = HACrmHasFailedOp(NODE_TYPE_LOCAL) == 1;

@@ -27,7 +27,7 @@ struct ResourcePlacement {
   std::string resource;              // as the resource tool locates it: DRBD, SERV, ...
   std::vector<std::string> runsOn;   // the configured nodes it runs on
   bool multiState = false;           // a replicated set, with a promoted instance
-  bool promotedKnown = false;        // multiState and the resource tool answered
+  bool promotedKnown = false;        // multiState and the resource tool answered (runsOn too)
   std::string promoted;              // the node of the promoted instance, "" for none
 };
 
@@ -66,7 +66,8 @@ std::vector<std::string> ChainResources();
 bool NodeIsUp(_tag_NODE_STATUS_ status);
 
 // Where each resource of the chain runs on the two named nodes, the promoted node of each
-// multi-state set, and the failed operations.
+// multi-state set, and the failed operations. A multi-state set is located once, by the
+// resource tool's own report, which says both where it runs and where it is promoted.
 Placement AskPlacement(const std::string &localHost, const std::string &remoteHost);
 
 // The whole look.
