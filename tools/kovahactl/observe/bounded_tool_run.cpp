@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,23 +12,18 @@
 #include "base/clean_spawn.h"
 #include "base/fixed_paths.h"
 #include "base/unique_fd.h"
+#include "observe/monotonic_seconds.h"
 
 extern char **environ;
 
 namespace kovahactl {
 namespace {
 
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 // Reads the pipe until it ends or the deadline passes; false at the deadline.
 bool ReadUntil(int fd, double deadline, ToolRunResult *result) {
   char buf[16384];
   for (;;) {
-    const double left = deadline - Now();
+    const double left = deadline - MonotonicSeconds();
     if (left <= 0) return false;
     pollfd pfd = {fd, POLLIN, 0};
     const int ready = poll(&pfd, 1, static_cast<int>(left * 1000) + 1);
@@ -63,14 +57,14 @@ ToolRunResult RunToolBounded(const char *fixedPath, const std::vector<std::strin
   result.started = true;
   writeEnd.reset();
   result.complete = true;
-  const double deadline = Now() + seconds;
+  const double deadline = MonotonicSeconds() + seconds;
   bool ended = ReadUntil(readEnd.get(), deadline, &result);
   readEnd.reset();  // a tool still writing gets EPIPE
   // A tool may close its output and still run: it is waited for up to the same deadline.
   int status = 0;
   pid_t reaped = 0;
   while (ended && (reaped = waitpid(pid, &status, WNOHANG)) == 0) {
-    if (Now() >= deadline) {
+    if (MonotonicSeconds() >= deadline) {
       ended = false;
       break;
     }

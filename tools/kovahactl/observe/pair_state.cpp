@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "observe/pair_state.h"
 
-#include <time.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/fixed_paths.h"
 #include "facts/crm_resource_chain.h"
@@ -12,15 +10,10 @@
 #include "kovaha_frame.h"
 #include "kovaha_sync.h"
 #include "observe/bounded_tool_run.h"
+#include "observe/monotonic_seconds.h"
 
 namespace kovahactl {
 namespace {
-
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 bool IsReplicatedSet(const std::string &resource) {
   return std::any_of(std::begin(kovaha::kCrmReplicatedSets), std::end(kovaha::kCrmReplicatedSets),
@@ -107,7 +100,7 @@ Placement AskPlacement(const std::string &localHost, const std::string &remoteHo
 }
 
 PairState CollectPairState() {
-  const double start = Now();
+  const double start = MonotonicSeconds();
   PairState state;
   state.haEnabled = KOVAHAIsRunning() == 1;
   state.corosyncRunning = CrsyncIsRunning() == 1;
@@ -131,7 +124,7 @@ PairState CollectPairState() {
     state.placement = AskPlacement(state.local.host, state.remote.host);
   LsyncdStatus sync;
   state.syncAnswered = HASystemSyncGetStatus(sync) == 0;
-  state.seconds = Now() - start;
+  state.seconds = MonotonicSeconds() - start;
   return state;
 }
 

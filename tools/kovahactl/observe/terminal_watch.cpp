@@ -3,7 +3,6 @@
 
 #include <curses.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "base/scope_guard.h"
+#include "observe/monotonic_seconds.h"
 #include "observe/pair_state.h"
 #include "observe/pair_view.h"
 
@@ -31,12 +31,6 @@ void CatchStopSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 void Draw(const std::vector<std::string> &lines) {
   erase();
   for (size_t i = 0; i < lines.size() && static_cast<int>(i) < LINES; ++i)
@@ -47,7 +41,7 @@ void Draw(const std::vector<std::string> &lines) {
 // Waits out the interval, reading keys; true when the view is to end.
 bool WaitForKeyOrInterval(double until, const std::vector<std::string> &lines) {
   while (!g_stop) {
-    const double left = until - Now();
+    const double left = until - MonotonicSeconds();
     if (left <= 0) return false;
     timeout(left < 0.2 ? static_cast<int>(left * 1000) + 1 : 200);
     const int key = getch();
@@ -76,7 +70,7 @@ int WatchPair(int intervalSeconds) {
   keypad(stdscr, TRUE);
   curs_set(0);
   while (!g_stop) {
-    const double next = Now() + intervalSeconds;
+    const double next = MonotonicSeconds() + intervalSeconds;
     const PairState state = CollectPairState();
     if (g_stop) break;
     std::vector<std::string> lines = PairViewLines(state);
