@@ -286,6 +286,8 @@ TEST_F(KovahactlObserveTest, WatchOffATerminalPrintsOneView) {
   EXPECT_TRUE(std::regex_search(run.out, std::regex("\n  nodeA +host0 +local +online +active\n"))) << run.out;
   EXPECT_TRUE(std::regex_search(run.out, std::regex("\n  nodeB +host1 +remote +online *\n"))) << run.out;
   for (const char *bad : {"0", "x", "3601"}) EXPECT_EQ(64, Kovahactl({"watch", "--interval", bad}).exit_code) << bad;
+  // Neither prints JSON: asking for it is a usage error, not a page in another form.
+  for (const char *verb : {"watch", "metrics"}) EXPECT_EQ(64, Kovahactl({verb, "--json"}).exit_code) << verb;
 }
 
 // A tmux session of its own (its own server socket in the sandbox), removed at the end.

@@ -22,6 +22,7 @@ namespace {
 // series say what), and only a page that cannot be written fails.
 int Metrics(const Invocation &inv) {
   if (!inv.args.empty()) return UsageError(inv);
+  if (inv.json) return UsageError(inv, "metrics prints the Prometheus text format, not JSON (status --json does)");
   const std::string page = PairMetricsText(CollectPairState());
   if (inv.Has("textfile")) {
     const std::string &dir = inv.options.at("textfile");
@@ -38,6 +39,7 @@ int Metrics(const Invocation &inv) {
 
 int Watch(const Invocation &inv) {
   if (!inv.args.empty()) return UsageError(inv);
+  if (inv.json) return UsageError(inv, "watch is a view for people, not JSON (status --full --json is)");
   long seconds;
   if (!NumberOption(inv, "interval", kWatchDefaultSeconds, &seconds, 3600) || seconds < 1)
     return UsageError(inv, "--interval takes a number of seconds (1 to 3600)");
