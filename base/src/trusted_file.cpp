@@ -79,6 +79,8 @@ bool ShareAsMade(int fd, const struct stat &st, mode_t mode, gid_t group) {
   if (group == kNoGroup || (st.st_uid == 0 && st.st_gid == group && (st.st_mode & 07777) == mode)) return true;
   if (geteuid() == 0) return fchown(fd, 0, group) == 0 && fchmod(fd, mode) == 0;
   if (st.st_uid != geteuid() || (st.st_gid == group && (st.st_mode & 07777) == mode)) return true;
+  // One this caller made private when it could not give the group stays so.
+  if (st.st_gid != group && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0) return true;
   return GiveModeAndGroup(fd, mode, group);
 }
 
@@ -130,6 +132,13 @@ bool IsTrusted(const struct stat &st, mode_t type, gid_t group) {
 UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t group) {
   UniqueFd fd(openat(dir, name, (flags & ~O_CREAT) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) {
+    struct stat st;
+    // A file of the caller's own that its mode closes to this access is still its own: it
+    // is refused as it is, never moved aside.
+    if (errno == EACCES && LookAt(dir, name, &st) && st.st_uid == geteuid()) {
+      errno = EACCES;
+      return fd;
+    }
     if (OpenFoundSomethingElse(errno)) errno = kNotOurs;
     return fd;
   }

@@ -293,6 +293,25 @@ TEST_F(FileLockTest, RootAndTheGroupShareEveryLockWhicheverComesFirst) {
   }
 }
 
+// The folder and lock files of the last version (root's alone: 0755, 0600) are opened to
+// the group by root's next lock. Widening takes nothing from anyone, so the lock file stays
+// the same file and a holder of it still holds the lock.
+TEST_F(FileLockTest, TheLastVersionsRootOnlyLocksAreOpenedToTheGroup) {
+  KOVAHA_REQUIRE_ROOT();
+  MakeDir("/tmp/ha", 0755);
+  WriteFile("/tmp/ha/.ha.space.lock", "", 0600);
+  struct stat before, after;
+  ASSERT_EQ(0, lstat(Path("/tmp/ha/.ha.space.lock").c_str(), &before));
+  EXPECT_EQ(1, AsLockGroupMember(TakeEveryLock)) << "root's 0600 file is closed to the group until root comes";
+  EXPECT_EQ(0, TakeEveryLock());
+  ASSERT_EQ(0, lstat(Path("/tmp/ha/.ha.space.lock").c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(LockGroup(), after.st_gid);
+  EXPECT_EQ(0660, FileMode("/tmp/ha/.ha.space.lock"));
+  EXPECT_EQ(02770, FileMode("/tmp/ha") & 07777);
+  EXPECT_EQ(0, AsLockGroupMember(TakeEveryLock));
+}
+
 // An older version's lock file that others could open (root's, 0644) may be held open by
 // one of them already: narrowing its mode would not take that back. It is replaced by a
 // new file, so root's lock is root's and the group's again.
