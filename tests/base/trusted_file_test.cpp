@@ -214,13 +214,20 @@ TEST_F(TrustedFileTest, AFilledFolderAtAFixedNameIsMovedAsideAndTheWriteGoesOn) 
        [] { return true; }},
       {kPathRoleActive, [this] { return KVLIBFileTouch(Path(kPathRoleActive).c_str()) == 0; },
        [] { return KOVAHAIsActive() == 1; }},
-      {kPathHaConfCache, [] { return KOVAHASetConf(HA_CONF_HOSTNAME, 0, "new") == 0; },
+      // The reader fills the cache after its miss: the fill moves the folder aside, and the
+      // reads after it answer from the cache, without a line.
+      {kPathHaConfCache,
+       [] {
+         char value[1024] = {0};
+         return KOVAHAGetConf(HA_CONF_HOSTNAME, 0, value, sizeof value) == 0 && std::string(value) == "old";
+       },
        [this] {
          ClearLogs();
+         WriteHaConf({{"host0", "nodeA"}, {"ha_hostname", "not read"}});
          char value[1024] = {0};
          for (int read = 0; read < 3; ++read)
-           if (KOVAHAGetConf(HA_CONF_HOSTNAME, 0, value, sizeof value) != 0 || std::string(value) != "new") return false;
-         return LogCount(LOG_ERR, "") == 0 && IsRegularFile(kPathHaConfCache);
+           if (KOVAHAGetConf(HA_CONF_HOSTNAME, 0, value, sizeof value) != 0 || std::string(value) != "old") return false;
+         return LogMessages().empty();
        }},
       {kPathFakeDrbdPrimary, [] { return HANoSpaceFakeDRBDRoleSet(FAKE_DRBD_ROLE_PRIMARY) == 0; },
        [] { return HANoSpaceFakeDRBDRoleGet() == FAKE_DRBD_ROLE_PRIMARY; }},
