@@ -77,7 +77,9 @@ UniqueFd OpenOrCreateTrusted(int dir, const char *name, int flags, mode_t mode, 
       UniqueFd fd = OpenTrusted(dir, name, flags, S_IFREG);
       if (fd.valid() || (errno != ENOENT && errno != kNotOurs)) return fd;
     }
-    if (!RemoveNotOurs(dir, name)) return UniqueFd();
+    // Only what was seen not to be ours goes: at a name found empty, another process may
+    // have made its file (and taken its lock) since, and that one stays.
+    if ((fresh || errno == kNotOurs) && !RemoveNotOurs(dir, name)) return UniqueFd();
     UniqueFd fd(openat(dir, name, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (fd.valid()) {
       // Exactly mode, whatever the caller's umask.
