@@ -38,9 +38,8 @@ const char *ConfiguredAs(const std::string &host, const std::string &host0, cons
 // 234, current Pacemaker 105; the library reads both the same way.
 constexpr int kLocateNowhere[] = {234, 105};
 
-void LocateSet(const std::vector<std::string> &hosts, ResourcePlacement *placement, int *toolRuns) {
+void LocateSet(const std::vector<std::string> &hosts, ResourcePlacement *placement) {
   const ToolRunResult run = RunToolBounded(kovaha::kPathCrmResource, {"--resource", placement->resource, "--locate"});
-  ++*toolRuns;
   if (!run.complete) return;
   if (std::find(std::begin(kLocateNowhere), std::end(kLocateNowhere), run.exitStatus) != std::end(kLocateNowhere)) {
     placement->promotedKnown = true;
@@ -56,7 +55,6 @@ void LocateSet(const std::vector<std::string> &hosts, ResourcePlacement *placeme
 
 void AskFailures(Placement *placement) {
   const ToolRunResult run = RunToolBounded(kovaha::kPathCibadmin, {"--query", "--local", "--scope", "status"});
-  ++placement->toolRuns;
   if (run.complete && run.exitStatus == 0)
     placement->failuresKnown = ReadFailedOperations(run.output, &placement->failures);
 }
@@ -86,7 +84,7 @@ Placement AskPlacement(const std::string &localHost, const std::string &remoteHo
     p.resource = r;
     p.multiState = IsReplicatedSet(r);
     if (p.multiState) {
-      LocateSet(hosts, &p, &placement.toolRuns);
+      LocateSet(hosts, &p);
     } else {
       for (const std::string &h : hosts)
         if (HACrmIsResourceRunningAt(h.c_str(), r.c_str()) == 1) p.runsOn.push_back(h);

@@ -39,7 +39,6 @@ struct Placement {
   bool failedRemote = false;
   bool failuresKnown = false;  // the status section could be read
   std::vector<FailedOperation> failures;
-  int toolRuns = 0;  // the resource tool and cibadmin runs of the tool's own
 };
 
 struct PairState {
