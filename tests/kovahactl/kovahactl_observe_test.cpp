@@ -348,9 +348,10 @@ TEST_F(KovahactlObserveTest, WatchRedrawsInARealTerminalAndLeavesCleanly) {
     ASSERT_TRUE(Within(10, [&] { return std::regex_search(screen = tmux.Screen(), nodeBOnline); })) << screen;
     EXPECT_TRUE(std::regex_search(screen, std::regex("\n  nodeA +host0 +local +online +active"))) << screen;
     EXPECT_THAT(screen, HasSubstr("promoted: nodeA"));
-    // One interval, and the collection that follows it (tens of milliseconds here).
+    // One interval, and the collection that follows it (tens of milliseconds here, more under
+    // the sanitizers on a loaded machine).
     InstallFakeTool("/usr/bin/crm_mon").Reset().Reply("nodeA: ONLINE\nnodeB: OFFLINE\n");
-    EXPECT_TRUE(Within(kInterval + 1.5, [&] { return std::regex_search(screen = tmux.Screen(), nodeBOffline); }))
+    EXPECT_TRUE(Within(kInterval + 2.5, [&] { return std::regex_search(screen = tmux.Screen(), nodeBOffline); }))
         << screen;
     EXPECT_THAT(screen, HasSubstr("kovaha pair: warning"));
     tmux.SendKeys(key);
