@@ -1,38 +1,71 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "base/atomic_rewrite.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/scope_guard.h"
 #include "base/unique_fd.h"
 
 namespace kovaha {
 
 namespace {
 
-// The directory holding path, "." for a bare name.
-std::string DirectoryOf(const std::string &path) {
+constexpr size_t kTemporarySuffixLength = 6;  // mkostemp's "XXXXXX"
+constexpr int kCreateTries = 16;
+
+// Removes the temporary files of target ("<name>.XXXXXX") that are this user's and that no
+// writer holds locked: left by writers that were killed or cut off by a crash.
+void RemoveLeftTemporaries(const std::string &target) {
+  const std::string folder = FolderOf(target);
+  const size_t slash = target.rfind('/');
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  UniqueFd dir_fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir_fd.valid()) return;
+  DIR *dir = fdopendir(dir_fd.get());
+  if (dir == nullptr) return;
+  const int dir_no = dir_fd.release();
+  const ScopeGuard close_dir([dir] { closedir(dir); });
+  while (const dirent *entry = readdir(dir)) {
+    const std::string left = entry->d_name;
+    if (left.size() != name.size() + 1 + kTemporarySuffixLength || left.compare(0, name.size(), name) != 0 ||
+        left[name.size()] != '.')
+      continue;
+    UniqueFd fd(openat(dir_no, left.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0) unlinkat(dir_no, left.c_str(), 0);
+  }
+}
+
+}  // namespace
+
+std::string FolderOf(const std::string &path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Makes a rename in dir durable. A filesystem that cannot sync a directory (EINVAL) or one
-// mounted read-only (EROFS, where the rename could not have happened) has nothing to sync.
-int SyncDirectory(const std::string &dir) {
-  UniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return errno;
-  if (fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) return errno;
+int SyncFolder(int folder) {
+  if (fsync(folder) != 0 && errno != EINVAL && errno != EROFS) return errno;
   return 0;
 }
 
-}  // namespace
+int SyncFolder(const std::string &folder) {
+  UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return errno;
+  return SyncFolder(fd.get());
+}
 
 AtomicRewrite::~AtomicRewrite() {
   out_.reset();
   if (created_) unlink(temp_.c_str());
+  held_.reset();  // only once the name is gone
 }
 
 int AtomicRewrite::Fail(Step step, int error) {
@@ -43,8 +76,25 @@ int AtomicRewrite::Fail(Step step, int error) {
 
 int AtomicRewrite::Create(const char *path) {
   target_ = path;
-  temp_ = target_ + ".XXXXXX";
-  return Opened(UniqueFd(mkostemp(&temp_[0], O_CLOEXEC)));
+  RemoveLeftTemporaries(target_);
+  for (int attempt = 0; attempt < kCreateTries; ++attempt) {
+    temp_ = target_ + ".XXXXXX";
+    UniqueFd fd(mkostemp(&temp_[0], O_CLOEXEC));
+    if (!fd.valid()) return Fail(Step::kCreate, errno);
+    // Another writer's clean-up may have found the file before it was locked: then it is
+    // gone, and a new one is made.
+    UniqueFd held(fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    struct stat st;
+    if (!held.valid() || flock(held.get(), LOCK_EX) != 0 || fstat(held.get(), &st) != 0) {
+      const int error = errno;
+      unlink(temp_.c_str());
+      return Fail(Step::kCreate, error);
+    }
+    if (st.st_nlink == 0) continue;
+    held_ = std::move(held);
+    return Opened(std::move(fd));
+  }
+  return Fail(Step::kCreate, EEXIST);
 }
 
 int AtomicRewrite::CreateAs(const char *path, const std::string &temp) {
@@ -86,7 +136,8 @@ int AtomicRewrite::Commit() {
   if (rename(temp_.c_str(), target_.c_str()) != 0) return Fail(Step::kRename, errno);
   created_ = false;
   flushed_ = false;
-  directory_sync_error_ = SyncDirectory(DirectoryOf(target_));
+  held_.reset();
+  directory_sync_error_ = SyncFolder(FolderOf(target_));
   return 0;
 }
 
