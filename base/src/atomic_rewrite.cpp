@@ -19,31 +19,24 @@ namespace {
 constexpr size_t kTemporarySuffixLength = 6;  // mkostemp's "XXXXXX"
 constexpr int kCreateTries = 16;
 
-// Removes the temporary files of target ("<name>.XXXXXX") that are this user's and that no
-// writer holds locked: left by writers that were killed or cut off by a crash.
-void RemoveLeftTemporaries(const std::string &target) {
-  const std::string folder = FolderOf(target);
-  const size_t slash = target.rfind('/');
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  UniqueFd dir_fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir_fd.valid()) return;
-  DIR *dir = fdopendir(dir_fd.get());
-  if (dir == nullptr) return;
-  const int dir_no = dir_fd.release();
-  const ScopeGuard close_dir([dir] { closedir(dir); });
-  while (const dirent *entry = readdir(dir)) {
+}  // namespace
+
+void RemoveLeftTemporaries(int dir, const std::string &prefix, size_t suffix_length) {
+  UniqueFd listed(fcntl(dir, F_DUPFD_CLOEXEC, 0));
+  DIR *entries = listed.valid() ? fdopendir(listed.get()) : nullptr;
+  if (entries == nullptr) return;
+  (void)listed.release();  // closedir closes it
+  const ScopeGuard close_entries([entries] { closedir(entries); });
+  rewinddir(entries);  // the duplicate shares the offset of whatever read dir before
+  while (const dirent *entry = readdir(entries)) {
     const std::string left = entry->d_name;
-    if (left.size() != name.size() + 1 + kTemporarySuffixLength || left.compare(0, name.size(), name) != 0 ||
-        left[name.size()] != '.')
-      continue;
-    UniqueFd fd(openat(dir_no, left.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (left.size() != prefix.size() + suffix_length || left.compare(0, prefix.size(), prefix) != 0) continue;
+    UniqueFd fd(openat(dir, left.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
     if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
-    if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0) unlinkat(dir_no, left.c_str(), 0);
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0) unlinkat(dir, left.c_str(), 0);
   }
 }
-
-}  // namespace
 
 std::string FolderOf(const std::string &path) {
   size_t slash = path.rfind('/');
@@ -76,7 +69,13 @@ int AtomicRewrite::Fail(Step step, int error) {
 
 int AtomicRewrite::Create(const char *path) {
   target_ = path;
-  RemoveLeftTemporaries(target_);
+  {
+    const UniqueFd dir(open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const size_t slash = target_.rfind('/');
+    if (dir.valid())
+      RemoveLeftTemporaries(dir.get(), (slash == std::string::npos ? target_ : target_.substr(slash + 1)) + ".",
+                            kTemporarySuffixLength);
+  }
   for (int attempt = 0; attempt < kCreateTries; ++attempt) {
     temp_ = target_ + ".XXXXXX";
     UniqueFd fd(mkostemp(&temp_[0], O_CLOEXEC));

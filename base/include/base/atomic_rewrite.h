@@ -95,6 +95,12 @@ int SyncFolder(const std::string &folder);
 // The folder holding path, "." for a bare name.
 std::string FolderOf(const std::string &path);
 
+// Removes the files in the folder dir named prefix and suffix_length more characters that
+// are the caller's own and that nobody holds locked (flock): temporary files that writers
+// killed or cut off by a crash left. Their writers hold such a file locked from its
+// creation until it is in place, and make another when they find theirs removed first.
+void RemoveLeftTemporaries(int dir, const std::string &prefix, size_t suffix_length);
+
 }  // namespace kovaha
 
 #endif
