@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,11 +30,41 @@ void RemoveLeftTemporaries(int dir, const std::string &prefix, size_t suffix_len
   while (const dirent *entry = readdir(entries)) {
     const std::string left = entry->d_name;
     if (left.size() != prefix.size() + suffix_length || left.compare(0, prefix.size(), prefix) != 0) continue;
-    UniqueFd fd(openat(dir, left.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(openat(dir, left.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
     if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
-    if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0) unlinkat(dir, left.c_str(), 0);
+    // Held while the name goes: a writer that made the file just now waits for it, then
+    // finds its file gone and makes another.
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fcntl(fd.get(), F_OFD_SETLK, &whole) == 0) unlinkat(dir, left.c_str(), 0);
   }
+}
+
+bool HoldTemporary(int fd) {
+  const int access = fcntl(fd, F_GETFL);
+  if (access < 0) return false;
+  struct flock whole = {};
+  whole.l_type = (access & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  while (fcntl(fd, F_OFD_SETLKW, &whole) != 0) {
+    if (errno != EINTR) return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  if (st.st_nlink == 0) {
+    errno = ENOENT;
+    return false;
+  }
+  return true;
+}
+
+void ReleaseTemporary(int fd) {
+  struct flock whole = {};
+  whole.l_type = F_UNLCK;
+  whole.l_whence = SEEK_SET;
+  fcntl(fd, F_OFD_SETLK, &whole);
 }
 
 std::string FolderOf(const std::string &path) {
@@ -80,16 +109,15 @@ int AtomicRewrite::Create(const char *path) {
     temp_ = target_ + ".XXXXXX";
     UniqueFd fd(mkostemp(&temp_[0], O_CLOEXEC));
     if (!fd.valid()) return Fail(Step::kCreate, errno);
-    // Another writer's clean-up may have found the file before it was locked: then it is
-    // gone, and a new one is made.
+    // Held through a descriptor of its own: the stream's is closed before the rename.
     UniqueFd held(fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
-    struct stat st;
-    if (!held.valid() || flock(held.get(), LOCK_EX) != 0 || fstat(held.get(), &st) != 0) {
+    if (!held.valid() || !HoldTemporary(held.get())) {
+      // Another writer's clean-up found the file before it was held: make another.
+      if (held.valid() && errno == ENOENT) continue;
       const int error = errno;
       unlink(temp_.c_str());
       return Fail(Step::kCreate, error);
     }
-    if (st.st_nlink == 0) continue;
     held_ = std::move(held);
     return Opened(std::move(fd));
   }

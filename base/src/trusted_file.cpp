@@ -5,7 +5,6 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -98,8 +97,7 @@ void RemoveBeside(int dir, const std::string &temp, int flags) {
 }
 
 // Removes the files that writers killed (or cut off by a crash) on their way in left beside
-// name: CreateFileBeside holds each locked until it is in place, so one whose lock is free
-// is dead.
+// name: CreateFileBeside holds each until it is in place, so one nobody holds is dead.
 void RemoveLeftBeside(int dir, const char *name) {
   const std::string path = name;
   if (dir != AT_FDCWD) return RemoveLeftTemporaries(dir, path + kNewTag, kNameLetters);
@@ -108,19 +106,18 @@ void RemoveLeftBeside(int dir, const char *name) {
 }
 
 // Makes a new regular file with mode and group under a unique name beside name: the
-// descriptor (opened with flags, and locked until PutInPlace), and the name in *temp.
+// descriptor (opened with flags, and held until PutInPlace), and the name in *temp.
 UniqueFd CreateFileBeside(int dir, const char *name, int flags, mode_t mode, gid_t group, std::string *temp) {
   RemoveLeftBeside(dir, name);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     *temp = NameBeside(name, kNewTag);
     UniqueFd fd(openat(dir, temp->c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    struct stat st;
-    if (fd.valid() && (flock(fd.get(), LOCK_EX) != 0 || fstat(fd.get(), &st) != 0)) {
+    if (fd.valid() && !HoldTemporary(fd.get())) {
+      // Another writer's clean-up found it before it was held: it is gone, make another.
+      if (errno == ENOENT) continue;
       RemoveBeside(dir, *temp, 0);
       return UniqueFd();
     }
-    // Another writer's clean-up found it before it was locked: it is gone, make another.
-    if (fd.valid() && st.st_nlink == 0) continue;
     if (fd.valid()) {
       if (GiveModeAndGroup(fd.get(), mode, group)) return fd;
       RemoveBeside(dir, *temp, 0);
@@ -232,7 +229,7 @@ UniqueFd OpenOrCreateTrusted(int dir, const char *name, int flags, mode_t mode, 
     UniqueFd made = CreateFileBeside(dir, name, flags, mode, group, &temp);
     if (!made.valid()) return made;
     if (PutInPlace(dir, temp, name, found.valid(), 0)) {
-      flock(made.get(), LOCK_UN);  // the name is the fixed one now: the caller's to lock
+      ReleaseTemporary(made.get());  // the name is the fixed one now
       return made;
     }
     // Something took the name in between: look once more at what it is.

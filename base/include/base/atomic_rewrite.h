@@ -15,8 +15,9 @@
 //
 // A writer killed or cut off by a crash before the rename leaves its temporary file
 // behind; the next rewrite of the same path (Create) takes such files away. The writer
-// holds a lock (flock) on its temporary file until the rename, so a file of that name whose
-// lock is free is one nobody writes any more: only those, and only the caller's own, go.
+// holds a lock on its temporary file until the rename (HoldTemporary), so a file of that
+// name whose lock is free is one nobody writes any more: only those, and only the caller's
+// own, go.
 //
 // Each step answers 0 or an errno value and leaves errno set to it; the failed step is
 // kept (failed_step()) so that callers with their own error records can tell a file that
@@ -95,10 +96,16 @@ int SyncFolder(const std::string &folder);
 // The folder holding path, "." for a bare name.
 std::string FolderOf(const std::string &path);
 
+// Temporary files beside a name, and those that writers killed or cut off by a crash left.
+// The writer holds a lock on its file from its creation until it is in place: an open-file
+// lock (F_OFD_SETLKW), which neither flock nor the process's own fcntl locks of the file
+// meet, held as long as a descriptor of that opening is. HoldTemporary takes it on the
+// just-made file fd; false with ENOENT when a clean-up removed the file before that (make
+// another), or with errno. ReleaseTemporary gives it up once the name is the final one.
+bool HoldTemporary(int fd);
+void ReleaseTemporary(int fd);
 // Removes the files in the folder dir named prefix and suffix_length more characters that
-// are the caller's own and that nobody holds locked (flock): temporary files that writers
-// killed or cut off by a crash left. Their writers hold such a file locked from its
-// creation until it is in place, and make another when they find theirs removed first.
+// are the caller's own and that nobody holds: temporary files their writers left.
 void RemoveLeftTemporaries(int dir, const std::string &prefix, size_t suffix_length);
 
 }  // namespace kovaha
