@@ -171,9 +171,13 @@ class Tier:
 
     def writer(self, mode, name, root, traced=None):
         cmd = [self.program, mode, name]
+        env = self.env(root)
         if traced:
+            # LeakSanitizer cannot run under ptrace: the traced run of a sanitizer build goes
+            # without it (the untraced runs keep it).
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
             cmd = [self.strace, "-f", "-qq", "-xx", "-s", "16777216", "-o", traced, "-e", "trace=" + fs_trace.TRACED] + cmd
-        return subprocess.run(cmd, env=self.env(root), cwd=self.work, capture_output=True, text=True)
+        return subprocess.run(cmd, env=env, cwd=self.work, capture_output=True, text=True)
 
     def record(self, name):
         """Runs the writer once, traced: its operations and the trees before and after."""
