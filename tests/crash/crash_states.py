@@ -17,8 +17,8 @@ Each state is checked for each row's files:
 
 - a file holds one of its versions byte for byte: its content before the call, after it,
   at each of the writer's steps and that of each file renamed into its place (as that file
-  ends up); the cache may also be missing or empty (a miss: readers go to ha.conf); never a mix, an
-  empty file or nothing, unless that is one of them;
+  ends up); never a mix, an empty file or nothing, unless that is one of them (the cache
+  may also be missing or empty: a miss, and readers go to ha.conf);
 - after the whole call (which returned 0, its folder syncs done) only the new content;
 - ha.conf and the cache never disagree: a key both hold has one value in both (readers
   take the cache's);
@@ -27,7 +27,7 @@ Each state is checked for each row's files:
   temporary, a scratch file) is gone once the writer has run again on that state.
 
 The table goes to --table (header: writer, states, violations); the exit is 1 on any
-violation. With --expect-violations (the tier's check of itself, on writers with a seeded
+violation or a row of fewer than 10 states. With --expect-violations (the tier's check of itself, on writers with a seeded
 fault) the exit is 0 only when every row has at least one.
 """
 
