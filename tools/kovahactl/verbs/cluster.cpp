@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "facts/crm_resource_chain.h"
+#include "facts/crm_tools_run.h"
 #include "facts/state_status_names.h"
 #include "kovaha_conf.h"
 #include "kovaha_crm.h"
@@ -102,7 +103,8 @@ int Status(const Invocation &inv) {
 // it is a set of the fixed configuration, whose instances are listed under its primitive
 // (ms DRBD DRBD_: DRBD_:0, DRBD_:1).
 int Locate(const Invocation &inv, const std::string &resource, const char *host) {
-  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCrmResource); rc != kExitOk) return rc;
+  constexpr unsigned kTools = kovaha::CrmToolsRunBy({"HACrmIsResourceRunningAt", "HACrmIsResourceConfigured"});
+  if (const int rc = CheckClusterReachable(inv, kTools); rc != kExitOk) return rc;
   const int running = HACrmIsResourceRunningAt(host, resource.c_str());
   if (running != 1 && HACrmIsResourceConfigured(resource.c_str()) != 1 &&
       HACrmIsResourceConfigured((resource + "_").c_str()) != 1)
@@ -119,7 +121,8 @@ int LocateAnywhere(const Invocation &inv) {
 }
 
 int Configured(const Invocation &inv) {
-  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCrmResource); rc != kExitOk) return rc;
+  constexpr unsigned kTools = kovaha::CrmToolsRunBy({"HACrmIsResourceConfigured"});
+  if (const int rc = CheckClusterReachable(inv, kTools); rc != kExitOk) return rc;
   return Answer(inv, "configured", HACrmIsResourceConfigured(inv.args[1].c_str()));
 }
 
@@ -131,8 +134,9 @@ int SetManaged(const Invocation &inv, bool managed) {
   return kExitOk;
 }
 
-// The cluster tools that the service-IP resource's calls run.
-constexpr unsigned kIpTools = kCrmMon | kCibadmin | kCrmResource;
+// The cluster tools that the service-IP resource's calls run, checked for all of them alike.
+constexpr unsigned kIpTools =
+    kovaha::CrmToolsRunBy({"HACrmManageIP", "HACrmUnmanageIP", "HACrmRestartIP", "HACrmIsIPUnmanaged"});
 
 int Manage(const Invocation &inv) {
   if (const int rc = CheckClusterReachable(inv, kIpTools); rc != kExitOk) return rc;
