@@ -3,8 +3,8 @@
 // for the kind set per host.
 #include <errno.h>
 
-#include "facts/crm_constraint_kinds.h"
 #include "crm/crm_internal.h"
+#include "facts/crm_constraint_kinds.h"
 #include "frame/halog.h"
 
 static constexpr char kLogUnit[] = "libcrm";

@@ -6,8 +6,8 @@
 
 #include "base/fixed_paths.h"
 #include "conf/conf_keys.h"
-#include "facts/crm_constraint_kinds.h"
 #include "crm/crm_internal.h"
+#include "facts/crm_constraint_kinds.h"
 #include "frame/halog.h"
 #include "kovaha_state.h"
 

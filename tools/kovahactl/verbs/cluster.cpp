@@ -164,35 +164,40 @@ const std::string kStatusOutput = "cluster (" + NamesOrUnknown(kovaha::kClusterS
                                   "); role (" + NamesOrUnknown(kovaha::kNodeRoleNames) +
                                   "); with --full also resources (each resource of the chain: a list of the nodes "
                                   "it runs on) and failed_operations (local, remote: true or false).";
-const VerbRegistration kStatus({.name = "status",
-                                .synopsis = "status [--full]",
-                                .help = "Prints the pair's status, each node's configured host name and status, and this "
-                                        "node's role as the resource manager shows it now (where the chain runs). state's "
-                                        "active tells something else: whether the HA service has taken the active role on "
-                                        "this node (its marker), which lags behind or stays off when the chain was moved "
-                                        "by hand. With the cluster stack stopped the status is standalone.",
-                                .options = {{.name = "full", .help = "adds where each resource of the chain runs and the failed " "operations of each node"}},
-                                .output = kStatusOutput.c_str(),
-                                .run = Status});
-const VerbRegistration kResource({.name = "resource",
-                                  .help = "Tells whether resource R runs on NODE (on any node without NODE), or whether the "
-                                          "resource manager lists R. Exit 2 when it cannot be asked: the cluster stack "
-                                          "is not running, the CIB is unreachable, or locate names no resource the "
-                                          "resource manager knows.",
-                                  .subcommands = {{.word = "locate", .operands = "R [NODE]", .run = LocateAnywhere},
-                                                  {.word = "configured", .operands = "R", .run = Configured}},
-                                  .output = "locate: running; configured: configured (true or false; exit 0 or 1).",
-                                  .kinds = kTakesNode});
-const VerbRegistration kIp({.name = "ip",
-                            .help = "Gives the service-IP resource to the resource manager or takes it away (and checks "
-                                    "the CIB shows it), restarts the address through its agent, or tells whether it is "
-                                    "unmanaged.",
-                            .subcommands = {{.word = "manage", .run = Manage},
-                                            {.word = "unmanage", .run = Unmanage},
-                                            {.word = "restart", .run = RestartIp},
-                                            {.word = "is-unmanaged", .run = IsUnmanaged}},
-                            .output = "is-unmanaged: unmanaged (true or false; exit 0 or 1).",
-                            .effect = Effect::kChanges});
+const VerbRegistration kStatus(
+    {.name = "status",
+     .synopsis = "status [--full]",
+     .help = "Prints the pair's status, each node's configured host name and status, and this "
+             "node's role as the resource manager shows it now (where the chain runs). state's "
+             "active tells something else: whether the HA service has taken the active role on "
+             "this node (its marker), which lags behind or stays off when the chain was moved "
+             "by hand. With the cluster stack stopped the status is standalone.",
+     .options = {{.name = "full",
+                  .help = "adds where each resource of the chain runs and the failed "
+                          "operations of each node"}},
+     .output = kStatusOutput.c_str(),
+     .run = Status});
+const VerbRegistration kResource(
+    {.name = "resource",
+     .help = "Tells whether resource R runs on NODE (on any node without NODE), or whether the "
+             "resource manager lists R. Exit 2 when it cannot be asked: the cluster stack "
+             "is not running, the CIB is unreachable, or locate names no resource the "
+             "resource manager knows.",
+     .subcommands = {{.word = "locate", .operands = "R [NODE]", .run = LocateAnywhere},
+                     {.word = "configured", .operands = "R", .run = Configured}},
+     .output = "locate: running; configured: configured (true or false; exit 0 or 1).",
+     .kinds = kTakesNode});
+const VerbRegistration kIp(
+    {.name = "ip",
+     .help = "Gives the service-IP resource to the resource manager or takes it away (and checks "
+             "the CIB shows it), restarts the address through its agent, or tells whether it is "
+             "unmanaged.",
+     .subcommands = {{.word = "manage", .run = Manage},
+                     {.word = "unmanage", .run = Unmanage},
+                     {.word = "restart", .run = RestartIp},
+                     {.word = "is-unmanaged", .run = IsUnmanaged}},
+     .output = "is-unmanaged: unmanaged (true or false; exit 0 or 1).",
+     .effect = Effect::kChanges});
 
 }  // namespace
 }  // namespace kovahactl

@@ -276,53 +276,58 @@ const VerbRegistration kOnline({.name = "online",
                                 .kinds = kTakesNode,
                                 .effect = Effect::kChanges,
                                 .run = Online});
-const VerbRegistration kCleanState({.name = "clean-state",
-                                    .synopsis = "clean-state",
-                                    .help = "Deletes the standby and prefer constraints, the target-role attributes and "
-                                            "DRBD's is-managed attribute from the CIB; the library confirms each "
-                                            "deletion and logs one it could not confirm.",
-                                    .wait = "about 90 seconds",
-                                    .effect = Effect::kChanges,
-                                    .run = CleanState});
-const VerbRegistration kWaitDone({.name = "wait-done",
-                                  .synopsis = "wait-done",
-                                  .help = "Waits until the resource chain runs; fails unless it ends on this node or the "
-                                          "replicated sets run here (after a vain wait the library brings this node online "
-                                          "again).",
-                                  .wait = "about 86 minutes",
-                                  .effect = Effect::kChanges,
-                                  .run = WaitDone});
-const VerbRegistration kCrmReset({.name = "crm-reset",
-                                  .synopsis = "crm-reset [--full]",
-                                  .help = "Erases the resource manager's configuration; fails before when a resource runs "
-                                          "(crmsh erases nothing then; --full puts both nodes in standby first), and when "
-                                          "a resource still runs afterwards.",
-                                  .options = {kFull},
-                                  .wait = "about 32 seconds",
-                                  .fullWait = "about 41 minutes",
-                                  .effect = Effect::kErases,
-                                  .loses = "the resource manager's whole configuration (with --full the CIB too)",
-                                  .run = CrmReset});
-const VerbRegistration kCrmInit({.name = "crm-init",
-                                 .synopsis = "crm-init [--full]",
-                                 .help = "Resets as crm-reset does and checks it, then loads the fixed configuration of "
-                                         "the pair; fails when the reset cannot be made or did not take effect (nothing is "
-                                         "loaded then), or unless its 10 resources are listed afterwards.",
-                                 .options = {kFull},
-                                 .wait = "about 2 minutes",
-                                 .fullWait = "about 42 minutes",
-                                 .effect = Effect::kErases,
-                                 .loses = "the resource manager's configuration, which the fixed one replaces (with --full "
-                                          "the CIB too)",
-                                 .run = CrmInit});
-const VerbRegistration kRemoveRemote({.name = "remove-remote",
-                                      .synopsis = "remove-remote ARG",
-                                      .help = "Takes the other node out of the cluster (unbind message \"UNBIND  ARG\") and "
-                                              "lifts its constraints; fails when it is still in the CIB's node list.",
-                                      .wait = "about 22 minutes",
-                                      .effect = Effect::kErases,
-                                      .loses = "the other node's membership of the cluster and its constraints",
-                                      .run = RemoveRemote});
+const VerbRegistration kCleanState(
+    {.name = "clean-state",
+     .synopsis = "clean-state",
+     .help = "Deletes the standby and prefer constraints, the target-role attributes and "
+             "DRBD's is-managed attribute from the CIB; the library confirms each "
+             "deletion and logs one it could not confirm.",
+     .wait = "about 90 seconds",
+     .effect = Effect::kChanges,
+     .run = CleanState});
+const VerbRegistration kWaitDone(
+    {.name = "wait-done",
+     .synopsis = "wait-done",
+     .help = "Waits until the resource chain runs; fails unless it ends on this node or the "
+             "replicated sets run here (after a vain wait the library brings this node online "
+             "again).",
+     .wait = "about 86 minutes",
+     .effect = Effect::kChanges,
+     .run = WaitDone});
+const VerbRegistration kCrmReset(
+    {.name = "crm-reset",
+     .synopsis = "crm-reset [--full]",
+     .help = "Erases the resource manager's configuration; fails before when a resource runs "
+             "(crmsh erases nothing then; --full puts both nodes in standby first), and when "
+             "a resource still runs afterwards.",
+     .options = {kFull},
+     .wait = "about 32 seconds",
+     .fullWait = "about 41 minutes",
+     .effect = Effect::kErases,
+     .loses = "the resource manager's whole configuration (with --full the CIB too)",
+     .run = CrmReset});
+const VerbRegistration kCrmInit(
+    {.name = "crm-init",
+     .synopsis = "crm-init [--full]",
+     .help = "Resets as crm-reset does and checks it, then loads the fixed configuration of "
+             "the pair; fails when the reset cannot be made or did not take effect (nothing is "
+             "loaded then), or unless its 10 resources are listed afterwards.",
+     .options = {kFull},
+     .wait = "about 2 minutes",
+     .fullWait = "about 42 minutes",
+     .effect = Effect::kErases,
+     .loses = "the resource manager's configuration, which the fixed one replaces (with --full "
+              "the CIB too)",
+     .run = CrmInit});
+const VerbRegistration kRemoveRemote(
+    {.name = "remove-remote",
+     .synopsis = "remove-remote ARG",
+     .help = "Takes the other node out of the cluster (unbind message \"UNBIND  ARG\") and "
+             "lifts its constraints; fails when it is still in the CIB's node list.",
+     .wait = "about 22 minutes",
+     .effect = Effect::kErases,
+     .loses = "the other node's membership of the cluster and its constraints",
+     .run = RemoveRemote});
 
 }  // namespace
 }  // namespace kovahactl
