@@ -10,7 +10,7 @@
 
 #include "base/fixed_paths.h"
 #include "base/no_throw.h"
-#include "conf/conf_keys.h"
+#include "conf/type_keys.h"
 #include "frame/halog.h"
 #include "frame/sz_owners.h"
 

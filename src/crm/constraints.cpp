@@ -5,7 +5,7 @@
 #include <stdio.h>
 
 #include "base/fixed_paths.h"
-#include "conf/conf_keys.h"
+#include "conf/type_keys.h"
 #include "crm/crm_internal.h"
 #include "facts/crm_constraint_kinds.h"
 #include "frame/halog.h"

@@ -2,7 +2,7 @@
 // The role of a node in the resource chain, from where the resource manager places the
 // chain's dummies and the four replicated sets. It stands beside the resource queries it is
 // made of; its declarations are among the node's state in kovaha_state.h.
-#include "conf/conf_keys.h"
+#include "conf/type_keys.h"
 #include "facts/crm_resource_chain.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"

@@ -9,7 +9,7 @@
 
 #include "base/fixed_paths.h"
 #include "base/no_throw.h"
-#include "conf/conf_keys.h"
+#include "conf/type_keys.h"
 #include "crm/crm_internal.h"
 #include "facts/state_status_names.h"
 #include "frame/halog.h"

@@ -11,7 +11,7 @@
 #include "base/scope_guard.h"
 #include "base/trusted_file.h"
 #include "base/unique_file.h"
-#include "conf/conf_keys.h"
+#include "conf/type_keys.h"
 #include "facts/state_status_names.h"
 #include "frame/halog.h"
 #include "frame/shared_paths.h"
