@@ -112,7 +112,8 @@ int Locate(const Invocation &inv, const std::string &resource, const char *host)
   return Answer(inv, "running", running);
 }
 
-int LocateAnywhere(const Invocation &inv) {
+// resource locate R [NODE]: anywhere without NODE.
+int LocateResource(const Invocation &inv) {
   if (inv.args.size() == 2) return Locate(inv, inv.args[1], nullptr);
   Node node;
   if (ParseNode(inv, inv.args[2], &node) != kExitOk) return kExitUsage;
@@ -183,7 +184,7 @@ const VerbRegistration kResource(
              "resource manager lists R. Exit 2 when it cannot be asked: the cluster stack "
              "is not running, the CIB is unreachable, or locate names no resource the "
              "resource manager knows.",
-     .subcommands = {{.word = "locate", .operands = "R [NODE]", .run = LocateAnywhere},
+     .subcommands = {{.word = "locate", .operands = "R [NODE]", .run = LocateResource},
                      {.word = "configured", .operands = "R", .run = Configured}},
      .output = "locate: running; configured: configured (true or false; exit 0 or 1).",
      .kinds = kTakesNode});
