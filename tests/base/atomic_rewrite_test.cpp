@@ -43,7 +43,7 @@ struct SyncRecord {
   std::mutex mu;
   std::string root;  // only calls on paths under it are recorded; empty: record nothing
   bool failFileSync = false;
-  std::string failFileSyncOf;  // with failFileSync(Once): only files whose path holds it ("": all)
+  std::string failFileSyncOf;     // with failFileSync(Once): only files whose path holds it ("": all)
   bool failFileSyncOnce = false;  // the first such sync fails, the later ones work
   bool failDirectorySync = false;
   bool dieAtFileSync = false;  // the process is killed at its first sync of a file

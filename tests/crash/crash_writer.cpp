@@ -67,9 +67,13 @@ bool Script(const char *fixed, const std::string &body) {
 // rewrite locks exist, as on any node that has run for a while).
 bool PrepareNode() {
   const std::string root = Root();
-  if (!kovaha::kit::LayOutTestRoot(root) || !kovaha::kit::BeNodeAOfRunningPair(root,
-          {{"host0", "nodeA"}, {"host1", "nodeB"}, {"is_hybrid", "true"}, {"ip0", "10.0.0.1"}, {"ip1", "10.0.0.2"},
-           {"ha_hostname", "nodeA"}, {"mac1_0", "52:54:00:00:00:02"}}))
+  if (!kovaha::kit::LayOutTestRoot(root) || !kovaha::kit::BeNodeAOfRunningPair(root, {{"host0", "nodeA"},
+                                                                                      {"host1", "nodeB"},
+                                                                                      {"is_hybrid", "true"},
+                                                                                      {"ip0", "10.0.0.1"},
+                                                                                      {"ip1", "10.0.0.2"},
+                                                                                      {"ha_hostname", "nodeA"},
+                                                                                      {"mac1_0", "52:54:00:00:00:02"}}))
     return Fail("lay out the node");
   char value[64];
   if (KOVAHASetConf(HA_CONF_HOST0, 0, "nodeA") != 0 || KOVAHAGetConf(HA_CONF_HOST1, 0, value, sizeof value) != 0 ||
