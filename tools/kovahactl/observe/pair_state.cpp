@@ -6,6 +6,7 @@
 
 #include "base/fixed_paths.h"
 #include "facts/crm_resource_chain.h"
+#include "facts/state_status_names.h"
 #include "kovaha_crm.h"
 #include "kovaha_frame.h"
 #include "kovaha_sync.h"
@@ -71,8 +72,6 @@ std::vector<std::string> ChainResources() {
   return names;
 }
 
-bool NodeIsUp(_tag_NODE_STATUS_ status) { return status == NODE_STATUS_ONLINE || status == NODE_STATUS_WARNING_ONLINE; }
-
 Placement AskPlacement(const std::string &localHost, const std::string &remoteHost) {
   Placement placement;
   placement.asked = true;
@@ -118,7 +117,7 @@ PairState CollectPairState() {
                             state.local.status != NODE_STATUS_ERROR && state.local.status != NODE_STATUS_STANDALONE;
   // The resource manager answers only a node of the cluster; asking it otherwise would
   // report every resource as running nowhere.
-  if (state.haEnabled && state.corosyncRunning && state.pacemakerRunning && NodeIsUp(state.local.status))
+  if (state.haEnabled && state.corosyncRunning && state.pacemakerRunning && kovaha::NodeStatusIsUp(state.local.status))
     state.placement = AskPlacement(state.local.host, state.remote.host);
   LsyncdStatus sync;
   state.syncAnswered = HASystemSyncGetStatus(sync) == 0;

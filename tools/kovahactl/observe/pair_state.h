@@ -61,9 +61,6 @@ struct PairState {
 // by its own name, its primitive's without the trailing "_" (ms DRBD DRBD_).
 std::vector<std::string> ChainResources();
 
-// The node status a node is up in: online, with or without a warning.
-bool NodeIsUp(_tag_NODE_STATUS_ status);
-
 // Where each resource of the chain runs on the two named nodes, the promoted node of each
 // multi-state set, and the failed operations. A multi-state set is located once, by the
 // resource tool's own report, which says both where it runs and where it is promoted.
