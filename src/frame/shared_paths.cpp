@@ -22,7 +22,7 @@ UniqueFd OpenHaFolder(bool create) {
 }
 
 int TouchMarkerFile(int dir, const char *name) {
-  return OpenOrCreateTrusted(dir, name, O_WRONLY, kMarkerMode).valid() ? 0 : -1;
+  return TouchTrusted(dir, name, kMarkerMode) ? 0 : -1;
 }
 
 }  // namespace kovaha

@@ -16,6 +16,16 @@ std::string MissingRealPacemaker() {
   return missing.empty() ? "" : "real Pacemaker tools missing (pacemaker-cli-utils, crmsh): " + missing;
 }
 
+std::string RealCrmLoggingAside() {
+  const std::string here = __FILE__;
+  const std::string relative = here.substr(0, here.rfind('/')) + "/../fixtures/crmsh/crm_logging_aside";
+  char *absolute = realpath(relative.c_str(), nullptr);
+  if (absolute == nullptr) return relative;
+  std::string path = absolute;
+  free(absolute);
+  return path;
+}
+
 void CibCreate(const char *section, const std::string &xml) {
   const CommandResult r = RunCommand({kRealCibadmin, "--create", "-o", section, "-X", xml});
   ASSERT_EQ(0, r.exit_code) << xml;

@@ -9,7 +9,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" != --inside ]; then
   mkdir -p "$4"
-  exec "$here/with_private_tmp.sh" "$here" "$2" "$3" "$4" -- "$0" --inside "$@"
+  # Everything the build reads stays visible when it lies under /tmp (a clone there): the
+  # sources, the installed prefix (its headers too, not only the libraries), the stand-in.
+  prefix=$(PKG_CONFIG_PATH=$1 pkg-config --variable=prefix kovahacore)
+  exec "$here/with_private_tmp.sh" "$here" "$prefix" "$2" "$3" "$4" -- "$0" --inside "$@"
 fi
 shift
 "$here/build_c_consumer.sh" "$@"

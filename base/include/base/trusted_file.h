@@ -46,7 +46,8 @@ bool IsTrusted(const struct stat &st, mode_t type);
 // and folders are handed back blocking again. O_CREAT is not allowed here.
 UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type);
 
-// True when name holds a regular file of ours: the marker files.
+// True when name holds a regular file of ours, whatever its permission bits: the marker
+// files.
 bool TrustedFileExists(int dir, const char *name);
 
 // Removes what is at name so that a file of ours can take its place: anything not ours
@@ -59,6 +60,11 @@ bool RemoveNotOurs(int dir, const char *name);
 // exclusive create, so a file planted in between makes this fail). When fresh is set an
 // existing file of ours is replaced too, so that the result is always a new empty file.
 UniqueFd OpenOrCreateTrusted(int dir, const char *name, int flags, mode_t mode, bool fresh = false);
+
+// Makes sure a marker of ours is at name: one already there is kept as it is (content and
+// mode), anything else replaced by an empty file with exactly mode (OpenOrCreateTrusted).
+// False with errno when none can be had.
+bool TouchTrusted(int dir, const char *name, mode_t mode);
 
 // Opens the folder of ours at path (a trailing slash is ignored, so a link there is never
 // followed).
