@@ -29,7 +29,7 @@ before=$(outside)
 
 echo "test_as_user: building and testing in $work as $user (nice -n 10)" >&2
 as_user=(setpriv --reuid="$user" --regid="$group" --clear-groups
-  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work" LANG=C.UTF-8 CCACHE_DISABLE=1)
+  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work" LANG=C.UTF-8 CCACHE_DISABLE=1 JOBS="${JOBS:-4}")
 "${as_user[@]}" nice -n 10 "$work/scripts/build.sh" "$work/build" -DKOVAHA_WERROR=ON
 rc=0
 (cd "$work/build" && "${as_user[@]}" nice -n 10 \
