@@ -16,15 +16,7 @@ std::string MissingRealPacemaker() {
   return missing.empty() ? "" : "real Pacemaker tools missing (pacemaker-cli-utils, crmsh): " + missing;
 }
 
-std::string RealCrmLoggingAside() {
-  const std::string here = __FILE__;
-  const std::string relative = here.substr(0, here.rfind('/')) + "/../fixtures/crmsh/crm_logging_aside";
-  char *absolute = realpath(relative.c_str(), nullptr);
-  if (absolute == nullptr) return relative;
-  std::string path = absolute;
-  free(absolute);
-  return path;
-}
+std::string RealCrmLoggingAside() { return KOVAHA_TEST_FIXTURES_DIR "/crmsh/crm_logging_aside"; }
 
 void CibCreate(const char *section, const std::string &xml) {
   const CommandResult r = RunCommand({kRealCibadmin, "--create", "-o", section, "-X", xml});
