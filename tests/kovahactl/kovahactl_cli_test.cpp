@@ -298,6 +298,7 @@ TEST_F(KovahactlCliTest, ASandboxRootThatCannotBeUsedIsAUsageError) {
 // What the tools printed into the capture is shown also when the run dies on the way.
 TEST_F(KovahactlCliTest, ACaptureIsShownWhenTheRunAborts) {
   BeNodeAOfRunningPair();
+  InstallFakeTool("/usr/bin/crm_resource").Reply("");
   InstallFakeTool("/usr/bin/crm_mon").RunShell("echo monitor line before the end >&2; kill -ABRT $PPID; sleep 1");
   const KovahactlRun run = Kovahactl({"status"});
   EXPECT_EQ(-1, run.exit_code) << "died by the signal";

@@ -107,6 +107,23 @@ TEST_F(KovahactlSickClusterTest, NothingIsAnsweredOrChangedWhenTheClusterCannotB
   }
 }
 
+// status answers for a node without the stack (standalone, no tool needed), but where the
+// stack runs a missing monitor is a question that could not be asked, not "unknown" nodes.
+TEST_F(KovahactlSickClusterTest, StatusSaysWhichToolIsMissingWhereTheStackRuns) {
+  BeNodeAOfAHealthyPair();
+  Remove("/usr/bin/crm_mon");
+  const KovahactlRun run = Kovahactl({"status"});
+  EXPECT_EQ(2, run.exit_code) << run.out;
+  EXPECT_EQ("", run.out);
+  EXPECT_THAT(run.err, HasSubstr("kovahactl: status: the cluster tools are missing: /usr/bin/crm_mon\n"));
+  const nlohmann::json document = FailureDocument({"status"});
+  EXPECT_EQ("not_installed", document["error"]["reason"]);
+  EXPECT_THAT(document["error"]["message"].get<std::string>(), HasSubstr("/usr/bin/crm_mon"));
+
+  StopPacemaker();
+  EXPECT_EQ(0, Kovahactl({"status"}).exit_code) << "a node without the stack needs no tool to say so";
+}
+
 TEST_F(KovahactlSickClusterTest, AResourceTheClusterDoesNotKnowIsNoSuchObjectNotANo) {
   BeNodeAOfAHealthyPair();
   // As crm_resource answers for an unknown resource: exit 105, a line on standard error.

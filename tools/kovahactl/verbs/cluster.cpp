@@ -8,6 +8,7 @@
 #include "facts/state_status_names.h"
 #include "kovaha_conf.h"
 #include "kovaha_crm.h"
+#include "kovaha_frame.h"
 #include "kovaha_state.h"
 #include "run/failure.h"
 #include "run/invocation.h"
@@ -70,6 +71,11 @@ void AddFullView(const Node &local, const Node &remote, nlohmann::ordered_json *
 // order the configured names give, so their status is local's and remote's.
 int Status(const Invocation &inv) {
   if (!inv.args.empty()) return UsageError(inv);
+  // Where the cluster stack runs, the monitor and the resource tool are what status asks: a
+  // missing one makes no "unknown" node but a question that could not be asked. (Without
+  // the stack the node is standalone, which needs no tool to say.)
+  if (KOVAHAIsRunning() == 1 && HAIsRunningCoroPace() == 1)
+    if (const int rc = CheckToolsInstalled(inv, kCrmMon | kCrmResource); rc != kExitOk) return rc;
   Node nodes[4];
   const char *const words[] = {"local", "remote", "host0", "host1"};
   for (int i = 0; i < 4; ++i) ParseNode(inv, words[i], &nodes[i]);

@@ -28,13 +28,18 @@ const char *Running(int yes) { return yes == 1 ? "running" : "not running"; }
 
 }  // namespace
 
-int CheckClusterReachable(const Invocation &inv, unsigned tools) {
-  if (KOVAHAIsRunning() != 1) return FailedFor(inv, Reason::kUnavailable, "HA is not enabled on this node");
+int CheckToolsInstalled(const Invocation &inv, unsigned tools) {
   std::string missing;
   for (const auto &t : kToolPaths)
     if ((tools & t.tool) != 0 && access(kovaha::SysPath(t.path), X_OK) != 0)
       missing += std::string(missing.empty() ? "" : ", ") + t.path;
   if (!missing.empty()) return FailedFor(inv, Reason::kNotInstalled, "the cluster tools are missing: %s", missing.c_str());
+  return kExitOk;
+}
+
+int CheckClusterReachable(const Invocation &inv, unsigned tools) {
+  if (KOVAHAIsRunning() != 1) return FailedFor(inv, Reason::kUnavailable, "HA is not enabled on this node");
+  if (const int rc = CheckToolsInstalled(inv, tools); rc != kExitOk) return rc;
   if (HAIsRunningCoroPace() != 1)
     return FailedFor(inv, Reason::kNotConnected, "the cluster stack does not run on this node (Corosync %s, Pacemaker %s)",
                      Running(CrsyncIsRunning()), Running(PcmkIsRunning()));

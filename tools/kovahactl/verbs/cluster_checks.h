@@ -18,6 +18,10 @@ enum ClusterTools : unsigned {
   kCrmNode = 1u << 4,
 };
 
+// kExitOk when the tools named are installed; else kExitFailure (not_installed) after
+// naming the missing ones.
+int CheckToolsInstalled(const Invocation &inv, unsigned tools);
+
 // kExitOk when HA is enabled, the tools named are installed, Corosync and Pacemaker run on
 // this node and the cluster monitor lists this node online (so the CIB answers); else
 // kExitFailure after saying the first of these that does not hold.
