@@ -216,6 +216,7 @@ TEST_F(KovahactlCliTest, OneExitCodeRuleForEveryVerb) {
       // Numbers and addresses out of range are usage errors, not values tried.
       {{"conf", "get", "99999"}, 64, "unknown configuration type 99999"},
       {{"conf", "get", "44"}, 64, "unknown configuration type 44"},
+      {{"conf", "get", "host0", "99"}, 64, "host0 takes no index"},
       {{"binding", "set", "99999999999"}, 64, "STEP must be a number from -2147483648 to 2147483647"},
       {{"mac", "4294967296"}, 64, "N must be a number from 0 to 2147483647"},
       {{"lock", "space", "--retries=4294967296"}, 64, "--retries takes a number"},

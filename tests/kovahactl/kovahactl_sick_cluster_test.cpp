@@ -5,6 +5,8 @@
 // tools' own lines stay off standard error unless the verb fails or --verbose asks; a
 // failure under --json is one document; a result that cannot be written is a failure; a
 // wait gives up at --timeout and stops what it ran.
+#include <errno.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -244,6 +246,29 @@ TEST_F(KovahactlSickClusterTest, AFailureSaysItsCause) {
   const KovahactlRun run = Kovahactl({"fake-drbd", "set", "primary"});
   EXPECT_EQ(2, run.exit_code);
   EXPECT_THAT(run.err, HasSubstr("kovahactl: fake-drbd: setting the fake DRBD role failed: No such file or directory\n"));
+}
+
+// A failure names what it was about: the key and the file of a value, the system's error
+// text of a failed write, the files of the log relay.
+TEST_F(KovahactlSickClusterTest, AFailureNamesTheKeyTheFileAndTheSystemsText) {
+  BeNodeAOfRunningPair({{"host0", "nodeA"}, {"host1", "nodeB"}, {"ip0", "192.168.10.11"}});
+  const std::string haConf = Path("/usr/kova/kovaha/etc/ha.conf");
+  KovahactlRun run = Kovahactl({"conf", "get", "remote_ip"});
+  EXPECT_EQ(2, run.exit_code);
+  EXPECT_THAT(run.err, HasSubstr("kovahactl: conf: cannot read remote_ip (key ip1 of " + haConf + ")\n"));
+
+  run = Kovahactl({"send-log", "1", "2", "Disk 3 was removed", "admin"});
+  EXPECT_EQ(2, run.exit_code);
+  EXPECT_THAT(run.err, HasSubstr("relaying the log entry (request " + Path("/tmp/ha/ha_kovalog_req") + ", answer " +
+                                 Path("/tmp/ha/ha_kovalog_resp") + ") failed"));
+
+  // ha.conf's folder is a file: the write fails the same way for root and everyone else.
+  RunCommand({"/bin/rm", "-rf", Path("/usr/kova/kovaha/etc")});
+  WriteFile("/usr/kova/kovaha/etc", "");
+  run = Kovahactl({"conf", "set", "ha_hostname", "pair"});
+  EXPECT_EQ(2, run.exit_code);
+  EXPECT_THAT(run.err, HasSubstr("kovahactl: conf: cannot write ha_hostname (key ha_hostname of " + haConf + ": " +
+                                 strerror(ENOTDIR) + ")\n"));
 }
 
 TEST_F(KovahactlSickClusterTest, SecretsStayHiddenUnlessAskedFor) {

@@ -3,7 +3,9 @@
 // fake-drbd, expand-pre.
 #include <cerrno>
 #include <cstring>
+#include <string>
 
+#include "base/fixed_paths.h"
 #include "kovaha_peer.h"
 #include "run/failure.h"
 #include "run/invocation.h"
@@ -39,10 +41,14 @@ int SendLog(const Invocation &inv) {
   if (inv.args.size() != 4) return UsageError(inv);
   if (!ParseInt(inv.args[0], &logClass) || !ParseInt(inv.args[1], &logType))
     return UsageError(inv, "CLASS and TYPE must be numbers");
+  // The relay goes through two files: the request sent to the active node and the answer
+  // its receiver writes back; a failure names both.
+  const std::string what = std::string("relaying the log entry (request ") + kovaha::SysPath(kovaha::kPathLogRequest).c_str() +
+                           ", answer " + kovaha::SysPath(kovaha::kPathLogResponse).c_str() + ")";
   return Done(inv,
               KOVAHALogMessageSend(static_cast<int>(logClass), static_cast<int>(logType), inv.args[2].c_str(),
                                    inv.args[3].c_str()),
-              "relaying the log entry");
+              what.c_str());
 }
 
 int Smart(const Invocation &inv) {
