@@ -311,6 +311,31 @@ TEST_F(KovahactlSickClusterTest, ATimeoutStopsTheCallAndTheToolItRuns) {
   EXPECT_EQ(64, Kovahactl({"status", "--timeout", "1"}).exit_code);  // no wait, no --timeout
 }
 
+// The short waits too (the operation lock and the CIB polled until it shows the change):
+// each says what it waits for and gives up at --timeout.
+TEST_F(KovahactlSickClusterTest, TheIpAndConstraintChangesAreWaitsWithATimeout) {
+  const struct {
+    std::vector<std::string> args;
+    const char *tool;  // the one the change runs first
+    const char *what;
+  } cases[] = {
+      {{"ip", "unmanage"}, "/usr/bin/crm_resource", "waiting for the CIB to show the service-IP resource unmanaged"},
+      {{"ip", "restart"}, "/usr/bin/crm_resource", "restarting the service address"},
+      {{"constraint", "add", "remote", "sb"}, "/usr/bin/cibadmin", "waiting for the CIB to show the sb constraint on remote"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    BeNodeAOfAHealthyPair();
+    InstallFakeTool(c.tool).Reset().RunShell("exec sleep 60", 10);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--timeout", "1"});
+    const KovahactlRun run = Kovahactl(args);
+    EXPECT_EQ(2, run.exit_code) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.what));
+    EXPECT_THAT(run.err, HasSubstr("gave up after 1 seconds (--timeout)"));
+  }
+}
+
 // A wait says what the cluster shows meanwhile: here Pacemaker stops during the standby.
 TEST_F(KovahactlSickClusterTest, AWaitSaysWhenPacemakerStopsMeanwhile) {
   BeNodeAOfAHealthyPair();

@@ -12,6 +12,7 @@
 #include "kovaha_state.h"
 #include "run/failure.h"
 #include "run/invocation.h"
+#include "run/long_wait.h"
 #include "run/output.h"
 #include "run/verb_table.h"
 #include "verbs/cluster_checks.h"
@@ -129,9 +130,14 @@ int Configured(const Invocation &inv) {
   return Answer(inv, "configured", HACrmIsResourceConfigured(inv.args[1].c_str()));
 }
 
-// Managing and unmanaging are judged by the attribute the CIB shows afterwards.
+// Managing and unmanaging are judged by the attribute the CIB shows afterwards. The call
+// waits (the operation lock, then the CIB polled until it shows the change), so it runs
+// as a wait: progress on standard error, --timeout.
 int SetManaged(const Invocation &inv, bool managed) {
-  managed ? HACrmManageIP() : HACrmUnmanageIP();
+  int unused;
+  if (!WaitFor(inv, std::string("waiting for the CIB to show the service-IP resource ") + (managed ? "managed" : "unmanaged"),
+               [&] { return managed ? HACrmManageIP() : HACrmUnmanageIP(); }, &unused, PacemakerProbe))
+    return kExitFailure;
   if ((HACrmIsIPUnmanaged() == 1) == managed)
     return Failed(inv, "the service-IP resource is still %s", managed ? "unmanaged" : "managed");
   return kExitOk;
@@ -152,7 +158,11 @@ int Unmanage(const Invocation &inv) {
 
 int RestartIp(const Invocation &inv) {
   if (const int rc = CheckClusterReachable(inv, kIpTools); rc != kExitOk) return rc;
-  if (HACrmRestartIP() == 0) return kExitOk;
+  int restarted;
+  if (!WaitFor(inv, "restarting the service address (unmanaged, stopped and started through its agent, managed again)",
+               HACrmRestartIP, &restarted, PacemakerProbe))
+    return kExitFailure;
+  if (restarted == 0) return kExitOk;
   return Failed(inv, "the service address could not be restarted (the IP resource stays unmanaged)");
 }
 
@@ -194,6 +204,9 @@ const VerbRegistration kIp({.name = "ip",
                                             {.word = "restart", .run = RestartIp},
                                             {.word = "is-unmanaged", .run = IsUnmanaged}},
                             .output = "is-unmanaged: unmanaged (true or false; exit 0 or 1).",
+                            // The operation lock (10 s) and the CIB polled five times, 3 s apart, for
+                            // each change; restart makes two of them.
+                            .wait = "about 25 seconds (restart: about a minute)",
                             .effect = Effect::kChanges});
 
 }  // namespace
