@@ -25,7 +25,8 @@ KVLIB_EXPORT int KVLIBFileTouch(const char *path) {
     return -1;
   }
   // Under a folder others can write, a marker of ours is kept and anything else there
-  // replaced (or the touch fails).
+  // moved aside (or the touch fails). A file of ours is kept without opening it: a touch
+  // writes nothing, and one of ours that we may not read or write is still ours.
   if (kovaha::IsUnderSharedFolder(path)) return kovaha::TouchTrusted(AT_FDCWD, path, 0644) ? 0 : -1;
   // Exclusive creation never follows a symbolic link; an existing file is left as it is,
   // without opening it (it may not be writable for us).
