@@ -218,6 +218,7 @@ TEST_F(KovahactlCliTest, OneExitCodeRuleForEveryVerb) {
       {{"conf", "get", "44"}, 64, "unknown configuration type 44"},
       {{"conf", "get", "host0", "99"}, 64, "host0 takes no index"},
       {{"binding", "set", "99999999999"}, 64, "STEP must be a number from -2147483648 to 2147483647"},
+      {{"binding", "set", "-5"}, 64, "unknown option -5 (a negative number is an operand: put \"--\" before it)"},
       {{"mac", "4294967296"}, 64, "N must be a number from 0 to 2147483647"},
       {{"lock", "space", "--retries=4294967296"}, 64, "--retries takes a number"},
       {{"ip-conflict", "notanip"}, 64, "notanip is not an IPv4 address"},

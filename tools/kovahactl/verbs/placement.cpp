@@ -320,7 +320,9 @@ const VerbRegistration kCrmInit({.name = "crm-init",
 const VerbRegistration kRemoveRemote({.name = "remove-remote",
                                       .synopsis = "remove-remote ARG",
                                       .help = "Takes the other node out of the cluster (unbind message \"UNBIND  ARG\") and "
-                                              "lifts its constraints; fails when it is still in the CIB's node list.",
+                                              "lifts its constraints; fails when it is still in the CIB's node list. "
+                                              "ARG is the text the other node's message receiver gets after the unbind "
+                                              "tag, passed on as it is.",
                                       .wait = "about 22 minutes",
                                       .effect = Effect::kErases,
                                       .loses = "the other node's membership of the cluster and its constraints",
