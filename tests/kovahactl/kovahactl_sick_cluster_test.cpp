@@ -126,6 +126,29 @@ TEST_F(KovahactlSickClusterTest, StatusSaysWhichToolIsMissingWhereTheStackRuns) 
   EXPECT_EQ(0, Kovahactl({"status"}).exit_code) << "a node without the stack needs no tool to say so";
 }
 
+// The same for the verbs that run the node tool or the service script.
+TEST_F(KovahactlSickClusterTest, APeerMessageOrAStopWithoutItsProgramIsNotInstalled) {
+  const struct {
+    std::vector<std::string> args;
+    const char *missing;
+  } cases[] = {
+      {{"smart", "/dev/sda"}, "/usr/bin/crm_node"},
+      {{"trim", "/volume1"}, "/usr/bin/crm_node"},
+      {{"sys-part"}, "/usr/bin/crm_node"},
+      {{"send-log", "1", "2", "text", "admin"}, "/usr/bin/crm_node"},
+      {{"stop"}, "/usr/kova/kovaha/etc.defaults/rc.ha"},
+  };
+  BeNodeAOfAHealthyPair();
+  Remove("/usr/bin/crm_node");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const KovahactlRun run = Kovahactl(c.args);
+    EXPECT_EQ(2, run.exit_code) << run.out;
+    EXPECT_THAT(run.err, HasSubstr(c.missing));
+    EXPECT_EQ("not_installed", FailureDocument(c.args)["error"]["reason"]);
+  }
+}
+
 TEST_F(KovahactlSickClusterTest, AResourceTheClusterDoesNotKnowIsNoSuchObjectNotANo) {
   BeNodeAOfAHealthyPair();
   // As crm_resource answers for an unknown resource: exit 105, a line on standard error.
@@ -257,7 +280,8 @@ TEST_F(KovahactlSickClusterTest, AFailureNamesTheKeyTheFileAndTheSystemsText) {
   EXPECT_EQ(2, run.exit_code);
   EXPECT_THAT(run.err, HasSubstr("kovahactl: conf: cannot read remote_ip (key ip1 of " + haConf + ")\n"));
 
-  run = Kovahactl({"send-log", "1", "2", "Disk 3 was removed", "admin"});
+  InstallFakeTool("/usr/bin/crm_node").Reply("");  // sends, but no answer comes
+  run = Kovahactl({"send-log", "1", "2", "Disk 3 was removed", "admin"}, ToolSleeps::kSkipped);
   EXPECT_EQ(2, run.exit_code);
   EXPECT_THAT(run.err, HasSubstr("relaying the log entry (request " + Path("/tmp/ha/ha_kovalog_req") + ", answer " +
                                  Path("/tmp/ha/ha_kovalog_resp") + ") failed"));

@@ -11,6 +11,7 @@
 #include "run/invocation.h"
 #include "run/output.h"
 #include "run/verb_table.h"
+#include "verbs/cluster_checks.h"
 
 namespace kovahactl {
 namespace {
@@ -29,6 +30,9 @@ bool ParseRole(const std::string &text, FAKE_DRBD_ROLE *role) {
 
 // Reports the outcome of a call that answers 0 or -1, with the cause the call left in
 // errno (the tool clears it before the verb runs).
+// Peer messages go through the node tool: without it the message could not be sent at all.
+int CheckNodeTool(const Invocation &inv) { return CheckToolsInstalled(inv, kCrmNode); }
+
 int Done(const Invocation &inv, int rc, const char *what) {
   const int cause = errno;
   if (rc == 0) return kExitOk;
@@ -41,6 +45,7 @@ int SendLog(const Invocation &inv) {
   if (inv.args.size() != 4) return UsageError(inv);
   if (!ParseInt(inv.args[0], &logClass) || !ParseInt(inv.args[1], &logType))
     return UsageError(inv, "CLASS and TYPE must be numbers");
+  if (const int rc = CheckNodeTool(inv); rc != kExitOk) return rc;
   // The relay goes through two files: the request sent to the active node and the answer
   // its receiver writes back; a failure names both.
   const std::string what = std::string("relaying the log entry (request ") + kovaha::SysPath(kovaha::kPathLogRequest).c_str() +
@@ -53,16 +58,19 @@ int SendLog(const Invocation &inv) {
 
 int Smart(const Invocation &inv) {
   if (inv.args.size() != 1) return UsageError(inv);
+  if (const int rc = CheckNodeTool(inv); rc != kExitOk) return rc;
   return Done(inv, KOVAHASmartRemoteRun(inv.args[0].c_str()), "sending the S.M.A.R.T. test");
 }
 
 int Trim(const Invocation &inv) {
   if (inv.args.size() != 1) return UsageError(inv);
+  if (const int rc = CheckNodeTool(inv); rc != kExitOk) return rc;
   return Done(inv, KOVAHASSDRemoteTrim(inv.args[0].c_str()), "sending the SSD trim");
 }
 
 int SysPart(const Invocation &inv) {
   if (!inv.args.empty()) return UsageError(inv);
+  if (const int rc = CheckNodeTool(inv); rc != kExitOk) return rc;
   return Done(inv, KOVAHASetRemoteSysPart(), "sending the system-partition setting");
 }
 
