@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <map>
 #include <vector>
 
 #include <nlohmann/json.hpp>

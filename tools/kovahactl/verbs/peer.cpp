@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/fixed_paths.h"
+#include "facts/crm_tools_run.h"
 #include "kovaha_peer.h"
 #include "run/failure.h"
 #include "run/invocation.h"
@@ -31,7 +32,7 @@ bool ParseRole(const std::string &text, FAKE_DRBD_ROLE *role) {
 // Reports the outcome of a call that answers 0 or -1, with the cause the call left in
 // errno (the tool clears it before the verb runs).
 // Peer messages go through the node tool: without it the message could not be sent at all.
-int CheckNodeTool(const Invocation &inv) { return CheckToolsInstalled(inv, kCrmNode); }
+int CheckNodeTool(const Invocation &inv) { return CheckToolsInstalled(inv, kovaha::kCrmToolNode); }
 
 int Done(const Invocation &inv, int rc, const char *what) {
   const int cause = errno;
@@ -95,18 +96,20 @@ int ExpandPre(const Invocation &inv) {
   return Done(inv, HASpaceExpandResizePre(inv.args[0].c_str()), "writing the space-expansion marker");
 }
 
-const VerbRegistration kSendLog({.name = "send-log",
-                                 .synopsis = "send-log CLASS TYPE EVENT USER",
-                                 .help = "Has the other node record a log entry and waits for its answer (about 11 s at "
-                                         "most).",
-                                 .effect = Effect::kChanges,
-                                 .run = SendLog});
-const VerbRegistration kSmart({.name = "smart",
-                               .synopsis = "smart [--] ARG",
-                               .help = "Asks the other node to run a disk S.M.A.R.T. test with ARG (give -- before an ARG "
-                                       "that begins with a hyphen).",
-                               .effect = Effect::kChanges,
-                               .run = Smart});
+const VerbRegistration kSendLog(
+    {.name = "send-log",
+     .synopsis = "send-log CLASS TYPE EVENT USER",
+     .help = "Has the other node record a log entry and waits for its answer (about 11 s at "
+             "most).",
+     .effect = Effect::kChanges,
+     .run = SendLog});
+const VerbRegistration kSmart(
+    {.name = "smart",
+     .synopsis = "smart [--] ARG",
+     .help = "Asks the other node to run a disk S.M.A.R.T. test with ARG (give -- before an ARG "
+             "that begins with a hyphen).",
+     .effect = Effect::kChanges,
+     .run = Smart});
 const VerbRegistration kTrim({.name = "trim",
                               .synopsis = "trim PATH",
                               .help = "Asks the other node to trim the SSDs of the space at PATH.",
