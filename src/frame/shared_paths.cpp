@@ -53,6 +53,8 @@ UniqueFd OpenHaFolder(bool create) {
   return OpenOrCreateTrustedFolder(path, group == kNoGroup ? kHaFolderMode : kSharedHaFolderMode, group);
 }
 
-int TouchMarkerFile(int dir, const char *name) { return TouchTrusted(dir, name, kMarkerMode) ? 0 : -1; }
+int TouchMarkerFile(int dir, const char *name) {
+  return TouchTrusted(dir, name, kMarkerMode) ? 0 : -1;
+}
 
 }  // namespace kovaha

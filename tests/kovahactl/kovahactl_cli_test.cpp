@@ -199,8 +199,8 @@ TEST_F(KovahactlCliTest, OneExitCodeRuleForEveryVerb) {
     const char *err;  // a part of standard error
   } cases[] = {
       {{"is-running"}, 0, ""},
-      {{"ip-conflict", "10.0.0.1"}, 1, ""},                   // a no
-      {{"resource", "locate", "DUMMY_END", "nodeB"}, 1, ""},  // a no, the node by host name
+      {{"ip-conflict", "10.0.0.1"}, 1, ""},                      // a no
+      {{"resource", "locate", "DUMMY_END", "nodeB"}, 1, ""},     // a no, the node by host name
       {{"mac", "7"}, 2, "kovahactl: mac: no MAC address for interface number 7\n"},
       {{"sync", "check"}, 2, "the sync daemon is not running"},
       {{"no-such-verb"}, 64, "no such verb: no-such-verb"},

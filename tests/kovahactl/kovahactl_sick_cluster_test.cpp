@@ -363,9 +363,7 @@ TEST_F(KovahactlSickClusterTest, TheIpAndConstraintChangesAreWaitsWithATimeout) 
   } cases[] = {
       {{"ip", "unmanage"}, "/usr/bin/crm_resource", "waiting for the CIB to show the service-IP resource unmanaged"},
       {{"ip", "restart"}, "/usr/bin/crm_resource", "restarting the service address"},
-      {{"constraint", "add", "remote", "sb"},
-       "/usr/bin/cibadmin",
-       "waiting for the CIB to show the sb constraint on remote"},
+      {{"constraint", "add", "remote", "sb"}, "/usr/bin/cibadmin", "waiting for the CIB to show the sb constraint on remote"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

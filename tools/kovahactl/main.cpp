@@ -54,9 +54,8 @@ int Help(const char *name) {
     return kExitOk;
   }
   if (std::strcmp(name, "help") == 0) {
-    std::printf(
-        "usage: kovahactl help [VERB]\n  Prints the verbs (kovahactl --help), or what VERB does, its "
-        "options and its operands.\n");
+    std::printf("usage: kovahactl help [VERB]\n  Prints the verbs (kovahactl --help), or what VERB does, its "
+                "options and its operands.\n");
     return kExitOk;
   }
   const Verb *verb = FindVerb(name);
@@ -131,9 +130,8 @@ int Run(int argc, char **argv) {
     return kExitFailure;
   }
   if (argc < 2) {
-    std::fprintf(Err(),
-                 "usage: kovahactl VERB [OPTIONS] [ARGS...]\n"
-                 "       kovahactl --help (the verbs), kovahactl help VERB, man kovahactl\n");
+    std::fprintf(Err(), "usage: kovahactl VERB [OPTIONS] [ARGS...]\n"
+                        "       kovahactl --help (the verbs), kovahactl help VERB, man kovahactl\n");
     return kExitUsage;
   }
   const bool json = AsksForJson(argc, argv);

@@ -90,11 +90,9 @@ int OneConstraint(const Invocation &inv) {
   // The change waits for the operation lock and for the CIB to show it: a wait, with
   // progress and --timeout.
   int set;
-  if (!WaitFor(
-          inv,
-          std::string("waiting for the CIB to ") + (add ? "show" : "drop") + " the " + args[2] + " constraint on " +
-              node.Label(),
-          [&] { return HACrmSetConstraintOnNode(add ? TRUE : FALSE, node.type, kind); }, &set, PacemakerProbe))
+  if (!WaitFor(inv, std::string("waiting for the CIB to ") + (add ? "show" : "drop") + " the " + args[2] + " constraint on " +
+                        node.Label(),
+               [&] { return HACrmSetConstraintOnNode(add ? TRUE : FALSE, node.type, kind); }, &set, PacemakerProbe))
     return kExitFailure;
   if (set != 0)
     return Failed(inv, "no host name or constraint id for %s and %s", node.Label().c_str(), args[2].c_str());
