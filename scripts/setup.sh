@@ -11,7 +11,7 @@ packages=(
   pacemaker-cli-utils crmsh pacemaker corosync
   nlohmann-json3-dev prometheus-cpp-dev libxml2-dev libncurses-dev
   prometheus prometheus-node-exporter tmux
-  iproute2 procps psmisc python3 clang-format strace
+  iproute2 procps psmisc python3 jq clang-format strace
   debhelper dpkg-dev fakeroot lintian
 )
 

@@ -178,7 +178,13 @@ UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t gr
   return fd;
 }
 
-bool TrustedFileExists(int dir, const char *name) { return OpenTrusted(dir, name, O_RDONLY, S_IFREG).valid(); }
+bool TrustedFileExists(int dir, const char *name) {
+  // Looked at through a descriptor that needs no right to read the file: a marker of ours
+  // that nobody may read (0000, or 0444 for a writer) is there all the same.
+  UniqueFd fd(openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st;
+  return fd.valid() && fstat(fd.get(), &st) == 0 && IsTrusted(st, S_IFREG);
+}
 
 bool MoveAsideNotOurs(int dir, const char *name, mode_t type, gid_t group) {
   struct stat st;
@@ -246,6 +252,12 @@ UniqueFd OpenOrCreateTrusted(int dir, const char *name, int flags, mode_t mode, 
   }
   errno = kNotOurs;
   return UniqueFd();
+}
+
+bool TouchTrusted(int dir, const char *name, mode_t mode) {
+  // A file of ours is kept without opening it: its owner may have made it read-only, and
+  // that must not make it count as somebody else's.
+  return TrustedFileExists(dir, name) || OpenOrCreateTrusted(dir, name, O_WRONLY, mode).valid();
 }
 
 namespace {
