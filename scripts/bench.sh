@@ -39,7 +39,7 @@ if [ "$build" = 1 ]; then
   cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" -DKOVAHA_BUILD_BENCHMARKS=ON \
     -DKOVAHA_BUILD_TESTS=OFF >/dev/null
   cmake --build "$build_dir" -j"${JOBS:-$(nproc)}" \
-    --target conf_bench query_bench memory_bench platform_exec_bench >/dev/null
+    --target conf_bench query_bench memory_bench platform_exec_bench call_loop >/dev/null
 fi
 
 out=${keep:-$(mktemp -d /tmp/kovaha-bench-results-XXXXXX)}
