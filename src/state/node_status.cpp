@@ -5,8 +5,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "base/fixed_paths.h"
 #include "base/no_throw.h"
@@ -32,7 +34,7 @@ enum : unsigned int {
 };
 
 struct StateWord {
-  const char *word;
+  std::string_view word;
   unsigned int bit;
 };
 constexpr StateWord kStateWords[] = {
@@ -40,42 +42,60 @@ constexpr StateWord kStateWords[] = {
     {"STANDBY", CRM_NODE_STANDBY}, {"ONFAIL", CRM_NODE_ONFAIL}, {"PENDING", CRM_NODE_PENDING},
 };
 
-// Folds one monitor line into the table. false when the line ends the reading (it begins
-// with a colon: the node list is over).
-bool FoldMonitorLine(const char *line, std::map<std::string, unsigned int> *table) {
-  const char *colon = strchr(line, ':');
-  size_t nameLength = colon != nullptr ? static_cast<size_t>(colon - line) : strlen(line);
+using NodeStates = std::map<std::string, unsigned int, std::less<>>;
+
+// The bits of the state words anywhere in text up to its first NUL byte, in one pass: a
+// word may start only at one of their first letters.
+unsigned int StateBitsIn(std::string_view text) {
+  unsigned int bits = 0;
+  for (size_t at = 0; at < text.size() && text[at] != '\0'; ++at) {
+    const char c = text[at];
+    if (c != 'U' && c != 'O' && c != 'S' && c != 'P') continue;
+    const std::string_view rest = text.substr(at);
+    for (const StateWord &w : kStateWords) {
+      if (w.word[0] == c && rest.compare(0, w.word.size(), w.word) == 0) bits |= w.bit;
+    }
+  }
+  return bits;
+}
+
+// Folds one monitor line (read as a C string, up to its first NUL byte) into the table.
+// false when the line ends the reading (it begins with a colon: the node list is over).
+bool FoldMonitorLine(std::string_view line, NodeStates *table) {
+  size_t nameLength = 0;
+  while (nameLength < line.size() && line[nameLength] != ':' && line[nameLength] != '\0') ++nameLength;
   if (nameLength == 0) return false;
   // A name that does not fit the 64-byte field can be no configured host name; cutting it
   // could make it equal one, so the line is left out.
-  if (nameLength >= kovaha::kHostnameSize || colon == nullptr) return true;
-  unsigned int bits = 0;
-  for (const StateWord &w : kStateWords) {
-    if (strstr(colon, w.word) != nullptr) bits |= w.bit;
-  }
+  if (nameLength >= kovaha::kHostnameSize || nameLength == line.size() || line[nameLength] != ':') return true;
+  const unsigned int bits = StateBitsIn(line.substr(nameLength));
   // A line with none of the words leaves the table as it was.
-  if (bits != 0) (*table)[std::string(line, nameLength)] |= bits;
+  if (bits == 0) return true;
+  const std::string_view name = line.substr(0, nameLength);
+  auto it = table->find(name);
+  if (it == table->end()) it = table->emplace(std::string(name), 0).first;
+  it->second |= bits;
   return true;
 }
 
 // Runs the monitor once and answers the state bits of name (0 when it is not listed, or on
 // any failure).
 unsigned int CrmMonNodeStateGet(const char *name) {
-  std::map<std::string, unsigned int> table;
+  NodeStates table;
   FILE *pipe = KVLIBPopen(kovaha::SysPath(kovaha::kPathCrmMon), "r", "-1", "-S", nullptr);
   if (pipe == nullptr) {
     HA_LOG_ERR("KVLIBPopen: %s", strerror(errno));
   } else {
     // The monitor's exit status does not matter: what it printed counts, if it came whole.
     kovaha::ToolOutcome outcome =
-        kovaha::ReadToolOutput(pipe, [&table](char *line) { return FoldMonitorLine(line, &table); });
+        kovaha::ReadToolLines(pipe, [&table](std::string_view line) { return FoldMonitorLine(line, &table); });
     if (!outcome.complete) table.clear();
   }
   if (name == nullptr) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return 0;
   }
-  auto it = table.find(name);
+  auto it = table.find(std::string_view(name));
   return it != table.end() ? it->second : 0;
 }
 
