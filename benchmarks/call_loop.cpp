@@ -10,7 +10,8 @@
 // CALL and the references it has (REF):
 //   cached-read   KOVAHAGetConf of the last key of a 158-key cache; read: the minimal C
 //                 open + read + scan of the cache for the key
-//   record        HAConfStructGet of an L-line ha.conf (160); read: one open + read of it
+//   record        HAConfStructGet of an L-line ha.conf (160); read: one open + read + scan
+//                 of its lines for their pairs
 //   role-active, role-passive, pair-status, node-status
 //                 KOVAHANodeRoleGet on the active and the passive node, HAStatusGet,
 //                 HANodeStatusGet of this node, as a storage web-API caller; spawn: the
@@ -98,7 +99,6 @@ int main(int argc, char **argv) {
   std::function<bool()> once;
   char value[1024];
   HA_CONF_STRUCT record;
-  std::string buf;
   if (isQuery) {
     auto s = std::make_unique<kovaha::bench::QuerySandbox>(query, o.resourceLines);
     const kovaha::bench::QuerySandbox *q = s.get();
@@ -128,7 +128,7 @@ int main(int argc, char **argv) {
         return HAConfStructGet(&record) == 0 && strcmp(record.host1, "nodeB") == 0;
       };
     else if (o.ref == "read")
-      once = [&, conf] { return kovaha::bench::ReadWholeFile(conf.c_str(), &buf) && !buf.empty(); };
+      once = [&, conf] { return kovaha::bench::ScanEveryPair(conf.c_str()) >= o.lines; };
     else
       return Usage();
   } else {

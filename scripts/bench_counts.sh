@@ -61,7 +61,7 @@ row "KOVAHAGetConf, cache hit, last key of 158" cached-read
 row "  ref: minimal C open + read + scan" cached-read --ref read
 for lines in 160 1600 16000; do
   row "HAConfStructGet, $lines-line ha.conf" record --lines $lines
-  row "  ref: one open + read of ha.conf" record --lines $lines --ref read
+  row "  ref: one open + read + scan of ha.conf" record --lines $lines --ref read
 done
 for query in role-active role-passive pair-status node-status; do
   row "$query" "$query"

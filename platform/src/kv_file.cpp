@@ -137,6 +137,8 @@ KVLIB_EXPORT int KVLIBFileGetPair(const char *file, PKVSZHASH *hash) {
     // this file added is this file's; one the hash held before is marked once a line of this
     // file gave it its value.
     const size_t before = pairs.pairs.size();
+    // Almost no file holds a NUL byte: one look at the whole text spares one per pair.
+    const bool hasNul = memchr(text.data(), '\0', text.size()) != nullptr;
     std::vector<uint8_t> seen(before, 0);
     bool viewed = false;
     int found = 0;
@@ -144,8 +146,8 @@ KVLIB_EXPORT int KVLIBFileGetPair(const char *file, PKVSZHASH *hash) {
       // Keys are C strings: one holding a NUL byte is no key any caller can name, and cut
       // there it would pass for another ("host0\0x" for "host0"). The single-key reader
       // never matches such a line; neither does this one.
-      if (pair.key.find('\0') != std::string_view::npos) return true;
-      const std::string_view value = pair.value.substr(0, pair.value.find('\0'));
+      if (hasNul && pair.key.find('\0') != std::string_view::npos) return true;
+      const std::string_view value = hasNul ? pair.value.substr(0, pair.value.find('\0')) : pair.value;
       base[pair.key.data() + pair.key.size() - base] = '\0';
       base[value.data() + value.size() - base] = '\0';
       bool added;

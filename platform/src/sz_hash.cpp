@@ -17,26 +17,42 @@ constexpr size_t kMinSlots = 16;
 // Room for the keys and values of this many pairs is taken at once.
 constexpr size_t kBytesPerPair = 32;
 
+uint64_t Load8(const char *p) {
+  uint64_t word;
+  memcpy(&word, p, sizeof word);
+  return word;
+}
+
+uint64_t Load4(const char *p) {
+  uint32_t word;
+  memcpy(&word, p, sizeof word);
+  return word;
+}
+
 // The keys are short names: eight bytes at a time, each word mixed in with one multiply,
-// costs a fraction of a general-purpose string hash. The final mix brings the high bits
-// down, as the index takes the low ones.
+// the last word and a short key read as overlapping fixed-size loads rather than byte by
+// byte, costs a fraction of a general-purpose string hash. The final mix brings the high
+// bits down, as the index takes the low ones.
 size_t HashOf(std::string_view key) {
   constexpr uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
-  uint64_t h = key.size() * kMultiplier;
+  const auto mix = [](uint64_t h, uint64_t word) {
+    h = (h ^ word) * kMultiplier;
+    return h ^ (h >> 32);
+  };
   const char *p = key.data();
   size_t left = key.size();
-  for (; left >= 8; p += 8, left -= 8) {
-    uint64_t word;
-    memcpy(&word, p, 8);
-    h = (h ^ word) * kMultiplier;
-    h ^= h >> 32;
+  uint64_t h = (left + 1) * kMultiplier;
+  if (left >= 8) {
+    for (; left > 8; p += 8, left -= 8) h = mix(h, Load8(p));
+    h = mix(h, Load8(p + left - 8));
+  } else if (left >= 4) {
+    h = mix(h, Load4(p) << 32 | Load4(p + left - 4));
+  } else if (left > 0) {
+    const auto byte = [p](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
+    h = mix(h, byte(0) | byte(left / 2) << 8 | byte(left - 1) << 16);
   }
-  uint64_t tail = 0;
-  memcpy(&tail, p, left);
-  h = (h ^ tail) * kMultiplier;
-  h ^= h >> 29;
   h *= 0xbf58476d1ce4e5b9ull;
-  return static_cast<size_t>(h ^ (h >> 32));
+  return static_cast<size_t>(h ^ (h >> 29));
 }
 
 size_t SlotsFor(size_t pairs) {

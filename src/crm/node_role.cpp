@@ -3,11 +3,13 @@
 // chain's dummies and the four replicated sets. It stands beside the resource queries it is
 // made of; its declarations are among the node's state in kovaha_state.h.
 #include "conf/conf_keys.h"
+#include "crm/crm_internal.h"
 #include "crm/resource_chain.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
 #include "kovaha_crm.h"
 #include "kovaha_state.h"
+#include "state/node_status.h"
 
 static constexpr char kLogUnit[] = "node";
 
@@ -16,17 +18,15 @@ _tag_NODE_ROLE_TYPE_ HANodeRoleTypeGet(_tag_NODE_TYPE_ node) {
   if (KOVAHAIsRunning() == 0) return NODE_ROLE_UNKNOWN;
   // The marker is this machine's; it decides for the remote node too.
   if (KOVAHAIsSafemode() == 1) return NODE_ROLE_SAFEMODE;
-  if (HANodeStatusGet(node) != NODE_STATUS_ONLINE) return NODE_ROLE_UNKNOWN;
-
+  // The node's status gives its name as well, and finds the cluster daemons running: the
+  // resource questions below read neither again.
   char name[kovaha::kHostnameSize] = {0};
-  if (HAGetNodeHostName(node, name, sizeof name) == 0) {
-    HA_LOG_ERR("Failed to get node's hostname");
-    return NODE_ROLE_UNKNOWN;
-  }
-  if (HACrmIsResourceRunningAt(name, kovaha::kCrmResDummyEnd) == 1) return NODE_ROLE_ACTIVE;
-  if (HACrmIsResourceRunningAt(name, kovaha::kCrmResDummyStart) == 1) return NODE_ROLE_ACTIVE_INCOMPLETE;
+  if (kovaha::NodeStatusWithHaEnabled(node, name) != NODE_STATUS_ONLINE) return NODE_ROLE_UNKNOWN;
+
+  if (kovaha::CrmResourceRunsAt(name, kovaha::kCrmResDummyEnd) == 1) return NODE_ROLE_ACTIVE;
+  if (kovaha::CrmResourceRunsAt(name, kovaha::kCrmResDummyStart) == 1) return NODE_ROLE_ACTIVE_INCOMPLETE;
   for (const char *set : kovaha::kCrmReplicatedSets) {
-    if (HACrmIsResourceRunningAt(name, set) != 1) return NODE_ROLE_PASSIVE_INCOMPLETE;
+    if (kovaha::CrmResourceRunsAt(name, set) != 1) return NODE_ROLE_PASSIVE_INCOMPLETE;
   }
   return NODE_ROLE_PASSIVE;
 }

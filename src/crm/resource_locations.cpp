@@ -93,19 +93,25 @@ int CrmGetResourceList(std::set<std::string> *resources) {
 
 using namespace kovaha;
 
+int kovaha::CrmResourceRunsAt(const char *host, const char *resource) {
+  return kovaha::NoThrow(0, [&] {
+    std::set<std::string> locations;
+    if (CrmGetResourceLocations(resource, &locations) == -1) {
+      HA_LOG_ERR("Failed to get resource location of %s", resource);
+      return 0;
+    }
+    if (host == nullptr) return locations.empty() ? 0 : 1;
+    return locations.count(host) != 0 ? 1 : 0;
+  });
+}
+
 static int HACrmIsResourceRunningAtUnguarded(const char *host, const char *resource) {
   if (resource == nullptr) {
     HA_ERR_SET(ERR_BAD_PARAMETER);
     return 0;
   }
   if (HAIsRunningCoroPace() == 0) return 0;
-  std::set<std::string> locations;
-  if (CrmGetResourceLocations(resource, &locations) == -1) {
-    HA_LOG_ERR("Failed to get resource location of %s", resource);
-    return 0;
-  }
-  if (host == nullptr) return locations.empty() ? 0 : 1;
-  return locations.count(host) != 0 ? 1 : 0;
+  return CrmResourceRunsAt(host, resource);
 }
 
 int HACrmIsResourceRunningAt(const char *host, const char *resource) {

@@ -45,7 +45,8 @@ void LineReader::Drain() {
 
 bool LineReader::Fill() {
   next_ = 0;
-  end_ = fread(block_, 1, sizeof block_, pipe_);
+  // A pipe that ended stays ended: asking it again would only cost a read returning 0.
+  end_ = feof(pipe_) != 0 ? 0 : fread(block_, 1, sizeof block_, pipe_);
   return end_ > 0;
 }
 

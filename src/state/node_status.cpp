@@ -17,6 +17,7 @@
 #include "frame/tool_output.h"
 #include "kovaha_conf.h"
 #include "kovaha_state.h"
+#include "state/node_status.h"
 #include "state/status_names.h"
 
 static constexpr char kLogUnit[] = "node";
@@ -110,13 +111,13 @@ _tag_NODE_STATUS_ FoldNodeStatus(unsigned int bits) {
 
 bool ClusterStackUp() { return KOVAHAIsRunning() != 0 && HAIsRunningCoroPace() != 0; }
 
-}  // namespace
+_tag_NODE_STATUS_ StatusWithoutTheStack(_tag_NODE_TYPE_ node) {
+  return node == NODE_TYPE_LOCAL || node == NODE_TYPE_HOST0 ? NODE_STATUS_STANDALONE : NODE_STATUS_NONE;
+}
 
-static _tag_NODE_STATUS_ HANodeStatusGetUnguarded(_tag_NODE_TYPE_ node) {
-  if (static_cast<int>(node) == 0) return NODE_STATUS_UNKNOWN;
-  if (!ClusterStackUp())
-    return node == NODE_TYPE_LOCAL || node == NODE_TYPE_HOST0 ? NODE_STATUS_STANDALONE : NODE_STATUS_NONE;
-
+// The status of node once the cluster stack was found up in the same call; the name the
+// monitor was asked about into name (left as it was when none was).
+_tag_NODE_STATUS_ StatusWithTheStackUp(_tag_NODE_TYPE_ node, char *name) {
   char self[kovaha::kHostnameSize] = {0};
   char host0[kovaha::kHostnameSize] = {0};
   char host1[kovaha::kHostnameSize] = {0};
@@ -144,7 +145,28 @@ static _tag_NODE_STATUS_ HANodeStatusGetUnguarded(_tag_NODE_TYPE_ node) {
 
   unsigned int bits = CrmMonNodeStateGet(chosen);
   HA_LOG_INFO("node:%d. crmst:0x%x", static_cast<int>(node), bits);
+  snprintf(name, kovaha::kHostnameSize, "%s", chosen);
   return FoldNodeStatus(bits);
+}
+
+_tag_NODE_STATUS_ StatusWithHaEnabled(_tag_NODE_TYPE_ node, char *name) {
+  name[0] = '\0';
+  if (static_cast<int>(node) == 0) return NODE_STATUS_UNKNOWN;
+  if (HAIsRunningCoroPace() == 0) return StatusWithoutTheStack(node);
+  return StatusWithTheStackUp(node, name);
+}
+
+}  // namespace
+
+_tag_NODE_STATUS_ kovaha::NodeStatusWithHaEnabled(_tag_NODE_TYPE_ node, char *name) {
+  return kovaha::NoThrow(NODE_STATUS_UNKNOWN, [&] { return StatusWithHaEnabled(node, name); });
+}
+
+static _tag_NODE_STATUS_ HANodeStatusGetUnguarded(_tag_NODE_TYPE_ node) {
+  if (static_cast<int>(node) == 0) return NODE_STATUS_UNKNOWN;
+  if (!ClusterStackUp()) return StatusWithoutTheStack(node);
+  char name[kovaha::kHostnameSize];
+  return StatusWithTheStackUp(node, name);
 }
 
 _tag_NODE_STATUS_ HANodeStatusGet(_tag_NODE_TYPE_ node) {
@@ -157,9 +179,13 @@ const char *HANodeStatusStr(_tag_NODE_STATUS_ status) {
 
 int HAStatusGet(void) {
   if (!ClusterStackUp()) return HA_STATUS_STANDALONE;
-  const _tag_NODE_STATUS_ s0 = HANodeStatusGet(NODE_TYPE_HOST0);
-  const _tag_NODE_STATUS_ s1 = HANodeStatusGet(NODE_TYPE_HOST1);
-  if (s0 == NODE_STATUS_STANDALONE || s1 == NODE_STATUS_STANDALONE) return HA_STATUS_STANDALONE;
+  // Each node as HANodeStatusGet answers it, the stack just seen up.
+  const auto statusOf = [](_tag_NODE_TYPE_ node) {
+    char name[kovaha::kHostnameSize];
+    return kovaha::NoThrow(NODE_STATUS_UNKNOWN, [&] { return StatusWithTheStackUp(node, name); });
+  };
+  const _tag_NODE_STATUS_ s0 = statusOf(NODE_TYPE_HOST0);
+  const _tag_NODE_STATUS_ s1 = statusOf(NODE_TYPE_HOST1);
   if (s0 == NODE_STATUS_ONLINE) {
     if (s1 == NODE_STATUS_ONLINE) return HA_STATUS_NORMAL;
     if (s1 == NODE_STATUS_ERROR) return HA_STATUS_ERROR;
