@@ -13,12 +13,12 @@
 #include "base/fixed_paths.h"
 #include "base/no_throw.h"
 #include "conf/conf_keys.h"
+#include "facts/state_status_names.h"
 #include "frame/halog.h"
 #include "frame/tool_output.h"
 #include "kovaha_conf.h"
 #include "kovaha_state.h"
 #include "state/node_status.h"
-#include "state/status_names.h"
 
 static constexpr char kLogUnit[] = "node";
 
