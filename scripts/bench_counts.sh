@@ -46,7 +46,7 @@ per_call() {  # counter K call-loop-args...
   local a b
   a=$($counter 1 "$@")
   b=$($counter $((k + 1)) "$@")
-  echo $(((b - a) / k))
+  awk -v a="$a" -v b="$b" -v k="$k" 'BEGIN { printf "%.1f", (b - a) / k }' 
 }
 
 row() {  # what call-loop-args...
