@@ -5,13 +5,10 @@
 #include "conf/conf_keys.h"
 #include "crm/crm_internal.h"
 #include "facts/crm_resource_chain.h"
-#include "frame/halog.h"
 #include "frame/priority_bracket.h"
 #include "kovaha_crm.h"
 #include "kovaha_state.h"
 #include "state/node_status.h"
-
-static constexpr char kLogUnit[] = "node";
 
 _tag_NODE_ROLE_TYPE_ HANodeRoleTypeGet(_tag_NODE_TYPE_ node) {
   if (node != NODE_TYPE_LOCAL && node != NODE_TYPE_REMOTE) return NODE_ROLE_UNKNOWN;

@@ -45,17 +45,37 @@ constexpr StateWord kStateWords[] = {
 
 using NodeStates = std::map<std::string, unsigned int, std::less<>>;
 
-// The bits of the state words anywhere in text up to its first NUL byte, in one pass: a
-// word may start only at one of their first letters.
+constexpr bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The shortest state word: a word can start at a position only where the character this
+// many places on is a capital too.
+constexpr size_t kShortestStateWord = 6;
+static_assert([] {
+  for (const StateWord &w : kStateWords) {
+    if (w.word.size() < kShortestStateWord) return false;
+    for (char c : w.word) {
+      if (!IsUpper(c)) return false;
+    }
+  }
+  return true;
+}());
+
+// The bits of the state words anywhere in text. Every word is six capitals or more, and
+// the lines are mostly small letters: where the sixth character on is no capital, no word
+// starts at any of the six places up to it, so the search looks at one character in six
+// there and compares words only within runs of capitals.
 unsigned int StateBitsIn(std::string_view text) {
   unsigned int bits = 0;
-  for (size_t at = 0; at < text.size() && text[at] != '\0'; ++at) {
-    const char c = text[at];
-    if (c != 'U' && c != 'O' && c != 'S' && c != 'P') continue;
+  for (size_t at = 0; at + kShortestStateWord <= text.size();) {
+    if (!IsUpper(text[at + kShortestStateWord - 1])) {
+      at += kShortestStateWord;
+      continue;
+    }
     const std::string_view rest = text.substr(at);
     for (const StateWord &w : kStateWords) {
-      if (w.word[0] == c && rest.compare(0, w.word.size(), w.word) == 0) bits |= w.bit;
+      if (rest[0] == w.word[0] && rest.compare(0, w.word.size(), w.word) == 0) bits |= w.bit;
     }
+    ++at;
   }
   return bits;
 }
@@ -63,13 +83,15 @@ unsigned int StateBitsIn(std::string_view text) {
 // Folds one monitor line (read as a C string, up to its first NUL byte) into the table.
 // false when the line ends the reading (it begins with a colon: the node list is over).
 bool FoldMonitorLine(std::string_view line, NodeStates *table) {
-  size_t nameLength = 0;
-  while (nameLength < line.size() && line[nameLength] != ':' && line[nameLength] != '\0') ++nameLength;
+  const void *nul = memchr(line.data(), '\0', line.size());
+  if (nul != nullptr) line = line.substr(0, static_cast<size_t>(static_cast<const char *>(nul) - line.data()));
+  const size_t colon = line.find(':');
+  const size_t nameLength = colon != std::string_view::npos ? colon : line.size();
   if (nameLength == 0) return false;
   // A name that does not fit the 64-byte field can be no configured host name; cutting it
   // could make it equal one, so the line is left out.
-  if (nameLength >= kovaha::kHostnameSize || nameLength == line.size() || line[nameLength] != ':') return true;
-  const unsigned int bits = StateBitsIn(line.substr(nameLength));
+  if (nameLength >= kovaha::kHostnameSize || colon == std::string_view::npos) return true;
+  const unsigned int bits = StateBitsIn(line.substr(colon));
   // A line with none of the words leaves the table as it was.
   if (bits == 0) return true;
   const std::string_view name = line.substr(0, nameLength);

@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"LinesAccumulate", "nodeA: ONLINE\nnodeB: OFFLINE\nnodeA: PENDING\n", 0x44,
                  NODE_STATUS_WARNING_ONLINE},
         FoldCase{"WordsAnywhereAfterTheName", "nodeA: xONLINEx\n", 0x4, NODE_STATUS_ONLINE},
+        FoldCase{"WordsAtEveryOffset", "nodeA: aONLINE bbOFFLINE cccPENDING dddd eeeeeSTANDBYUNCLEAN\n", 0x5e,
+                 NODE_STATUS_WARNING_OFFLINE},
         FoldCase{"LastLineWithoutNewline", "nodeA: ONLINE", 0x4, NODE_STATUS_ONLINE},
         FoldCase{"NotListed", "nodeB: ONLINE\n", 0x0, NODE_STATUS_UNKNOWN},
         FoldCase{"NoStateWord", "nodeA: running\n", 0x0, NODE_STATUS_UNKNOWN},
