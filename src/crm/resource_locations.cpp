@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Where a resource runs and whether it is configured, read from the resource tool at each
-// call.
+// call; and the role of a node in the resource chain, made of these queries: where the
+// resource manager places the chain's dummies and the four replicated sets (its
+// declarations are among the node's state in kovaha_state.h).
 #include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
 
 #include "base/fixed_paths.h"
 #include "base/no_throw.h"
+#include "conf/type_keys.h"
 #include "crm/crm_internal.h"
+#include "facts/crm_resource_chain.h"
 #include "frame/halog.h"
+#include "frame/priority_bracket.h"
 #include "frame/tool_output.h"
+#include "kovaha_crm.h"
 #include "kovaha_state.h"
+#include "state/node_status.h"
 
 static constexpr char kLogUnit[] = "libcrm";
 
@@ -127,4 +134,27 @@ static int HACrmIsResourceConfiguredUnguarded(const char *resource) {
 
 int HACrmIsResourceConfigured(const char *resource) {
   return kovaha::NoThrow(0, [&] { return HACrmIsResourceConfiguredUnguarded(resource); });
+}
+
+_tag_NODE_ROLE_TYPE_ HANodeRoleTypeGet(_tag_NODE_TYPE_ node) {
+  if (node != NODE_TYPE_LOCAL && node != NODE_TYPE_REMOTE) return NODE_ROLE_UNKNOWN;
+  if (KOVAHAIsRunning() == 0) return NODE_ROLE_UNKNOWN;
+  // The marker is this machine's; it decides for the remote node too.
+  if (KOVAHAIsSafemode() == 1) return NODE_ROLE_SAFEMODE;
+  // The node's status gives its name as well, and finds the cluster daemons running: the
+  // resource questions below read neither again.
+  char name[kovaha::kHostnameSize] = {0};
+  if (kovaha::NodeStatusWithHaEnabled(node, name) != NODE_STATUS_ONLINE) return NODE_ROLE_UNKNOWN;
+
+  if (kovaha::CrmResourceRunsAt(name, kovaha::kCrmResDummyEnd) == 1) return NODE_ROLE_ACTIVE;
+  if (kovaha::CrmResourceRunsAt(name, kovaha::kCrmResDummyStart) == 1) return NODE_ROLE_ACTIVE_INCOMPLETE;
+  for (const char *set : kovaha::kCrmReplicatedSets) {
+    if (kovaha::CrmResourceRunsAt(name, set) != 1) return NODE_ROLE_PASSIVE_INCOMPLETE;
+  }
+  return NODE_ROLE_PASSIVE;
+}
+
+_tag_NODE_ROLE_TYPE_ KOVAHANodeRoleGet(void) {
+  kovaha::PriorityBracket bracket;
+  return HANodeRoleTypeGet(NODE_TYPE_LOCAL);
 }
