@@ -182,12 +182,10 @@ UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t gr
 }
 
 bool TrustedFileExists(int dir, const char *name) {
+  // A look at the name needs no right to read the file: a marker of ours that nobody may
+  // read (0000, or 0444 for a writer) is there all the same.
   struct stat st;
-  if (!LookAt(dir, name, &st) || !IsTrusted(st, S_IFREG)) return false;
-  // A file everyone may read (what the markers are) needs no more than the look. For any
-  // other mode the kernel decides whether this caller may read it, by the open as before.
-  if ((st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) == (S_IRUSR | S_IRGRP | S_IROTH)) return true;
-  return OpenTrusted(dir, name, O_RDONLY, S_IFREG).valid();
+  return LookAt(dir, name, &st) && IsTrusted(st, S_IFREG);
 }
 
 bool MoveAsideNotOurs(int dir, const char *name, mode_t type, gid_t group) {
@@ -256,6 +254,12 @@ UniqueFd OpenOrCreateTrusted(int dir, const char *name, int flags, mode_t mode, 
   }
   errno = kNotOurs;
   return UniqueFd();
+}
+
+bool TouchTrusted(int dir, const char *name, mode_t mode) {
+  // A file of ours is kept without opening it: its owner may have made it read-only, and
+  // that must not make it count as somebody else's.
+  return TrustedFileExists(dir, name) || OpenOrCreateTrusted(dir, name, O_WRONLY, mode).valid();
 }
 
 namespace {

@@ -346,20 +346,6 @@ TEST_F(TrustedFileTest, ACallerThatIsNotRootTrustsWhatRootMade) {
   EXPECT_EQ(0u, Owner(kPathHaConfCache));
 }
 
-// A marker is seen by one look when everyone may read it; one of root's that its mode
-// closes to other users is, for them, what an open would make it: missing.
-TEST_F(TrustedFileTest, AMarkerACallerMayNotReadIsMissingForIt) {
-  KOVAHA_REQUIRE_ROOT();
-  for (const mode_t mode : {0644, 0444, 0640, 0600}) {
-    SCOPED_TRACE(mode);
-    WriteFile(kPathHaRunning, "", mode);
-    ASSERT_EQ(0, chmod(Path(kPathHaRunning).c_str(), mode));
-    EXPECT_EQ(1, KOVAHAIsRunning());
-    const bool everyoneReads = (mode & 0444) == 0444;
-    EXPECT_EQ(everyoneReads ? 1 : 0, AsNobody([] { return KOVAHAIsRunning(); }));
-  }
-}
-
 // A caller that is not root never replaces what root made: its writes there fail, and
 // root's files stay as they were, root's.
 TEST_F(TrustedFileTest, ACallerThatIsNotRootNeverReplacesRootsFiles) {

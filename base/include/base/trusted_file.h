@@ -59,9 +59,8 @@ UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t gr
 // The same, also handing back what fstat saw of it in *st.
 UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t group, struct stat *st);
 
-// True when name holds a regular file of ours that this caller may read: the marker files.
-// The answer of opening it for reading and checking it; for a file everyone may read, from
-// one look that does not follow a link.
+// True when name holds a regular file of ours, whatever its permission bits: the marker
+// files. One look that does not follow a link.
 bool TrustedFileExists(int dir, const char *name);
 
 // Moves what is at name, found not ours (whatever it is: a link is not followed, a folder
@@ -81,6 +80,11 @@ bool MoveAsideNotOurs(int dir, const char *name, mode_t type = S_IFREG, gid_t gr
 // always a new empty file that no one else has open.
 UniqueFd OpenOrCreateTrusted(int dir, const char *name, int flags, mode_t mode, bool fresh = false,
                              gid_t group = kNoGroup);
+
+// Makes sure a marker of ours is at name: one already there is kept as it is (content and
+// mode), anything else moved aside for an empty file of exactly mode (OpenOrCreateTrusted).
+// False with errno when none can be had.
+bool TouchTrusted(int dir, const char *name, mode_t mode);
 
 // Opens the folder of ours (or shared with group) at path (a trailing slash is ignored,
 // so a link there is never followed).
