@@ -68,7 +68,7 @@ unsigned int CrmMonNodeStateGet(const char *name) {
   } else {
     // The monitor's exit status does not matter: what it printed counts, if it came whole.
     kovaha::ToolOutcome outcome =
-        kovaha::ReadToolOutput(pipe, [&table](char *line) { return FoldMonitorLine(line, &table); });
+        kovaha::ReadToolOutput(pipe, kovaha::kPathCrmMon, [&table](char *line) { return FoldMonitorLine(line, &table); });
     if (!outcome.complete) table.clear();
   }
   if (name == nullptr) {

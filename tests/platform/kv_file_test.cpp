@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed_paths.h"
 #include "base/trust_helpers.h"
 #include "base/unique_fd.h"
 #include "frame/sz_owners.h"
@@ -27,7 +28,9 @@ namespace {
 using ::testing::ElementsAre;
 using kovaha::SzHash;
 using kovaha::SzList;
+using kovaha::UniqueFd;
 using kovaha::test::ChildProcess;
+using kovaha::test::LogCount;
 
 class KvFileTest : public kovaha::test::SandboxTest {
  protected:
@@ -227,6 +230,25 @@ TEST_F(KvFileTest, ConcurrentWritersLoseNoKey) {
   EXPECT_EQ(size_t{kWriters * kKeysEach}, lines);
   EXPECT_EQ(size_t{kWriters * kKeysEach}, keys.size());
   EXPECT_THAT(ListDir("/tmp/kv"), ElementsAre("shared.conf"));
+}
+
+// A writer that holds the file's rewrite lock and never lets go (stopped, hung) holds the
+// next writer off only until its bound: that write fails, logged, and the file is as it was.
+TEST_F(KvFileTest, AWriterWaitsForAHeldRewriteLockOnlyUntilItsBound) {
+  WriteFile("/tmp/kv/test.conf", "keep=me\n");
+  ASSERT_EQ(1, KVLIBFileSetKeyValue(File().c_str(), "keep", "me", nullptr));  // makes the lock file
+  const std::string folder = geteuid() == 0 ? std::string(kovaha::kPathPlatformRewriteLocks)
+                                            : kovaha::kPathPlatformUserRewriteLocks + std::to_string(geteuid());
+  const std::vector<std::string> locks = ListDir(folder);
+  ASSERT_EQ(1u, locks.size());
+  UniqueFd held(open(Path(folder + "/" + locks[0]).c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_EQ(0, flock(held.get(), LOCK_EX));  // another open file: it keeps the writer out
+  EXPECT_EQ(-1, KVLIBFileSetKeyValue(File().c_str(), "new", "value", nullptr));
+  EXPECT_EQ(ETIMEDOUT, errno);
+  EXPECT_EQ(1, LogCount(LOG_ERR, "Gave up waiting for the rewrite lock of " + File() + " after 10 s"));
+  EXPECT_EQ("keep=me\n", ReadFile("/tmp/kv/test.conf"));
+  held.reset();
+  EXPECT_EQ(1, KVLIBFileSetKeyValue(File().c_str(), "new", "value", nullptr));
 }
 
 TEST_F(KvFileTest, SetKeysWritesEveryPairInOneUpdate) {
