@@ -208,9 +208,9 @@ int RewriteFile(const char *path, const std::function<bool(std::string &content)
       if (fstat(in.get(), &old) != 0 || !ReadOpened(path, in.get(), &content)) return -1;
       existed = true;
     } else if (errno == kovaha::kNotOurs) {
-      // Nothing of it is kept: it goes, and the new file is ours alone. The rename would
-      // replace a file, but not a folder, and it must not run when we may not replace it.
-      if (!kovaha::RemoveNotOurs(AT_FDCWD, path)) return -1;
+      // Nothing of it is read: it is moved aside, and the new file is ours alone. The
+      // rename would replace a file, but not a folder, and it must not run when we may not.
+      if (!kovaha::MoveAsideNotOurs(AT_FDCWD, path)) return -1;
     } else if (errno != ENOENT) {
       return -1;
     }
