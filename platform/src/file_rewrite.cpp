@@ -63,23 +63,59 @@ void MakeParents(const std::string &path) {
   }
 }
 
-// The folder of this user's rewrite locks, made when missing.
-UniqueFd OpenLockFolder() {
-  std::string path = kovaha::SysPath(geteuid() == 0 ? kovaha::kPathPlatformRewriteLocks
-                                                    : kovaha::kPathPlatformUserRewriteLocks).c_str();
-  if (geteuid() != 0) path += std::to_string(geteuid());
+// Opens the folder at path, made when missing; its parents too when they are.
+UniqueFd OpenOrMakeFolder(const std::string &path) {
   UniqueFd fd = kovaha::OpenOrCreateTrustedFolder(path.c_str(), kLockFolderMode);
   if (!fd.valid() && errno == ENOENT) {
     MakeParents(path);
     fd = kovaha::OpenOrCreateTrustedFolder(path.c_str(), kLockFolderMode);
   }
+  return fd;
+}
+
+// fd when it is a folder of this user's own (root's is trusted by the rule but not this
+// user's to use), else an invalid one with kNotOurs.
+UniqueFd OnlyOurs(UniqueFd fd) {
   struct stat st;
-  // Root's folder is trusted by the rule but not this user's to use.
   if (fd.valid() && (fstat(fd.get(), &st) != 0 || st.st_uid != geteuid())) {
     errno = kovaha::kNotOurs;
     return UniqueFd();
   }
   return fd;
+}
+
+// How many names a caller that is not root may keep its locks under in /tmp: another user
+// may have taken the first (a sticky /tmp lets nobody move it), and the next free one is
+// used instead.
+constexpr int kUserLockFolderNames = 8;
+
+std::string UserLockFolder(int n) {
+  std::string path = kovaha::SysPath(kovaha::kPathPlatformUserRewriteLocks).c_str() + std::to_string(geteuid());
+  return n == 0 ? path : path + "." + std::to_string(n);
+}
+
+// The folder of this user's rewrite locks, made when missing. A caller that is not root
+// takes the first of its names that already is its own, so that every writer of the user
+// keeps using one folder, whatever is made or removed at the other names meanwhile; only
+// when none is, it makes the first it can.
+UniqueFd OpenLockFolder() {
+  if (geteuid() == 0) return OnlyOurs(OpenOrMakeFolder(kovaha::SysPath(kovaha::kPathPlatformRewriteLocks).c_str()));
+  for (int n = 0; n < kUserLockFolderNames; ++n) {
+    UniqueFd fd = OnlyOurs(kovaha::OpenTrustedFolder(UserLockFolder(n).c_str()));
+    if (fd.valid()) return fd;
+  }
+  for (int n = 0; n < kUserLockFolderNames; ++n) {
+    UniqueFd fd = OnlyOurs(OpenOrMakeFolder(UserLockFolder(n)));
+    if (fd.valid()) {
+      if (n > 0)
+        syslog(LOG_WARNING, "%s is not ours: rewrite locks are kept in %s", UserLockFolder(0).c_str(),
+               UserLockFolder(n).c_str());
+      return fd;
+    }
+    if (errno != kovaha::kNotOurs) return fd;
+  }
+  errno = kovaha::kNotOurs;
+  return UniqueFd();
 }
 
 // FNV-1a: the lock's name needs only to tell file names apart, not to resist anyone.
