@@ -159,9 +159,15 @@ UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t gr
 
 bool TrustedFileExists(int dir, const char *name) { return OpenTrusted(dir, name, O_RDONLY, S_IFREG).valid(); }
 
-bool MoveAsideNotOurs(int dir, const char *name) {
+bool MoveAsideNotOurs(int dir, const char *name, mode_t type, gid_t group) {
   struct stat st;
   if (!LookAt(dir, name, &st)) return errno == ENOENT;
+  // Two writers that both found the same planted thing: the one that comes second must not
+  // move the first one's new file (and the lock it holds) aside.
+  if (IsTrusted(st, type, group)) {
+    errno = EEXIST;
+    return false;
+  }
   // Root's own files are trusted by everyone and moved only by root.
   if (geteuid() != 0 && st.st_uid == 0) {
     errno = kNotOurs;
@@ -200,7 +206,10 @@ UniqueFd OpenOrCreateTrusted(int dir, const char *name, int flags, mode_t mode, 
       }
       if (!fresh && !GrantsMoreThan(st, mode)) return ShareAsMade(found.get(), st, mode, group) ? std::move(found) : UniqueFd();
     } else if (errno == kNotOurs) {
-      if (!MoveAsideNotOurs(dir, name)) return UniqueFd();
+      if (!MoveAsideNotOurs(dir, name, S_IFREG, group)) {
+        if (errno == EEXIST) continue;  // ours now: look again
+        return UniqueFd();
+      }
     } else if (errno != ENOENT) {
       return found;
     }
@@ -254,7 +263,10 @@ UniqueFd OpenOrCreateTrustedFolder(const char *path, mode_t mode, gid_t group) {
     struct stat st;
     if (fd.valid()) return fstat(fd.get(), &st) == 0 && ShareAsMade(fd.get(), st, mode, group) ? std::move(fd) : UniqueFd();
     if (errno != ENOENT && errno != kNotOurs) return fd;
-    if (errno == kNotOurs && !MoveAsideNotOurs(AT_FDCWD, name.c_str())) return UniqueFd();
+    if (errno == kNotOurs && !MoveAsideNotOurs(AT_FDCWD, name.c_str(), S_IFDIR, group)) {
+      if (errno == EEXIST) continue;  // ours now: look again
+      return UniqueFd();
+    }
     if (!MakeFolder(name, mode, group) && errno != EEXIST) return UniqueFd();
   }
   errno = kNotOurs;

@@ -4,9 +4,9 @@
 #include <string.h>
 
 #include "base/fixed_paths.h"
-#include "conf/conf_cache.h"
-#include "conf/conf_cache_store.h"
-#include "conf/conf_keys.h"
+#include "conf/cache_fill.h"
+#include "conf/cache_trust.h"
+#include "conf/type_keys.h"
 #include "frame/halog.h"
 
 static constexpr char kLogUnit[] = "conf";

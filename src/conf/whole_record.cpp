@@ -13,7 +13,7 @@
 #include "base/atomic_rewrite.h"
 #include "base/fixed_paths.h"
 #include "base/no_throw.h"
-#include "conf/conf_keys.h"
+#include "conf/type_keys.h"
 #include "frame/halog.h"
 #include "frame/sz_owners.h"
 

@@ -9,8 +9,8 @@
 // says otherwise: whichever process writes the cache last has seen ha.conf hold what it
 // wrote. A cache that cannot take a value while it may hold an older one is removed, so
 // that reads fall back to ha.conf rather than keep the old copy.
-#ifndef KOVAHA_CONF_CONF_CACHE_STORE_H
-#define KOVAHA_CONF_CONF_CACHE_STORE_H
+#ifndef KOVAHA_CONF_CACHE_FILL_H
+#define KOVAHA_CONF_CACHE_FILL_H
 
 namespace kovaha {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Putting a value into the configuration cache, checked against ha.conf.
-#include "conf/conf_cache_store.h"
+#include "conf/cache_fill.h"
 
 #include <errno.h>
 #include <string.h>
@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
-#include "conf/conf_cache.h"
-#include "conf/conf_keys.h"
+#include "conf/cache_trust.h"
+#include "conf/type_keys.h"
 #include "frame/halog.h"
 
 static constexpr char kLogUnit[] = "conf";
