@@ -149,10 +149,10 @@ ToolOutcome ReadToolOutput(FILE *pipe, const char *tool, const std::function<boo
     while (reader.Next(&line)) {
       if (!onLine(line.data())) break;
     }
-    if (reader.Cut()) {
-      complete = false;
-      reader.Drain();
-    }
+    if (reader.Cut()) complete = false;
+    // Also after the caller stopped early: a tool that stays on without writing would
+    // never see the closed pipe, and the reaping would wait for it for ever.
+    reader.Drain();
     timedOut = reader.TimedOut();
     if (reader.Failed() || timedOut) complete = false;
   } catch (const std::bad_alloc &) {

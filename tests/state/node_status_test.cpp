@@ -116,6 +116,8 @@ TEST_F(NodeStatusTest, AMonitorThatNeverEndsIsKilledAtItsBound) {
   } cases[] = {
       {"printing for ever", "echo $$ > " + pidFile + "; while :; do echo 'nodeA: ONLINE'; done"},
       {"silent for ever", "echo $$ > " + pidFile + "; echo 'nodeA: ONLINE'; exec /bin/sleep 100000"},
+      {"silent for ever after the line that ends the reading",
+       "echo $$ > " + pidFile + "; echo 'nodeA: ONLINE'; echo ':'; exec /bin/sleep 100000"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
