@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/atomic_rewrite.h"
 #include "base/fixed_paths.h"
 #include "conf/cache_trust.h"
 #include "conf/type_keys.h"
@@ -53,6 +54,20 @@ ConfCacheOutcome CacheRemove(const char *cache, const char *conf, const char *ke
 }
 
 }  // namespace
+
+bool ConfCacheForget(const char *key, const char *value) {
+  const SysPath cache(kPathHaConfCache);
+  // A cache readers do not trust gives them nothing.
+  if (!ConfCacheIsOurs(cache)) return true;
+  if (key != nullptr) {
+    char cached[kConfValueSize] = {0};
+    if (ConfFileValueGet(cache, key, cached) != 1 || strcmp(cached, value) == 0) return true;
+  }
+  if (unlink(cache) != 0) return errno == ENOENT;
+  const int error = SyncFolder(FolderOf(cache.c_str()));
+  if (error != 0) HA_LOG_WARN("Failed to sync the folder of %s: %s", cache.c_str(), strerror(error));
+  return true;
+}
 
 bool ConfCacheCanFollow() {
   if (geteuid() == 0) return true;  // root may replace anything in /tmp

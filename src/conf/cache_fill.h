@@ -31,6 +31,14 @@ enum class ConfCacheHeld {
 // reader takes. A caller refuses such a write before ha.conf changes.
 bool ConfCacheCanFollow();
 
+// Called before ha.conf changes. The two files are written one after the other, so a crash
+// between the writes would leave a cache that still gives the value ha.conf no longer
+// holds, for every reader and for good: a cache that holds key with a value other than
+// value (any cache at all for a key of nullptr: the whole record, the reset) is removed
+// first and the removal synced. False (errno set) when it is there and cannot be removed:
+// the caller then leaves ha.conf as it is.
+bool ConfCacheForget(const char *key, const char *value);
+
 // Puts key="value" into the cache and makes sure ha.conf still holds value afterwards;
 // while it does not, the value ha.conf now holds is put instead and copied into value (a
 // 1024-byte buffer), so the caller can hand on the value the cache agrees with.

@@ -13,19 +13,49 @@
 #include "run/failure.h"
 #include "run/invocation.h"
 #include "run/outcome.h"
+#include "run/sandbox_root.h"
 #include "run/verb_table.h"
 
 namespace kovahactl {
 namespace {
 
-int Version() {
-  std::printf("version=%s\nsoname=%s\n", KOVAHACTL_VERSION, KOVAHACTL_LIBRARY_SONAME);
+int Version(bool json) {
+  if (json) {
+    const nlohmann::ordered_json document = {{"version", KOVAHACTL_VERSION}, {"soname", KOVAHACTL_LIBRARY_SONAME}};
+    std::printf("%s\n", document.dump().c_str());
+  } else {
+    std::printf("version=%s\nsoname=%s\n", KOVAHACTL_VERSION, KOVAHACTL_LIBRARY_SONAME);
+  }
+  NotePrinted();
   return kExitOk;
+}
+
+// --json anywhere before "--": asked before a verb is known, so that every way out of the
+// run is one document.
+bool AsksForJson(int argc, char **argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) break;
+    if (std::strcmp(argv[i], "--json") == 0) return true;
+  }
+  return false;
+}
+
+// A usage error found before a verb was: said on standard error, and the run's document
+// under --json.
+int EarlyUsageError(bool json, const std::string &message) {
+  std::fprintf(Err(), "kovahactl: %s\n", message.c_str());
+  RecordUsageError(message);
+  return FinishRun(nullptr, json, false, kExitUsage);
 }
 
 int Help(const char *name) {
   if (name == nullptr) {
     PrintOverview(stdout);
+    return kExitOk;
+  }
+  if (std::strcmp(name, "help") == 0) {
+    std::printf("usage: kovahactl help [VERB]\n  Prints the verbs (kovahactl --help), or what VERB does, its "
+                "options and its operands.\n");
     return kExitOk;
   }
   const Verb *verb = FindVerb(name);
@@ -39,7 +69,7 @@ int Help(const char *name) {
 
 // Options may come before the verb too ("kovahactl --json status"): the words before the
 // first verb name move to just after it, where getopt_long reads them with the verb's own.
-// False, after saying so, when no word names a verb.
+// False when no word names a verb.
 bool PutVerbFirst(std::vector<char *> *words) {
   for (size_t i = 0; i < words->size(); ++i) {
     if (std::strcmp((*words)[i], "--") == 0) break;
@@ -50,15 +80,15 @@ bool PutVerbFirst(std::vector<char *> *words) {
     *words = reordered;
     return true;
   }
-  const char *named = words->front();
-  for (char *w : *words) {
-    if (w[0] != '-') {
-      named = w;
-      break;
-    }
-  }
-  std::fprintf(Err(), "kovahactl: no such verb: %s (kovahactl --help lists them)\n", named);
   return false;
+}
+
+// Why no word of the command line names a verb: an operand that is none, or only options.
+std::string NoVerbMessage(const std::vector<char *> &words) {
+  for (char *w : words) {
+    if (w[0] != '-') return std::string("no such verb: ") + w + " (kovahactl --help lists them)";
+  }
+  return std::string("unknown option ") + words.front() + " and no verb (kovahactl --help lists them)";
 }
 
 // An erasure needs --force, as cibadmin --erase does: the refusal says what would be lost.
@@ -100,9 +130,11 @@ int Run(int argc, char **argv) {
     return kExitFailure;
   }
   if (argc < 2) {
-    PrintOverview(Err());
+    std::fprintf(Err(), "usage: kovahactl VERB [OPTIONS] [ARGS...]\n"
+                        "       kovahactl --help (the verbs), kovahactl help VERB, man kovahactl\n");
     return kExitUsage;
   }
+  const bool json = AsksForJson(argc, argv);
   const std::string first = argv[1];
   if (first == "--help" || first == "-h") return FinishRun(nullptr, false, false, Help(nullptr));
   if (first == "help") {
@@ -112,7 +144,7 @@ int Run(int argc, char **argv) {
     }
     return FinishRun(nullptr, false, false, Help(argc == 3 ? argv[2] : nullptr));
   }
-  if (first == "--version" || first == "-V") return FinishRun(nullptr, false, false, Version());
+  if (first == "--version" || first == "-V") return FinishRun(nullptr, json, false, Version(json));
   // Hidden: the build writes the man page and the completion with these.
   if (first == "--generate-man") {
     WriteManPage(stdout, KOVAHACTL_VERSION, KOVAHACTL_DATE);
@@ -122,8 +154,10 @@ int Run(int argc, char **argv) {
     WriteBashCompletion(stdout);
     return FinishRun(nullptr, false, false, kExitOk);
   }
+  const std::string sandbox = SandboxRootProblem();
+  if (!sandbox.empty()) return EarlyUsageError(json, sandbox);
   std::vector<char *> words(argv + 1, argv + argc);
-  if (!PutVerbFirst(&words)) return kExitUsage;
+  if (!PutVerbFirst(&words)) return EarlyUsageError(json, NoVerbMessage(words));
   return RunVerb(*FindVerb(words[0]), words);
 }
 

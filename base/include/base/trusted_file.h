@@ -57,7 +57,8 @@ bool IsTrusted(const struct stat &st, mode_t type, gid_t group = kNoGroup);
 // is not allowed here.
 UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t group = kNoGroup);
 
-// True when name holds a regular file of ours: the marker files.
+// True when name holds a regular file of ours, whatever its permission bits: the marker
+// files.
 bool TrustedFileExists(int dir, const char *name);
 
 // Moves what is at name, found not ours (whatever it is: a link is not followed, a folder
@@ -77,6 +78,11 @@ bool MoveAsideNotOurs(int dir, const char *name, mode_t type = S_IFREG, gid_t gr
 // always a new empty file that no one else has open.
 UniqueFd OpenOrCreateTrusted(int dir, const char *name, int flags, mode_t mode, bool fresh = false,
                              gid_t group = kNoGroup);
+
+// Makes sure a marker of ours is at name: one already there is kept as it is (content and
+// mode), anything else moved aside for an empty file of exactly mode (OpenOrCreateTrusted).
+// False with errno when none can be had.
+bool TouchTrusted(int dir, const char *name, mode_t mode);
 
 // Opens the folder of ours (or shared with group) at path (a trailing slash is ignored,
 // so a link there is never followed).
