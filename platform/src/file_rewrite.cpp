@@ -125,9 +125,10 @@ uint64_t NameHash(const std::string &name) {
   return hash;
 }
 
-// How long a writer waits for the file's rewrite lock: a rewrite holds it for milliseconds,
-// so a holder still there after this is stopped or hung, and the write fails rather than
-// wait for it for ever.
+// How long a writer waits for the file's rewrite lock while its holder makes no progress
+// (each rewrite records its temporary file in the lock file, which restarts the wait): a
+// rewrite holds it for milliseconds, so a holder still there after this is stopped or
+// hung, and the write fails rather than wait for it for ever.
 constexpr int kRewriteLockSeconds = 10;
 
 // Takes the rewrite lock of the file base in the folder dir, whatever way the caller
@@ -143,8 +144,10 @@ UniqueFd LockRewrite(const char *path, const std::string &dir, const std::string
   snprintf(name, sizeof name, "rewrite.%llx.%llx.%016llx.lock", static_cast<unsigned long long>(folder.st_dev),
            static_cast<unsigned long long>(folder.st_ino), static_cast<unsigned long long>(NameHash(base)));
   UniqueFd fd = kovaha::LockFileWithin(locks.get(), name, kLockFileMode, kRewriteLockSeconds);
-  if (!fd.valid() && errno == ETIMEDOUT)
+  if (!fd.valid() && errno == ETIMEDOUT) {
     syslog(LOG_ERR, "Gave up waiting for the rewrite lock of %s after %d s", path, kRewriteLockSeconds);
+    errno = ETIMEDOUT;  // the caller reads the failure's, whatever logging left
+  }
   return fd;
 }
 
