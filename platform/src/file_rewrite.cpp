@@ -215,8 +215,14 @@ bool ReadOpened(const char *path, int fd, std::string *text) {
 }  // namespace
 
 bool ReadFileText(const char *path, std::string *text) {
+  if (kovaha::IsUnderSharedFolder(path)) {
+    // The size the trust check's fstat saw lets a small file be read with one call.
+    struct stat st;
+    UniqueFd fd = kovaha::OpenTrusted(AT_FDCWD, path, O_RDONLY, S_IFREG, kovaha::kNoGroup, &st);
+    if (!fd.valid() && errno == kovaha::kNotOurs) errno = ENOENT;  // not ours reads as missing
+    return fd.valid() && kovaha::ReadSmallFile(fd.get(), text, st.st_size);
+  }
   UniqueFd fd = OpenForReading(path);
-  if (!fd.valid() && errno == kovaha::kNotOurs) errno = ENOENT;  // not ours reads as missing
   return fd.valid() && ReadOpened(path, fd.get(), text);
 }
 

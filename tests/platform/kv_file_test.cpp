@@ -348,6 +348,36 @@ TEST_F(KvFileTest, GetPairIntoAFilledHashTakesEachKeysFirstLine) {
   EXPECT_EQ(nullptr, none);  // nothing to hold, nothing allocated
 }
 
+TEST_F(KvFileTest, ValuesReadFromAFileChangeAndReadAgainLikeAnyOther) {
+  // The pairs of a file view the hash's copy of the text, terminated in place: a key ends
+  // at its blanks or the separator, a value at its quote or the line end, the last line's
+  // at the end of the file. Later values replace them shorter, longer, from a pair's own
+  // value, and by reading the file again.
+  WriteFile("/tmp/kv/test.conf", "a = \"quoted\"\r\nkey\t=mid\nempty=\nlast=end");
+  SzHash hash;
+  ASSERT_EQ(4, KVLIBFileGetPair(File().c_str(), hash.addr()));
+  const std::vector<std::pair<const char *, const char *>> expected = {
+      {"a", " \"quoted\""}, {"key", "mid"}, {"empty", ""}, {"last", "end"}};
+  for (const auto &[key, value] : expected) EXPECT_STREQ(value, KVLIBSzHashGetValue(hash.get(), key)) << key;
+
+  ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "key", "m"));
+  ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "empty", "now far longer than the line it came from"));
+  ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "last", KVLIBSzHashGetValue(hash.get(), "last") + 1));
+  ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "a", KVLIBSzHashGetValue(hash.get(), "empty")));
+  EXPECT_STREQ("m", KVLIBSzHashGetValue(hash.get(), "key"));
+  EXPECT_STREQ("now far longer than the line it came from", KVLIBSzHashGetValue(hash.get(), "empty"));
+  EXPECT_STREQ("nd", KVLIBSzHashGetValue(hash.get(), "last"));
+  EXPECT_STREQ("now far longer than the line it came from", KVLIBSzHashGetValue(hash.get(), "a"));
+
+  WriteFile("/tmp/kv/test.conf", "key=again\nlast=\"the end\"\n");
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(2, KVLIBFileGetPair(File().c_str(), hash.addr()));
+  EXPECT_STREQ("again", KVLIBSzHashGetValue(hash.get(), "key"));
+  EXPECT_STREQ("the end", KVLIBSzHashGetValue(hash.get(), "last"));
+  EXPECT_STREQ("now far longer than the line it came from", KVLIBSzHashGetValue(hash.get(), "empty"));
+  SzList keys(8);
+  EXPECT_EQ(4, KVLIBSzHashEnumKey(hash.get(), keys.addr()));
+}
+
 TEST_F(KvFileTest, AddSectionAppendsOrReplacesWhereItStands) {
   ASSERT_EQ(0, KVLIBFileTouch(File().c_str()));
   SzHash hash(1024);

@@ -57,6 +57,10 @@ TEST_P(MonitorFoldTest, FoldsTheLinesOfHost0) {
 
 const std::string kLongName(64, 'a');  // one byte more than the name field holds
 constexpr char kNulLine[] = "nodeB: ONLINE\n\0x\nnodeA: ONLINE\n";
+constexpr char kNulAfterTheWords[] = "nodeA: ONLINE\0 OFFLINE\n";
+// The monitor's output is read 4096 bytes at a time: this pushes nodeA's line across the
+// end of the first block, and a word across the end of the second.
+const std::string kAcrossBlocks = std::string(4090, 'x') + "\nnodeA: ONLINE" + std::string(4085, ' ') + "STANDBY\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, MonitorFoldTest,
@@ -73,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"LinesAccumulate", "nodeA: ONLINE\nnodeB: OFFLINE\nnodeA: PENDING\n", 0x44,
                  NODE_STATUS_WARNING_ONLINE},
         FoldCase{"WordsAnywhereAfterTheName", "nodeA: xONLINEx\n", 0x4, NODE_STATUS_ONLINE},
+        FoldCase{"WordsAtEveryOffset", "nodeA: aONLINE bbOFFLINE cccPENDING dddd eeeeeSTANDBYUNCLEAN\n", 0x5e,
+                 NODE_STATUS_WARNING_OFFLINE},
         FoldCase{"LastLineWithoutNewline", "nodeA: ONLINE", 0x4, NODE_STATUS_ONLINE},
         FoldCase{"NotListed", "nodeB: ONLINE\n", 0x0, NODE_STATUS_UNKNOWN},
         FoldCase{"NoStateWord", "nodeA: running\n", 0x0, NODE_STATUS_UNKNOWN},
@@ -81,6 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"NoColon", "nodeA ONLINE\n", 0x0, NODE_STATUS_UNKNOWN},
         FoldCase{"NameIsTheTextBeforeTheFirstColon", "nodeA:x: ONLINE\nx:nodeA: ONLINE\n", 0x4, NODE_STATUS_ONLINE},
         FoldCase{"ColonLineStopsTheReading", "nodeB: ONLINE\n: ONLINE\nnodeA: ONLINE\n", 0x0, NODE_STATUS_UNKNOWN},
+        FoldCase{"NothingPastANulInTheLine", std::string(kNulAfterTheWords, sizeof kNulAfterTheWords - 1), 0x4,
+                 NODE_STATUS_ONLINE},
+        FoldCase{"LinesAcrossReadBlocks", kAcrossBlocks, 0x14, NODE_STATUS_WARNING_ONLINE},
         FoldCase{"NulLineStopsTheReading", std::string(kNulLine, sizeof kNulLine - 1), 0x0,
                  NODE_STATUS_UNKNOWN},
         FoldCase{"NameFillingTheField", std::string(63, 'a') + ": ONLINE\n", 0x4, NODE_STATUS_ONLINE,
