@@ -64,7 +64,7 @@ void ReadResourceLine(const char *line, std::set<std::string> *names) {
 // replaced unless the result is -1.
 int ReadNames(FILE *pipe, LineReader reader, std::set<std::string> *out) {
   std::set<std::string> names;
-  ToolOutcome outcome = ReadToolOutput(pipe, [&](char *line) {
+  ToolOutcome outcome = ReadToolOutput(pipe, kPathCrmResource, [&](char *line) {
     KVLIBStrTrimSpace(line, 0);
     if (line[0] != '\0') reader(line, &names);
     return true;

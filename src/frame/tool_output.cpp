@@ -1,14 +1,69 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "frame/tool_output.h"
 
+#include <dirent.h>
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 
+#include "base/unique_file.h"
+#include "frame/halog.h"
 #include "kovacore.h"
 
+static constexpr char kLogUnit[] = "ha";
+
 namespace kovaha {
+namespace {
+
+int BoundSeconds(const char *tool) {
+  for (const ToolBound &bound : kToolBounds)
+    if (strcmp(bound.tool, tool) == 0) return bound.seconds;
+  return kToolBounds[0].seconds;  // every tool read from is listed; none waits for ever
+}
+
+long long MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The child of this thread whose descriptors hold the write end of the pipe read through
+// fd (the platform's stream keeps the pid to itself); -1 when none does. The child is not
+// reaped before KVLIBPclose, so its pid cannot have been given to another process.
+pid_t WriterOf(int fd) {
+  struct stat pipe;
+  if (fstat(fd, &pipe) != 0) return -1;
+  const std::string wanted = "pipe:[" + std::to_string(pipe.st_ino) + "]";
+  UniqueFile children(fopen("/proc/thread-self/children", "re"));
+  long pid = 0;
+  while (children && fscanf(children.get(), "%ld", &pid) == 1) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR *dir = opendir(fds.c_str());
+    if (dir == nullptr) continue;
+    bool found = false;
+    for (struct dirent *entry; !found && (entry = readdir(dir)) != nullptr;) {
+      char target[64] = {0};
+      const std::string link = fds + "/" + entry->d_name;
+      found = readlink(link.c_str(), target, sizeof target - 1) > 0 && wanted == target;
+    }
+    closedir(dir);
+    if (found) return static_cast<pid_t>(pid);
+  }
+  return -1;
+}
+
+}  // namespace
+
 namespace tool_output {
+
+LineReader::LineReader(FILE *pipe, const char *tool)
+    : fd_(fileno(pipe)), deadlineMs_(MonotonicMs() + BoundSeconds(tool) * 1000LL) {}
 
 bool LineReader::Next(std::string_view *line) {
   joined_.clear();
@@ -43,24 +98,50 @@ void LineReader::Drain() {
   }
 }
 
+// Reads what the tool has written by now, waiting for it until the deadline: a read of
+// the stream itself would wait for a whole block or the end however long it takes.
 bool LineReader::Fill() {
   next_ = 0;
+  end_ = 0;
   // A pipe that ended stays ended: asking it again would only cost a read returning 0.
-  end_ = feof(pipe_) != 0 ? 0 : fread(block_, 1, sizeof block_, pipe_);
-  return end_ > 0;
+  while (!ended_) {
+    const long long left = deadlineMs_ - MonotonicMs();
+    if (left <= 0) {
+      timedOut_ = true;
+      return false;
+    }
+    struct pollfd ready = {fd_, POLLIN, 0};
+    const int polled = poll(&ready, 1, static_cast<int>(std::min(left, 1000LL)));
+    if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+    const ssize_t n = polled < 0 ? -1 : read(fd_, block_, sizeof block_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed_ = true;
+    if (n <= 0) {
+      ended_ = true;
+      return false;
+    }
+    end_ = static_cast<size_t>(n);
+    return true;
+  }
+  return false;
 }
 
-ToolOutcome Finish(FILE *pipe, bool complete) {
-  if (ferror(pipe) != 0) complete = false;
+ToolOutcome Finish(FILE *pipe, const char *tool, bool complete, bool timedOut) {
+  if (timedOut) {
+    const pid_t writer = WriterOf(fileno(pipe));
+    if (writer > 0) kill(writer, SIGKILL);
+    HA_LOG_ERR("%s still running after %d s, killed (pid %d)", SysPath(tool).c_str(), BoundSeconds(tool),
+               static_cast<int>(writer));
+  }
   return {KVLIBPclose(pipe), complete};
 }
 
 }  // namespace tool_output
 
-ToolOutcome ReadToolOutput(FILE *pipe, const std::function<bool(char *line)> &onLine) {
+ToolOutcome ReadToolOutput(FILE *pipe, const char *tool, const std::function<bool(char *line)> &onLine) {
   std::string copy;
   copy.reserve(256);
-  return ReadToolLines(pipe, [&](std::string_view line) {
+  return ReadToolLines(pipe, tool, [&](std::string_view line) {
     copy.assign(line.data(), line.size());
     return onLine(copy.data());
   });

@@ -111,7 +111,8 @@ unsigned int CrmMonNodeStateGet(const char *name) {
   } else {
     // The monitor's exit status does not matter: what it printed counts, if it came whole.
     kovaha::ToolOutcome outcome =
-        kovaha::ReadToolLines(pipe, [&table](std::string_view line) { return FoldMonitorLine(line, &table); });
+        kovaha::ReadToolLines(pipe, kovaha::kPathCrmMon,
+                              [&table](std::string_view line) { return FoldMonitorLine(line, &table); });
     if (!outcome.complete) table.clear();
   }
   if (name == nullptr) {

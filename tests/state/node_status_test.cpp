@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Node status from the cluster monitor, the pair's status, the status texts and a node's
 // configured host name.
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -112,6 +113,31 @@ TEST_F(NodeStatusTest, WhatTheMonitorPrintedCountsWhateverItsExitStatus) {
   EXPECT_EQ(NODE_STATUS_ONLINE, HANodeStatusGet(NODE_TYPE_HOST0));
   InstallFakeTool(kPathCrmMon).Reset().Die(SIGKILL);
   EXPECT_EQ(NODE_STATUS_UNKNOWN, HANodeStatusGet(NODE_TYPE_HOST0));
+}
+
+// A monitor that does not end is killed by its pid at its bound, and what it printed by
+// then does not count.
+TEST_F(NodeStatusTest, AMonitorThatNeverEndsIsKilledAtItsBound) {
+  const std::string pidFile = Path("/tmp/monitor.pid");
+  const struct {
+    const char *what;
+    std::string script;
+  } cases[] = {
+      {"printing for ever", "echo $$ > " + pidFile + "; while :; do echo 'nodeA: ONLINE'; done"},
+      {"silent for ever", "echo $$ > " + pidFile + "; echo 'nodeA: ONLINE'; exec /bin/sleep 100000"},
+      {"silent for ever after the line that ends the reading",
+       "echo $$ > " + pidFile + "; echo 'nodeA: ONLINE'; echo ':'; exec /bin/sleep 100000"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearLogs();
+    InstallFakeTool(kPathCrmMon).Reset().RunShell(c.script);
+    EXPECT_EQ(NODE_STATUS_UNKNOWN, HANodeStatusGet(NODE_TYPE_HOST0));
+    const pid_t monitor = static_cast<pid_t>(std::stol(ReadFile("/tmp/monitor.pid")));
+    EXPECT_TRUE(Logged(LOG_ERR, Path(kPathCrmMon) + " still running after 30 s, killed (pid " +
+                                    std::to_string(monitor) + ")"));
+    EXPECT_EQ(-1, kill(monitor, 0)) << "the monitor still runs";  // killed and reaped
+  }
 }
 
 TEST_F(NodeStatusTest, AMonitorThatCannotStartIsLoggedAndGivesUnknown) {
