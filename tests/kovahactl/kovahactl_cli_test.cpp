@@ -249,6 +249,12 @@ TEST_F(KovahactlCliTest, JsonIsAlwaysOneDocument) {
       {{"--json", "--bogus"}, 64, "error"},
       {{"status", "--bogus", "--json"}, 64, "error"},
       {{"--version", "--json"}, 0, "soname"},
+      {{"--json", "--version"}, 0, "soname"},
+      {{"help", "--json"}, 0, "help"},
+      {{"--json", "--help"}, 0, "help"},
+      {{"help", "status", "--json"}, 0, "help"},
+      {{"status", "--help", "--json"}, 0, "help"},
+      {{"help", "no-such-verb", "--json"}, 64, "error"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

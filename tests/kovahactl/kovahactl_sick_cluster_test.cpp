@@ -353,8 +353,17 @@ TEST_F(KovahactlSickClusterTest, ATimeoutStopsTheCallAndTheToolItRuns) {
   EXPECT_EQ(64, Kovahactl({"status", "--timeout", "1"}).exit_code);  // no wait, no --timeout
 }
 
+// What the tool writes to standard error when that is a terminal: script(1) runs it on a
+// pseudo-terminal of its own and copies what reaches it; standard output goes nowhere.
+std::string KovahactlStderrOnATerminal(const std::vector<std::string> &args) {
+  std::string command = std::string("exec '") + std::getenv("KOVAHA_TEST_BIN_DIR") + "/tools/kovahactl/kovahactl-testing'";
+  for (const std::string &a : args) command += " '" + a + "'";
+  return RunCommand({"/usr/bin/script", "-qec", command + " >/dev/null", "/dev/null"}).output;
+}
+
 // The short waits too (the operation lock and the CIB polled until it shows the change):
-// each says what it waits for and gives up at --timeout.
+// each says what it waits for and gives up at --timeout; on a terminal as a line redrawn
+// with the time waited so far, elsewhere as plain lines.
 TEST_F(KovahactlSickClusterTest, TheIpAndConstraintChangesAreWaitsWithATimeout) {
   const struct {
     std::vector<std::string> args;
@@ -363,7 +372,7 @@ TEST_F(KovahactlSickClusterTest, TheIpAndConstraintChangesAreWaitsWithATimeout) 
   } cases[] = {
       {{"ip", "unmanage"}, "/usr/bin/crm_resource", "waiting for the CIB to show the service-IP resource unmanaged"},
       {{"ip", "restart"}, "/usr/bin/crm_resource", "restarting the service address"},
-      {{"constraint", "add", "remote", "sb"}, "/usr/bin/cibadmin", "waiting for the CIB to show the sb constraint on remote"},
+      {{"constraint", "add", "remote", "sb"}, "/usr/bin/cibadmin", "waiting for the CIB to show the sb constraint on remote (nodeB)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -375,6 +384,14 @@ TEST_F(KovahactlSickClusterTest, TheIpAndConstraintChangesAreWaitsWithATimeout) 
     EXPECT_EQ(2, run.exit_code) << run.err;
     EXPECT_THAT(run.err, HasSubstr(c.what));
     EXPECT_THAT(run.err, HasSubstr("gave up after 1 seconds (--timeout)"));
+    EXPECT_THAT(run.err, Not(HasSubstr("\033[K")));
+    EXPECT_THAT(run.err, Not(HasSubstr("elapsed")));
+    const std::string terminal = KovahactlStderrOnATerminal(args);
+    const std::string progress = "\r\033[Kkovahactl: " + c.args[0] + ": " + c.what;
+    const size_t line = terminal.find(progress);
+    ASSERT_NE(std::string::npos, line) << terminal;
+    EXPECT_THAT(terminal.substr(line, terminal.find('\r', line + 1) - line), HasSubstr(", 0:00 elapsed (at most "));
+    EXPECT_THAT(terminal, HasSubstr("gave up after 1 seconds (--timeout)"));
   }
 }
 

@@ -2,7 +2,9 @@
 // kovahactl [OPTIONS] VERB [OPTIONS] [ARGS...]: parses, calls the exported functions, prints.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,23 +50,41 @@ int EarlyUsageError(bool json, const std::string &message) {
   return FinishRun(nullptr, json, false, kExitUsage);
 }
 
-int Help(const char *name) {
-  if (name == nullptr) {
-    PrintOverview(stdout);
-    return kExitOk;
+// A help text; under --json it is the "help" member of the run's one document.
+int PrintHelpText(bool json, const std::function<void(FILE *)> &write) {
+  if (!json) {
+    write(stdout);
+    return FinishRun(nullptr, false, false, kExitOk);
   }
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *buffer = open_memstream(&text, &size);
+  if (buffer == nullptr) {
+    const std::string message = std::string("cannot hold the help text: ") + std::strerror(errno);
+    std::fprintf(Err(), "kovahactl: %s\n", message.c_str());
+    RecordFailure(Reason::kError, message, nullptr);
+    return FinishRun(nullptr, true, false, kExitFailure);
+  }
+  write(buffer);
+  std::fclose(buffer);
+  const nlohmann::ordered_json document = {{"help", std::string(text, size)}};
+  std::free(text);
+  std::printf("%s\n", document.dump().c_str());
+  NotePrinted();
+  return FinishRun(nullptr, true, false, kExitOk);
+}
+
+int Help(const char *name, bool json) {
+  if (name == nullptr) return PrintHelpText(json, PrintOverview);
   if (std::strcmp(name, "help") == 0) {
-    std::printf("usage: kovahactl help [VERB]\n  Prints the verbs (kovahactl --help), or what VERB does, its "
-                "options and its operands.\n");
-    return kExitOk;
+    return PrintHelpText(json, [](FILE *out) {
+      std::fprintf(out, "usage: kovahactl help [VERB]\n  Prints the verbs (kovahactl --help), or what VERB does, its "
+                        "options and its operands.\n");
+    });
   }
   const Verb *verb = FindVerb(name);
-  if (verb == nullptr) {
-    std::fprintf(Err(), "kovahactl: no such verb: %s (kovahactl --help lists them)\n", name);
-    return kExitUsage;
-  }
-  PrintVerbHelp(stdout, *verb);
-  return kExitOk;
+  if (verb == nullptr) return EarlyUsageError(json, std::string("no such verb: ") + name + " (kovahactl --help lists them)");
+  return PrintHelpText(json, [verb](FILE *out) { PrintVerbHelp(out, *verb); });
 }
 
 // Options may come before the verb too ("kovahactl --json status"): the words before the
@@ -104,10 +124,7 @@ int RunVerb(const Verb &verb, std::vector<char *> words) {
     if (std::strcmp(w, "--json") == 0) inv.json = true;
   }
   int rc = ParseInvocation(verb, static_cast<int>(words.size()), words.data(), &inv);
-  if (rc == kExitOk && inv.help) {
-    PrintVerbHelp(stdout, verb);
-    return FinishRun(verb.name, false, false, kExitOk);
-  }
+  if (rc == kExitOk && inv.help) return PrintHelpText(inv.json, [&verb](FILE *out) { PrintVerbHelp(out, verb); });
   long seconds;
   if (rc == kExitOk && inv.Has("timeout") && (!NumberOption(inv, "timeout", 0, &seconds) || seconds < 1))
     rc = UsageError(inv, "--timeout takes a number of seconds (1 to %d)", INT32_MAX);
@@ -135,14 +152,18 @@ int Run(int argc, char **argv) {
     return kExitUsage;
   }
   const bool json = AsksForJson(argc, argv);
-  const std::string first = argv[1];
-  if (first == "--help" || first == "-h") return FinishRun(nullptr, false, false, Help(nullptr));
+  // --json may come first too: what to do is the first other word.
+  int at = 1;
+  while (at < argc && std::strcmp(argv[at], "--json") == 0) ++at;
+  const std::string first = at < argc ? argv[at] : "";
+  if (first == "--help" || first == "-h") return Help(nullptr, json);
   if (first == "help") {
-    if (argc > 3) {
-      std::fprintf(Err(), "usage: kovahactl help [VERB]\n");
-      return kExitUsage;
+    std::vector<const char *> operands;
+    for (int i = at + 1; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--json") != 0) operands.push_back(argv[i]);
     }
-    return FinishRun(nullptr, false, false, Help(argc == 3 ? argv[2] : nullptr));
+    if (operands.size() > 1) return EarlyUsageError(json, "usage: kovahactl help [VERB]");
+    return Help(operands.empty() ? nullptr : operands[0], json);
   }
   if (first == "--version" || first == "-V") return FinishRun(nullptr, json, false, Version(json));
   // Hidden: the build writes the man page and the completion with these.

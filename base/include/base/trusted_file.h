@@ -53,12 +53,14 @@ bool IsTrusted(const struct stat &st, mode_t type, gid_t group = kNoGroup);
 
 // Opens name, relative to the folder dir (or AT_FDCWD), with flags (O_RDONLY, O_WRONLY,
 // O_RDWR, O_DIRECTORY) and O_NOFOLLOW|O_NONBLOCK|O_CLOEXEC, and checks it (shared with
-// group, see IsTrusted); regular files and folders are handed back blocking again. O_CREAT
-// is not allowed here.
+// group, see IsTrusted); folders are handed back blocking again, and regular files read and
+// write the same either way. O_CREAT is not allowed here.
 UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t group = kNoGroup);
+// The same, also handing back what fstat saw of it in *st.
+UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t group, struct stat *st);
 
 // True when name holds a regular file of ours, whatever its permission bits: the marker
-// files.
+// files. One look that does not follow a link.
 bool TrustedFileExists(int dir, const char *name);
 
 // Moves what is at name, found not ours (whatever it is: a link is not followed, a folder
@@ -95,6 +97,9 @@ UniqueFd OpenOrCreateTrustedFolder(const char *path, mode_t mode, gid_t group = 
 // Reads all of fd into *text, at most kSmallFileMax bytes: false with EFBIG for a longer
 // file (nothing of it is kept), or with the read's errno.
 bool ReadSmallFile(int fd, std::string *text);
+// ReadSmallFile of a regular file that fstat found size bytes long: a file of that size
+// takes one read.
+bool ReadSmallFile(int fd, std::string *text, off_t size);
 
 // A path that reaches name inside the folder held by dir ("/proc/self/fd/<dir>/<name>"),
 // for the calls that take a path: they then work in the folder that was checked, whatever
