@@ -60,6 +60,7 @@ in_tree() {
     mount --rbind /dev "$tree/dev"
     mount -t tmpfs -o mode=1777 tmpfs "$tree/dev/shm"
     mount -t tmpfs -o mode=755 tmpfs "$tree/run"
+    mkdir -m 1777 "$tree/run/lock"
     mount -t tmpfs -o mode=1777 tmpfs "$tree/tmp"
     cd "$tree"
     mkdir -p .host

@@ -20,6 +20,7 @@
 #include "conf/conf_keys.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
+#include "frame/tool_output.h"
 #include "kovaha_conf.h"
 
 static constexpr char kLogUnit[] = "libcrm";
@@ -85,7 +86,26 @@ constexpr const char *kCommandLines[] = {
 };
 static_assert(sizeof kCommandLines / sizeof kCommandLines[0] == 23);
 
+// The four multi-state sets as promotable clones, in the order of their "ms" lines: the
+// same sets and meta attributes, under the names of the shells that have no "ms" command
+// (crmsh 5 and later). Older shells read them as well, but the pair keeps its own text
+// wherever the shell takes it.
+constexpr const char *kPromotableCloneLines[] = {
+    "clone CONF_SYNC CONF_SYNC_ meta promotable=true promoted-max=1 promoted-node-max=1 clone-max=2 "
+    "clone-node-max=1 notify=true\n",
+    "clone CHECKPOINT_LAST CHECKPOINT_LAST_ meta promotable=true promoted-max=1 promoted-node-max=1 clone-max=2 "
+    "clone-node-max=1 notify=true\n",
+    "clone INFO_SET INFO_SET_  meta promotable=true promoted-max=1 promoted-node-max=1 clone-max=2 "
+    "clone-node-max=1 notify=true\n",
+    "clone DRBD DRBD_ meta promotable=true promoted-max=1 promoted-node-max=1 clone-max=2 clone-node-max=1 "
+    "notify=true\n",
+};
+// The first shell version without "ms".
+constexpr int kShellWithoutMultiState = 5;
+
 constexpr char kPrimitivePrefix[] = "primitive ";
+constexpr char kMultiStatePrefix[] = "ms ";
+constexpr char kClonePrefix[] = "clone ";
 
 constexpr bool StartsWith(const char *text, const char *prefix) {
   for (; *prefix != '\0'; ++prefix, ++text)
@@ -107,7 +127,29 @@ constexpr bool CreatesTheBootstrapPrimitives() {
 }
 static_assert(CreatesTheBootstrapPrimitives());
 
+// Each promotable clone line stands for the "ms" line of the same place: the same set of
+// the same resource ("NAME NAME_ "), and one for each.
+constexpr bool ClonesMatchTheMultiStateSets() {
+  std::size_t next = 0;
+  for (const char *line : kCommandLines) {
+    if (!StartsWith(line, kMultiStatePrefix)) continue;
+    if (next == std::size(kPromotableCloneLines)) return false;
+    const char *clone = kPromotableCloneLines[next++];
+    if (!StartsWith(clone, kClonePrefix)) return false;
+    const char *set = line + std::char_traits<char>::length(kMultiStatePrefix);
+    const char *cloned = clone + std::char_traits<char>::length(kClonePrefix);
+    for (; *set != '\0' && !StartsWith(set, "meta "); ++set, ++cloned)
+      if (*set != *cloned) return false;
+  }
+  return next == std::size(kPromotableCloneLines);
+}
+static_assert(ClonesMatchTheMultiStateSets());
+
 constexpr CrmArgv kEraseConfiguration = {kPathCrm, "configure", "erase"};
+// The erase without the shell's checks: a cluster without fencing devices refuses the plain
+// one on Pacemaker 3 (the CIB it would leave fails schema validation), and erases nothing.
+constexpr CrmArgv kEraseConfigurationForced = {kPathCrm, "-F", "configure", "erase"};
+constexpr CrmArgv kShellVersion = {kPathCrm, "--version"};
 constexpr CrmArgv kEraseCib = {kPathCibadmin, "--erase", "--force"};
 // Hands the command file at path to the cluster shell.
 constexpr CrmArgv ApplyCommandFileCommand(const char *path) { return {kPathCrm, "-f", path}; }
@@ -133,11 +175,37 @@ UniqueFile CreateCommandFile(const char *path) {
   return file;
 }
 
+// Erases the resource configuration; forced when the shell refuses the plain erase.
+void EraseConfiguration() {
+  const int result = CrmRunArgvExec(kEraseConfiguration);
+  if (result == 0) return;
+  HA_LOG_WARN("crm configure erase refused: %d, erasing forced", result);
+  CrmRunArgvExec(kEraseConfigurationForced);
+}
+
+// The cluster shell's major version from its "crm X.Y.Z" line, 0 when it tells none.
+int ShellMajorVersion() {
+  int major = 0;
+  FILE *pipe = CrmOpenArgv(kShellVersion);
+  if (pipe == nullptr) return 0;
+  ReadToolOutput(pipe, [&](char *line) {
+    if (sscanf(line, "crm %d.", &major) != 1) major = 0;
+    return false;
+  });
+  return major;
+}
+
+// Which form of the multi-state sets the file holds.
+enum class MultiStateForm { kMultiState, kPromotableClone };
+
 // Writes the commands into the file: the number of resources it configures (one per
 // primitive line).
-int WriteCommandFile(UniqueFile file) {
+int WriteCommandFile(UniqueFile file, MultiStateForm form) {
   int resources = 0;
+  std::size_t clones = 0;
   for (const char *line : kCommandLines) {
+    if (form == MultiStateForm::kPromotableClone && StartsWith(line, kMultiStatePrefix))
+      line = kPromotableCloneLines[clones++];
     fputs(line, file.get());
     if (strncmp(line, kPrimitivePrefix, strlen(kPrimitivePrefix)) == 0) ++resources;
   }
@@ -167,10 +235,10 @@ static int HACrmConfResetUnguarded(BOOL full) {
   KOVAHAGetConf(HA_CONF_REMOTE_HOST, 0, remote, sizeof remote);
   if (full == TRUE) {
     StandbyNamedNodes(local, remote);
-    CrmRunArgvExec(kEraseConfiguration);
+    EraseConfiguration();
     CrmRunArgvExec(kEraseCib);
   } else {
-    CrmRunArgvExec(kEraseConfiguration);
+    EraseConfiguration();
   }
   bool emptied = false;
   for (int test = 0; test < kEmptyTests && !emptied; ++test) {
@@ -197,9 +265,10 @@ static int HACrmConfInitUnguarded(BOOL full) {
   ScopeGuard removeFile([&path] { unlink(path); });
   HACrmConfReset(full);
   sleep(kAfterResetSeconds);
-  const int expected = WriteCommandFile(std::move(file));
+  const int expected = WriteCommandFile(std::move(file), MultiStateForm::kMultiState);
 
   int result = ApplyCommandFile(path);
+  bool formChecked = false;
   for (int attemptsLeft = kApplications;;) {
     // The shell's result is only reported: the listed resources decide.
     if (result != 0) HA_LOG_ERR("Failed to init default conf: %d.", result);
@@ -208,6 +277,18 @@ static int HACrmConfInitUnguarded(BOOL full) {
     if (--attemptsLeft == 0) {
       HA_LOG_ERR("Failed to init default conf after retry");
       return -1;
+    }
+    // A shell that refused the file may be one without "ms", which then commits nothing:
+    // asked once, and the retries hand it the promotable clones.
+    if (result != 0 && !formChecked) {
+      formChecked = true;
+      const int major = ShellMajorVersion();
+      if (major >= kShellWithoutMultiState) {
+        HA_LOG_WARN("crm %d has no ms command: multi-state sets as promotable clones", major);
+        UniqueFile clones = CreateCommandFile(path);
+        if (!clones) return -1;
+        WriteCommandFile(std::move(clones), MultiStateForm::kPromotableClone);
+      }
     }
     HA_LOG_ERR("Retry to init default conf");
     result = ApplyCommandFile(path);
