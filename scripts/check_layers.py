@@ -3,10 +3,11 @@
 """Fails when an #include runs up the layers.
 
 The layers, lowest first: base <- platform <- frame <- conf <- state <- crm <- peer, with sync
-and bridge beside conf (on frame and below); kovahactl on top, through the public headers,
-the base and the library's header-only tables. A file may include only headers of its own layer
-or of the layers it sits on. Public headers (include/kovaha_<subsystem>.h) belong to their
-subsystem's layer. Tests and benchmarks sit above everything and are not checked.
+and bridge beside conf (on frame and below); kovahactl on top. A file may include only headers
+of its own layer or of the layers it sits on. Public headers (include/kovaha_<subsystem>.h)
+and the fact tables beside them (facts/include/facts/<subsystem>_<topic>.h) belong to their
+subsystem's layer; kovahactl may include every one of them and the base, and nothing of src/.
+Tests and benchmarks sit above everything and are not checked.
 
 Usage: scripts/check_layers.py [TOP]   (TOP defaults to the checkout holding this script)
 """
@@ -27,20 +28,8 @@ BELOW = {
 }
 SUBSYSTEMS = ("frame", "conf", "state", "crm", "peer", "sync", "bridge")
 
-# kovahactl uses the public headers, the neutral base (the fixed-path table, to tell an
-# operator which cluster tool is missing) and the library's header-only tables of domain
-# facts: configuration types, constraint kinds, the resource chain, and the names of error
-# codes, statuses and roles.
-TOOL_MAY_INCLUDE_FROM_SRC = {
-    "src/conf/conf_types.h",
-    "src/crm/constraint_kinds.h",
-    "src/crm/resource_chain.h",
-    "src/frame/error_code_names.h",
-    "src/state/status_names.h",
-}
-
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
-SEARCH = ("src", "include", "base/include", "platform/include")
+SEARCH = ("src", "include", "facts/include", "base/include", "platform/include", "tools/kovahactl")
 
 
 def layer_of(path):
@@ -51,6 +40,8 @@ def layer_of(path):
         return "platform"
     if parts[0] == "src" and len(parts) > 2 and parts[1] in SUBSYSTEMS:
         return parts[1]
+    if parts[0] == "facts" and parts[-1].split("_")[0] in SUBSYSTEMS:
+        return parts[-1].split("_")[0]
     if parts[0] == "include":
         name = os.path.splitext(parts[-1])[0]
         if name in ("kovaha_export", "kovaha_c_compat", "kovaha_bool"):
@@ -77,7 +68,7 @@ def resolve(top, including, name):
 
 
 def sources(top):
-    for root in ("base", "platform", "src", "include", "tools"):
+    for root in ("base", "platform", "facts", "src", "include", "tools"):
         for folder, _, files in os.walk(os.path.join(top, root)):
             for f in files:
                 if f.endswith((".h", ".cpp", ".c")):
@@ -107,7 +98,7 @@ def main():
             if theirs is None or theirs == own:
                 continue
             if own == "tools":
-                if target.startswith(("include/", "platform/include/", "base/include/")) or target in TOOL_MAY_INCLUDE_FROM_SRC:
+                if target.startswith(("include/", "facts/include/", "platform/include/", "base/include/")):
                     continue
                 problems.append(f"{path}: kovahactl includes {target}, which is not a public header")
             elif theirs == "tools" or theirs not in BELOW[own]:

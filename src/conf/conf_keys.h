@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "conf/conf_types.h"
+#include "facts/conf_types.h"
 #include "kovaha_conf.h"
 
 namespace kovaha {

@@ -3,7 +3,7 @@
 // for the kind set per host.
 #include <errno.h>
 
-#include "crm/constraint_kinds.h"
+#include "facts/crm_constraint_kinds.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
 

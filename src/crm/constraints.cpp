@@ -6,7 +6,7 @@
 
 #include "base/fixed_paths.h"
 #include "conf/conf_keys.h"
-#include "crm/constraint_kinds.h"
+#include "facts/crm_constraint_kinds.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
 #include "kovaha_state.h"

@@ -13,7 +13,7 @@
 
 #include "crm/cib_query.h"
 #include "crm/crm_visibility.h"
-#include "crm/resource_chain.h"
+#include "facts/crm_resource_chain.h"
 #include "crm/safe_names.h"
 #include "crm/tool_commands.h"
 #include "kovaha_crm.h"

@@ -3,7 +3,7 @@
 // chain's dummies and the four replicated sets. It stands beside the resource queries it is
 // made of; its declarations are among the node's state in kovaha_state.h.
 #include "conf/conf_keys.h"
-#include "crm/resource_chain.h"
+#include "facts/crm_resource_chain.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
 #include "kovaha_crm.h"

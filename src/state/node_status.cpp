@@ -15,7 +15,7 @@
 #include "frame/tool_output.h"
 #include "kovaha_conf.h"
 #include "kovaha_state.h"
-#include "state/status_names.h"
+#include "facts/state_status_names.h"
 
 static constexpr char kLogUnit[] = "node";
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "crm/constraint_kinds.h"
+#include "facts/crm_constraint_kinds.h"
 #include "crm/crm_internal.h"
 #include "crm/placement_fixture.h"
 #include "kovaha_crm.h"

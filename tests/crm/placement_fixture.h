@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/fixed_paths.h"
-#include "crm/constraint_kinds.h"
-#include "crm/resource_chain.h"
+#include "facts/crm_constraint_kinds.h"
+#include "facts/crm_resource_chain.h"
 #include "harness/harness.h"
 
 namespace kovaha::test {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "crm/placement_fixture.h"
-#include "crm/resource_chain.h"
+#include "facts/crm_resource_chain.h"
 #include "crm/real_cib.h"
 #include "fixtures/ocf/stub_agents.h"
 #include "kovaha_crm.h"

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "crm/constraint_kinds.h"
+#include "facts/crm_constraint_kinds.h"
 #include "kovahactl/kovahactl_run.h"
 
 namespace kovaha::test {

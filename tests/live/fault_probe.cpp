@@ -16,7 +16,7 @@
 
 #include "base/fixed_paths.h"
 #include "kovaha_state.h"
-#include "state/status_names.h"
+#include "facts/state_status_names.h"
 
 namespace kovaha::test {
 namespace {

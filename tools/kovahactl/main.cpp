@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "captured_output.h"
-#include "docs.h"
-#include "outcome.h"
-#include "verbs.h"
+#include "docs/bash_completion.h"
+#include "docs/help_text.h"
+#include "docs/man_page.h"
+#include "run/captured_output.h"
+#include "run/failure.h"
+#include "run/invocation.h"
+#include "run/outcome.h"
+#include "run/verb_table.h"
 
 namespace kovahactl {
 namespace {
@@ -82,7 +86,7 @@ int RunVerb(const Verb &verb, std::vector<char *> words) {
     ClearLastError();
     StartCapturingToolOutput();
     errno = 0;  // a cause reported after a call is the call's own
-    rc = verb.run(inv);
+    rc = Dispatch(inv);
   }
   return FinishRun(verb.name, inv.json, inv.verbose, rc);
 }

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The checks before a cluster question or change, each made by the library's own calls.
+#include "verbs/cluster_checks.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "base/fixed_paths.h"
+#include "kovaha_frame.h"
+#include "kovaha_state.h"
+#include "run/failure.h"
+#include "run/invocation.h"
+#include "run/verb_table.h"
+
+namespace kovahactl {
+namespace {
+
+const struct {
+  ClusterTools tool;
+  const char *path;
+} kToolPaths[] = {
+    {kCrmMon, kovaha::kPathCrmMon},   {kCibadmin, kovaha::kPathCibadmin}, {kCrmResource, kovaha::kPathCrmResource},
+    {kCrmShell, kovaha::kPathCrm},    {kCrmNode, kovaha::kPathCrmNode},
+};
+
+const char *Running(int yes) { return yes == 1 ? "running" : "not running"; }
+
+}  // namespace
+
+int CheckClusterReachable(const Invocation &inv, unsigned tools) {
+  if (KOVAHAIsRunning() != 1) return FailedFor(inv, Reason::kUnavailable, "HA is not enabled on this node");
+  std::string missing;
+  for (const auto &t : kToolPaths)
+    if ((tools & t.tool) != 0 && access(kovaha::SysPath(t.path), X_OK) != 0)
+      missing += std::string(missing.empty() ? "" : ", ") + t.path;
+  if (!missing.empty()) return FailedFor(inv, Reason::kNotInstalled, "the cluster tools are missing: %s", missing.c_str());
+  if (HAIsRunningCoroPace() != 1)
+    return FailedFor(inv, Reason::kNotConnected, "the cluster stack does not run on this node (Corosync %s, Pacemaker %s)",
+                     Running(CrsyncIsRunning()), Running(PcmkIsRunning()));
+  const _tag_NODE_STATUS_ local = HANodeStatusGet(NODE_TYPE_LOCAL);
+  if (local != NODE_STATUS_ONLINE && local != NODE_STATUS_WARNING_ONLINE)
+    return FailedFor(inv, Reason::kNotConnected,
+                     "the cluster monitor does not show this node online (status %s), so the CIB cannot be asked",
+                     HANodeStatusStr(local));
+  return kExitOk;
+}
+
+}  // namespace kovahactl

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// What a verb needs of the cluster before it asks it a question or changes it. A question
+// the cluster cannot be asked is not answered "no": the verb fails with the reason, as
+// Pacemaker's tools do (not connected, not installed).
+#ifndef KOVAHACTL_VERBS_CLUSTER_CHECKS_H
+#define KOVAHACTL_VERBS_CLUSTER_CHECKS_H
+
+#include "run/invocation.h"
+
+namespace kovahactl {
+
+// The cluster tools the library runs, as a set.
+enum ClusterTools : unsigned {
+  kCrmMon = 1u << 0,
+  kCibadmin = 1u << 1,
+  kCrmResource = 1u << 2,
+  kCrmShell = 1u << 3,
+  kCrmNode = 1u << 4,
+};
+
+// kExitOk when HA is enabled, the tools named are installed, Corosync and Pacemaker run on
+// this node and the cluster monitor lists this node online (so the CIB answers); else
+// kExitFailure after saying the first of these that does not hold.
+int CheckClusterReachable(const Invocation &inv, unsigned tools);
+
+}  // namespace kovahactl
+
+#endif
