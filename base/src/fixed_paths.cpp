@@ -7,6 +7,8 @@
 
 namespace kovaha {
 
+const char kOperationLockGroup[] = KOVAHA_LOCK_GROUP;
+
 // A role query builds a dozen of these: a plain copy, no formatting and no zero-fill of the
 // buffer beyond the terminator.
 SysPath::SysPath(const char *fixed) {

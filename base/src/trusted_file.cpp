@@ -1,14 +1,25 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "base/trusted_file.h"
 
+#include <limits.h>
+#include <stdint.h>
+#include <stdio.h>
 #include <string.h>
+#include <sys/random.h>
+#include <syslog.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "base/fixed_paths.h"
 
 namespace kovaha {
 
 namespace {
+
+// Unique names beside a fixed name: tries before giving up on names that are taken.
+constexpr int kNameAttempts = 8;
 
 // What open answers for a name it must not follow or wait on: a link (ELOOP), a FIFO with
 // no reader opened for writing (ENXIO), a folder opened for writing (EISDIR), a file where
@@ -23,24 +34,117 @@ bool LookAt(int dir, const char *name, struct stat *st) {
   return fstatat(dir, name, st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// A name beside name that nothing has yet, most likely: name, tag and 8 random letters.
+std::string NameBeside(const char *name, const char *tag) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<uint64_t> calls{0};
+  uint64_t bits = 0;
+  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+    // Before the kernel's pool is ready: names only need to differ, the exclusive create
+    // or rename that follows refuses one that is taken.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    bits = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+           (static_cast<uint64_t>(getpid()) << 44) ^ calls.fetch_add(1);
+  }
+  std::string beside = std::string(name) + tag;
+  for (int letter = 0; letter < 8; ++letter, bits >>= 6) beside += kLetters[bits % (sizeof kLetters - 1)];
+  return beside;
+}
+
+// The full name of name in dir, for a log line.
+std::string Shown(int dir, const std::string &name) {
+  if (dir == AT_FDCWD || name[0] == '/') return name;
+  char folder[PATH_MAX];
+  const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(dir)).c_str(), folder, sizeof folder - 1);
+  return (n > 0 ? std::string(folder, static_cast<size_t>(n)) : "?") + "/" + name;
+}
+
+// Gives what fd holds exactly mode and, when the caller may (it is a member), group. A
+// caller outside the group keeps it to itself: a group of its own choosing would let in
+// others that the rule would then refuse.
+bool GiveModeAndGroup(int fd, mode_t mode, gid_t group) {
+  if (group != kNoGroup && fchown(fd, static_cast<uid_t>(-1), group) != 0) {
+    if (errno != EPERM) return false;
+    mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG | S_IRWXO);
+  }
+  return fchmod(fd, mode) == 0;
+}
+
+// A shared object that its owner or root finds not exactly as it is to be (an older
+// version's, one a member made before root came) is brought to it: root takes it over,
+// the owner gives it the group. Only ever called where the wider access is harmless, or
+// the narrower one takes effect at once (a folder's modes are checked at every lookup).
+bool ShareAsMade(int fd, const struct stat &st, mode_t mode, gid_t group) {
+  if (group == kNoGroup || (st.st_uid == 0 && st.st_gid == group && (st.st_mode & 07777) == mode)) return true;
+  if (geteuid() == 0) return fchown(fd, 0, group) == 0 && fchmod(fd, mode) == 0;
+  if (st.st_uid != geteuid() || (st.st_gid == group && (st.st_mode & 07777) == mode)) return true;
+  // One this caller made private when it could not give the group stays so.
+  if (st.st_gid != group && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0) return true;
+  return GiveModeAndGroup(fd, mode, group);
+}
+
+// Removes the temporary name beside a fixed one, keeping errno of what failed.
+void RemoveBeside(int dir, const std::string &temp, int flags) {
+  const int error = errno;
+  unlinkat(dir, temp.c_str(), flags);
+  errno = error;
+}
+
+// Makes a new regular file with mode and group under a unique name beside name: the
+// descriptor (opened with flags), and the name in *temp.
+UniqueFd CreateFileBeside(int dir, const char *name, int flags, mode_t mode, gid_t group, std::string *temp) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    *temp = NameBeside(name, ".new.");
+    UniqueFd fd(openat(dir, temp->c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (fd.valid()) {
+      if (GiveModeAndGroup(fd.get(), mode, group)) return fd;
+      RemoveBeside(dir, *temp, 0);
+      return UniqueFd();
+    }
+    if (errno != EEXIST) return fd;
+  }
+  return UniqueFd();
+}
+
+// Puts the object made at temp in name's place: over what is there when replace is set,
+// else only where nothing is (EEXIST otherwise). Removes temp when that fails.
+bool PutInPlace(int dir, const std::string &temp, const char *name, bool replace, int removeFlags) {
+  if (renameat2(dir, temp.c_str(), dir, name, replace ? 0 : RENAME_NOREPLACE) == 0) return true;
+  RemoveBeside(dir, temp, removeFlags);
+  return false;
+}
+
+// True when a file of ours grants group or others more than mode: an older version's lock
+// file that others may still hold open, whatever its mode says now.
+bool GrantsMoreThan(const struct stat &st, mode_t mode) { return (st.st_mode & 066 & ~mode) != 0; }
+
 }  // namespace
 
-bool IsTrusted(const struct stat &st, mode_t type) {
+bool IsTrusted(const struct stat &st, mode_t type, gid_t group) {
   if ((st.st_mode & S_IFMT) != type) return false;
   if (type != S_IFDIR && st.st_nlink != 1) return false;
+  if (group != kNoGroup && st.st_gid == group) return (st.st_mode & S_IWOTH) == 0;
   if (st.st_uid != 0 && st.st_uid != geteuid()) return false;
   return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type) {
+UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t group) {
   UniqueFd fd(openat(dir, name, (flags & ~O_CREAT) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) {
+    struct stat st;
+    // A file of the caller's own that its mode closes to this access is still its own: it
+    // is refused as it is, never moved aside.
+    if (errno == EACCES && LookAt(dir, name, &st) && st.st_uid == geteuid()) {
+      errno = EACCES;
+      return fd;
+    }
     if (OpenFoundSomethingElse(errno)) errno = kNotOurs;
     return fd;
   }
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return UniqueFd();
-  if (!IsTrusted(st, type)) {
+  if (!IsTrusted(st, type, group)) {
     errno = kNotOurs;
     return UniqueFd();
   }
@@ -55,37 +159,57 @@ UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type) {
 
 bool TrustedFileExists(int dir, const char *name) { return OpenTrusted(dir, name, O_RDONLY, S_IFREG).valid(); }
 
-bool RemoveNotOurs(int dir, const char *name) {
+bool MoveAsideNotOurs(int dir, const char *name) {
   struct stat st;
   if (!LookAt(dir, name, &st)) return errno == ENOENT;
-  // Root's own files are trusted by everyone and replaced only by root.
+  // Root's own files are trusted by everyone and moved only by root.
   if (geteuid() != 0 && st.st_uid == 0) {
     errno = kNotOurs;
     return false;
   }
-  if (unlinkat(dir, name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT) return true;
-  // A folder with something in it, or another user's file in a sticky folder we may not
-  // clear: it stays, and the caller fails.
+  // A rename neither follows a link nor looks inside a folder, and what was there is kept
+  // for whoever wants to know who put it there.
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string aside = NameBeside(name, ".not-ours.");
+    if (renameat2(dir, name, dir, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      // In the library's line form: the base has no logger of its own.
+      syslog(LOG_WARNING, "[HA-WARN] base:%d: %s is not ours: moved aside to %s", __LINE__, Shown(dir, name).c_str(),
+             Shown(dir, aside).c_str());
+      return true;
+    }
+    if (errno == ENOENT) return true;
+    if (errno != EEXIST) break;
+  }
+  // Another user's in a sticky folder, for a caller that is not root: it stays, and the
+  // caller fails.
   errno = kNotOurs;
   return false;
 }
 
-UniqueFd OpenOrCreateTrusted(int dir, const char *name, int flags, mode_t mode, bool fresh) {
+UniqueFd OpenOrCreateTrusted(int dir, const char *name, int flags, mode_t mode, bool fresh, gid_t group) {
   flags &= ~(O_CREAT | O_EXCL | O_TRUNC);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!fresh) {
-      UniqueFd fd = OpenTrusted(dir, name, flags, S_IFREG);
-      if (fd.valid() || (errno != ENOENT && errno != kNotOurs)) return fd;
+    UniqueFd found = OpenTrusted(dir, name, flags, S_IFREG, group);
+    struct stat st;
+    if (found.valid()) {
+      if (fstat(found.get(), &st) != 0) return UniqueFd();
+      // Root's file is replaced by root alone.
+      if ((fresh || GrantsMoreThan(st, mode)) && geteuid() != 0 && st.st_uid == 0) {
+        errno = kNotOurs;
+        return UniqueFd();
+      }
+      if (!fresh && !GrantsMoreThan(st, mode)) return ShareAsMade(found.get(), st, mode, group) ? std::move(found) : UniqueFd();
+    } else if (errno == kNotOurs) {
+      if (!MoveAsideNotOurs(dir, name)) return UniqueFd();
+    } else if (errno != ENOENT) {
+      return found;
     }
-    if (!RemoveNotOurs(dir, name)) return UniqueFd();
-    UniqueFd fd(openat(dir, name, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (fd.valid()) {
-      // Exactly mode, whatever the caller's umask.
-      if (fchmod(fd.get(), mode) != 0) return UniqueFd();
-      return fd;
-    }
+    std::string temp;
+    UniqueFd made = CreateFileBeside(dir, name, flags, mode, group, &temp);
+    if (!made.valid()) return made;
+    if (PutInPlace(dir, temp, name, found.valid(), 0)) return made;
     // Something took the name in between: look once more at what it is.
-    if (errno != EEXIST) return fd;
+    if (errno != EEXIST) return UniqueFd();
   }
   errno = kNotOurs;
   return UniqueFd();
@@ -100,19 +224,38 @@ std::string WithoutTrailingSlash(const char *path) {
   return name;
 }
 
-}  // namespace
-
-UniqueFd OpenTrustedFolder(const char *path) {
-  return OpenTrusted(AT_FDCWD, WithoutTrailingSlash(path).c_str(), O_RDONLY | O_DIRECTORY, S_IFDIR);
+// Makes the folder at name complete (mode, group) under a unique name beside it, then puts
+// it in place where nothing is. False with errno (EEXIST when something came first).
+bool MakeFolder(const std::string &name, mode_t mode, gid_t group) {
+  std::string temp;
+  for (int attempt = 0;; ++attempt) {
+    temp = NameBeside(name.c_str(), ".new.");
+    if (mkdir(temp.c_str(), S_IRWXU) == 0) break;
+    if (errno != EEXIST || attempt + 1 == kNameAttempts) return false;
+  }
+  const UniqueFd fd(open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid() || !GiveModeAndGroup(fd.get(), mode, group)) {
+    RemoveBeside(AT_FDCWD, temp, AT_REMOVEDIR);
+    return false;
+  }
+  return PutInPlace(AT_FDCWD, temp, name.c_str(), false, AT_REMOVEDIR);
 }
 
-UniqueFd OpenOrCreateTrustedFolder(const char *path, mode_t mode) {
+}  // namespace
+
+UniqueFd OpenTrustedFolder(const char *path, gid_t group) {
+  return OpenTrusted(AT_FDCWD, WithoutTrailingSlash(path).c_str(), O_RDONLY | O_DIRECTORY, S_IFDIR, group);
+}
+
+UniqueFd OpenOrCreateTrustedFolder(const char *path, mode_t mode, gid_t group) {
   const std::string name = WithoutTrailingSlash(path);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    UniqueFd fd = OpenTrustedFolder(name.c_str());
-    if (fd.valid() || (errno != ENOENT && errno != kNotOurs)) return fd;
-    if (errno == kNotOurs && !RemoveNotOurs(AT_FDCWD, name.c_str())) return UniqueFd();
-    if (mkdir(name.c_str(), mode) != 0 && errno != EEXIST) return UniqueFd();
+    UniqueFd fd = OpenTrustedFolder(name.c_str(), group);
+    struct stat st;
+    if (fd.valid()) return fstat(fd.get(), &st) == 0 && ShareAsMade(fd.get(), st, mode, group) ? std::move(fd) : UniqueFd();
+    if (errno != ENOENT && errno != kNotOurs) return fd;
+    if (errno == kNotOurs && !MoveAsideNotOurs(AT_FDCWD, name.c_str())) return UniqueFd();
+    if (!MakeFolder(name, mode, group) && errno != EEXIST) return UniqueFd();
   }
   errno = kNotOurs;
   return UniqueFd();

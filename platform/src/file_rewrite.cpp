@@ -9,12 +9,12 @@
 #include <stdlib.h>
 #include <string.h>
 #include <syslog.h>
-#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/atomic_rewrite.h"
+#include "base/bounded_lock.h"
 #include "base/fixed_paths.h"
 #include "base/scope_guard.h"
 #include "base/trusted_file.h"
@@ -89,9 +89,16 @@ uint64_t NameHash(const std::string &name) {
   return hash;
 }
 
+// How long a writer waits for the file's rewrite lock: a rewrite holds it for milliseconds,
+// so a holder still there after this is stopped or hung, and the write fails rather than
+// wait for it for ever.
+constexpr int kRewriteLockSeconds = 10;
+
 // Takes the rewrite lock of the file base in the folder dir, whatever way the caller
-// spells the folder: the lock is named for the folder's device and inode.
-UniqueFd LockRewrite(const std::string &dir, const std::string &base) {
+// spells the folder: the lock is named for the folder's device and inode. Every writer of
+// the file, the one that first makes the lock file included, holds the lock of the one
+// file at that name.
+UniqueFd LockRewrite(const char *path, const std::string &dir, const std::string &base) {
   struct stat folder;
   if (stat(dir.c_str(), &folder) != 0) return UniqueFd();
   UniqueFd locks = OpenLockFolder();
@@ -99,11 +106,9 @@ UniqueFd LockRewrite(const std::string &dir, const std::string &base) {
   char name[96];
   snprintf(name, sizeof name, "rewrite.%llx.%llx.%016llx.lock", static_cast<unsigned long long>(folder.st_dev),
            static_cast<unsigned long long>(folder.st_ino), static_cast<unsigned long long>(NameHash(base)));
-  UniqueFd fd = kovaha::OpenOrCreateTrusted(locks.get(), name, O_RDWR, kLockFileMode);
-  if (!fd.valid()) return fd;
-  while (flock(fd.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return UniqueFd();
-  }
+  UniqueFd fd = kovaha::LockFileWithin(locks.get(), name, kLockFileMode, kRewriteLockSeconds);
+  if (!fd.valid() && errno == ETIMEDOUT)
+    syslog(LOG_ERR, "Gave up waiting for the rewrite lock of %s after %d s", path, kRewriteLockSeconds);
   return fd;
 }
 
@@ -183,7 +188,7 @@ int RewriteFile(const char *path, const std::function<bool(std::string &content)
     errno = EISDIR;
     return -1;
   }
-  UniqueFd lock = LockRewrite(dir, base);
+  UniqueFd lock = LockRewrite(path, dir, base);
   if (!lock.valid()) return -1;
   RemoveLeftTemporary(lock.get(), dir, base);
   // Forgotten on every way out, after out below is gone, which removes a temporary file it
@@ -203,9 +208,9 @@ int RewriteFile(const char *path, const std::function<bool(std::string &content)
       if (fstat(in.get(), &old) != 0 || !ReadOpened(path, in.get(), &content)) return -1;
       existed = true;
     } else if (errno == kovaha::kNotOurs) {
-      // Nothing of it is kept: it goes, and the new file is ours alone. The rename would
-      // replace a file, but not a folder, and it must not run when we may not replace it.
-      if (!kovaha::RemoveNotOurs(AT_FDCWD, path)) return -1;
+      // Nothing of it is read: it is moved aside, and the new file is ours alone. The
+      // rename would replace a file, but not a folder, and it must not run when we may not.
+      if (!kovaha::MoveAsideNotOurs(AT_FDCWD, path)) return -1;
     } else if (errno != ENOENT) {
       return -1;
     }

@@ -25,7 +25,9 @@ bool ConfCacheIsOurs(const char *path) { return TrustedFileExists(AT_FDCWD, path
 bool ConfCacheMakeOurs(const char *path) {
   // In a sticky /tmp nobody else can remove or replace ours once it is made; its exact
   // mode keeps a caller's umask from making it unreadable to the package's other readers.
-  if (ConfCacheIsOurs(path) || OpenOrCreateTrusted(AT_FDCWD, path, O_WRONLY, kCacheMode, true).valid()) return true;
+  // A cache that another writer made since the look is kept: replacing it would drop the
+  // values that writer has put in by then.
+  if (ConfCacheIsOurs(path) || OpenOrCreateTrusted(AT_FDCWD, path, O_WRONLY, kCacheMode).valid()) return true;
   if (errno == kNotOurs) HA_LOG_NOT_OURS(path);
   return false;
 }

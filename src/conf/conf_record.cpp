@@ -5,9 +5,12 @@
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
+#include "base/atomic_rewrite.h"
 #include "base/fixed_paths.h"
 #include "base/no_throw.h"
 #include "conf/conf_keys.h"
@@ -115,11 +118,38 @@ int HAConfStructSet(const HA_CONF_STRUCT *conf) {
   return kovaha::NoThrow(-1, [&] { return HAConfStructSetUnguarded(conf); });
 }
 
-int KOVAHAResetConf() {
+namespace {
+
+// Replaces ha.conf with a copy of the defaults made by the copy program: into a temporary
+// file beside it, synced, then renamed over it, so that ha.conf is either as it was or the
+// whole defaults (a copy straight onto it would leave it cut mid-line on a full disk). The
+// temporary file has a fixed name, so one left by a reset that was killed goes with the
+// next. It takes ha.conf's mode and owner (the defaults' when there is none yet), as a
+// copy onto it kept them. 0 or -1.
+int CopyDefaultsOverConf(const char *conf, const char *defaults) {
+  const std::string temp = std::string(conf) + ".reset";
+  unlink(temp.c_str());
+  struct stat like;
+  if (stat(conf, &like) != 0 && stat(defaults, &like) != 0) return -1;
+  kovaha::AtomicRewrite copy;
+  if (copy.CreateAs(conf, temp) != 0) return -1;
+  const int fd = fileno(copy.stream());
+  if ((like.st_uid != geteuid() || like.st_gid != getegid()) && fchown(fd, like.st_uid, like.st_gid) != 0) return -1;
+  if (fchmod(fd, like.st_mode & 07777) != 0) return -1;
+  if (KVLIBExec(SysPath(kovaha::kPathCp), "-f", defaults, temp.c_str(), nullptr) != 0) return -1;
+  if (copy.Commit() != 0) return -1;
+  if (copy.directory_sync_error() != 0)
+    HA_LOG_WARN("Failed to sync the folder of %s: %s", conf, strerror(copy.directory_sync_error()));
+  return 0;
+}
+
+}  // namespace
+
+static int KOVAHAResetConfUnguarded() {
   const SysPath conf(kovaha::kPathHaConf);
   const SysPath defaults(kovaha::kPathHaConfDefaults);
   if (KVLIBFileExist(defaults) == 1) {
-    if (KVLIBExec(SysPath(kovaha::kPathCp), "-f", defaults, conf, nullptr) != 0) {
+    if (CopyDefaultsOverConf(conf, defaults) != 0) {
       HA_LOG_ERR("Failed to copy ha.conf.");
       return -1;
     }
@@ -153,6 +183,10 @@ int KOVAHAResetConf() {
     return -1;
   }
   return 0;
+}
+
+int KOVAHAResetConf() {
+  return kovaha::NoThrow(-1, [] { return KOVAHAResetConfUnguarded(); });
 }
 
 int KOVAHACleanConfRemote() {

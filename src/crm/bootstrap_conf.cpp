@@ -10,13 +10,12 @@
 
 #include <iterator>
 #include <string>
-#include <utility>
 
 #include "base/fixed_paths.h"
 #include "base/no_throw.h"
 #include "base/scope_guard.h"
 #include "base/trusted_file.h"
-#include "base/unique_file.h"
+#include "base/unique_fd.h"
 #include "conf/conf_keys.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
@@ -160,19 +159,22 @@ void StandbyNamedNodes(const char *local, const char *remote) {
   if (local[0] != '\0') HACrmStandby(NODE_TYPE_LOCAL);
 }
 
-// Makes the command file, empty, before anything changes in the cluster: a file made
-// afresh at path, ours alone. /tmp is writable by every user: whatever is found at the
-// fixed name (a file another user could rewrite between the write and the shell reading
-// it, a link, a folder) is replaced, or the call fails here, after the ERROR lines.
-UniqueFile CreateCommandFile(const char *path) {
-  UniqueFile file = Fdopen(OpenOrCreateTrusted(AT_FDCWD, path, O_WRONLY, S_IRUSR | S_IWUSR, true), "we");
-  if (!file) {
-    const int error = errno;
-    if (error == kNotOurs) HA_LOG_NOT_OURS(path);
-    HA_LOG_ERR("Failed to fopen %s: %s", path, strerror(error));
-    HA_LOG_ERR("Failed to prepare default conf");
+// Which form of the multi-state sets the file holds.
+enum class MultiStateForm { kMultiState, kPromotableClone };
+
+// The command file's text, and the number of resources it configures (one per primitive
+// line).
+std::string CommandFileText(MultiStateForm form, int *resources) {
+  std::string text;
+  *resources = 0;
+  std::size_t clones = 0;
+  for (const char *line : kCommandLines) {
+    if (form == MultiStateForm::kPromotableClone && StartsWith(line, kMultiStatePrefix))
+      line = kPromotableCloneLines[clones++];
+    text += line;
+    if (StartsWith(line, kPrimitivePrefix)) ++(*resources);
   }
-  return file;
+  return text;
 }
 
 // Erases the resource configuration; forced when the shell refuses the plain erase.
@@ -195,23 +197,42 @@ int ShellMajorVersion() {
   return major;
 }
 
-// Which form of the multi-state sets the file holds.
-enum class MultiStateForm { kMultiState, kPromotableClone };
-
-// Writes the commands into the file: the number of resources it configures (one per
-// primitive line).
-int WriteCommandFile(UniqueFile file, MultiStateForm form) {
-  int resources = 0;
-  std::size_t clones = 0;
-  for (const char *line : kCommandLines) {
-    if (form == MultiStateForm::kPromotableClone && StartsWith(line, kMultiStatePrefix))
-      line = kPromotableCloneLines[clones++];
-    fputs(line, file.get());
-    if (strncmp(line, kPrimitivePrefix, strlen(kPrimitivePrefix)) == 0) ++resources;
+// Writes all of text to fd, syncs it and checks that the file holds exactly that much:
+// 0, or the errno value of what failed (ENOSPC for a full /tmp).
+int WriteWhole(int fd, const std::string &text) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    done += static_cast<size_t>(n);
   }
-  // A file cut short shows in the resource count after applying it.
-  file.close();
-  return resources;
+  if (fsync(fd) != 0) return errno;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return errno;
+  return st.st_size == static_cast<off_t>(text.size()) ? 0 : EIO;
+}
+
+// Makes the whole command file before anything changes in the cluster: a file made afresh
+// at path, ours alone, written, synced, closed and its size read back, so that the shell
+// is never handed a file cut short (a full /tmp) after the configuration is erased.
+// Whatever another user left at the fixed name (a file they could rewrite between the
+// write and the shell reading it, a link, a folder) is moved aside first. Any failure is
+// logged as the open failure it amounts to; the file made is removed again. The number of
+// resources it configures, or -1.
+int MakeCommandFile(const char *path, MultiStateForm form) {
+  int resources = 0;
+  const std::string text = CommandFileText(form, &resources);
+  UniqueFd fd = OpenOrCreateTrusted(AT_FDCWD, path, O_WRONLY, S_IRUSR | S_IWUSR, true);
+  const bool made = fd.valid();
+  int error = made ? WriteWhole(fd.get(), text) : errno;
+  if (made && ::close(fd.release()) != 0 && error == 0) error = errno;
+  if (error == 0) return resources;
+  if (!made && error == kNotOurs) HA_LOG_NOT_OURS(path);
+  HA_LOG_ERR("Failed to fopen %s: %s", path, strerror(error));
+  HA_LOG_ERR("Failed to prepare default conf");
+  // Only a file of ours is there to remove: what could not be moved aside stays.
+  if (made) unlink(path);
+  return -1;
 }
 
 int ApplyCommandFile(const char *path) { return CrmRunArgvExec(ApplyCommandFileCommand(path)); }
@@ -258,14 +279,13 @@ int HACrmConfReset(BOOL full) {
 static int HACrmConfInitUnguarded(BOOL full) {
   const SysPath path(kPathCrmConf);
   // Without the file the cluster would be left with no configuration at all: it is made
-  // before the reset, and a call that cannot make it changes nothing.
-  UniqueFile file = CreateCommandFile(path);
-  if (!file) return -1;
+  // whole before the reset, and a call that cannot make it changes nothing.
+  const int expected = MakeCommandFile(path, MultiStateForm::kMultiState);
+  if (expected < 0) return -1;
   // The file exists only while this call runs, whatever way it ends.
   ScopeGuard removeFile([&path] { unlink(path); });
   HACrmConfReset(full);
   sleep(kAfterResetSeconds);
-  const int expected = WriteCommandFile(std::move(file), MultiStateForm::kMultiState);
 
   int result = ApplyCommandFile(path);
   bool formChecked = false;
@@ -285,9 +305,7 @@ static int HACrmConfInitUnguarded(BOOL full) {
       const int major = ShellMajorVersion();
       if (major >= kShellWithoutMultiState) {
         HA_LOG_WARN("crm %d has no ms command: multi-state sets as promotable clones", major);
-        UniqueFile clones = CreateCommandFile(path);
-        if (!clones) return -1;
-        WriteCommandFile(std::move(clones), MultiStateForm::kPromotableClone);
+        if (MakeCommandFile(path, MultiStateForm::kPromotableClone) < 0) return -1;
       }
     }
     HA_LOG_ERR("Retry to init default conf");

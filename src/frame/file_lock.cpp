@@ -32,17 +32,20 @@ const HA_FILE_LOCK_ENTRY rgshalckList[HA_FILE_LOCK_COUNT] = {
 
 namespace {
 
-// Only the holder's own user may open a lock file: anyone who can open one can hold it.
+// Anyone who can open a lock file can hold it: only root and the lock group's members may
+// (only the holder's own user without the group).
+constexpr mode_t kSharedLockFileMode = 0660;
 constexpr mode_t kLockFileMode = 0600;
 
 // Opens the lock file of fixedPath in the checked folder as fopen "w+" would (created,
-// read-write; lock files are always empty). One of an older version that others may read
-// is closed to them now; anything else at the name is replaced.
+// read-write; lock files are always empty). One of an older version that others could
+// open is replaced by a new one (it may be open already: a narrower mode would not take
+// that back); anything else at the name is moved aside.
 FILE *OpenLockFile(int dir, const char *fixedPath) {
-  kovaha::UniqueFd fd = kovaha::OpenOrCreateTrusted(dir, kovaha::BaseName(fixedPath), O_RDWR, kLockFileMode);
-  struct stat st;
-  if (fd.valid() && fstat(fd.get(), &st) == 0 && (st.st_mode & 077) != 0 && fchmod(fd.get(), kLockFileMode) != 0)
-    fd.reset();
+  const gid_t group = kovaha::OperationLockGroup();
+  kovaha::UniqueFd fd = kovaha::OpenOrCreateTrusted(dir, kovaha::BaseName(fixedPath), O_RDWR,
+                                                    group == kovaha::kNoGroup ? kLockFileMode : kSharedLockFileMode,
+                                                    false, group);
   return kovaha::Fdopen(std::move(fd), "w+e").release();
 }
 
@@ -67,8 +70,8 @@ static int HAFileLockUnguarded(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int
     HA_LOG_ERR("Error file lock type : %d", static_cast<int>(type));
     return -1;
   }
-  // The folder is made when missing; one that is not ours is refused, and the open of
-  // the lock file then fails.
+  // The folder is made when missing; one that is not ours is moved aside first, and when
+  // it cannot be, the open of the lock file fails.
   const kovaha::UniqueFd dir = kovaha::OpenHaFolder();
   if (!dir.valid()) {
     if (errno == kovaha::kNotOurs) HA_LOG_NOT_OURS(SysPath(kovaha::kPathLockDir).c_str());

@@ -189,31 +189,75 @@ TEST_F(TrustedFileTest, LockFilesAreClosedToOtherUsers) {
     ASSERT_EQ(0, HAFileLock(&lock, type, 0));
     ASSERT_EQ(0, HAFileUnlock(&lock));
     const std::string path = Path(rgshalckList[type].path);
-    EXPECT_EQ(0600, FileMode(rgshalckList[type].path));
+    EXPECT_EQ(0660, FileMode(rgshalckList[type].path));
     EXPECT_EQ(0, AsNobody([&] { return open(path.c_str(), O_RDONLY) < 0 ? 0 : 1; })) << path;
   }
 }
 
-// A folder of another user's where the cache belongs: a root caller removes an empty one
-// and writes its own file; one that stays is named in the log and never read as a cache.
-TEST_F(TrustedFileTest, AFolderAtTheCacheGivesWayWhenItCan) {
+// Whatever another user left at a fixed name, a folder with files in it included, is moved
+// aside whole (renamed beside it, kept for the administrator, named in a WARN line) and the
+// writer makes its own: no write fails for good, no read answers from what was planted,
+// and nothing of what was planted is read or entered.
+TEST_F(TrustedFileTest, AFilledFolderAtAFixedNameIsMovedAsideAndTheWriteGoesOn) {
   KOVAHA_REQUIRE_ROOT();
+  struct Case {
+    const char *fixed;
+    std::function<bool()> write;  // the writer at that name; true when it succeeded
+    std::function<bool()> read;   // what readers then answer; true when it is right
+  } cases[] = {
+      {kPathHaStatus, [] { return BindingProgressSet(BINDING_PROGRESS_DONE) == 0; },
+       [] {
+         _tag_BindingProgress step;
+         return BindingProgressGet(&step) == 0 && step == BINDING_PROGRESS_DONE;
+       }},
+      {kPathPlatformHostnameLock, [] { return KVLIBFileLock(0x105, 0) == 0 && KVLIBFileUnlock(0x100) == 0; },
+       [] { return true; }},
+      {kPathRoleActive, [this] { return KVLIBFileTouch(Path(kPathRoleActive).c_str()) == 0; },
+       [] { return KOVAHAIsActive() == 1; }},
+      // The reader fills the cache after its miss: the fill moves the folder aside, and the
+      // reads after it answer from the cache, without a line.
+      {kPathHaConfCache,
+       [] {
+         char value[1024] = {0};
+         return KOVAHAGetConf(HA_CONF_HOSTNAME, 0, value, sizeof value) == 0 && std::string(value) == "old";
+       },
+       [this] {
+         ClearLogs();
+         WriteHaConf({{"host0", "nodeA"}, {"ha_hostname", "not read"}});
+         char value[1024] = {0};
+         for (int read = 0; read < 3; ++read)
+           if (KOVAHAGetConf(HA_CONF_HOSTNAME, 0, value, sizeof value) != 0 || std::string(value) != "old") return false;
+         return LogMessages().empty();
+       }},
+      {kPathFakeDrbdPrimary, [] { return HANoSpaceFakeDRBDRoleSet(FAKE_DRBD_ROLE_PRIMARY) == 0; },
+       [] { return HANoSpaceFakeDRBDRoleGet() == FAKE_DRBD_ROLE_PRIMARY; }},
+  };
+  EnableHa();
   WriteHaConf({{"host0", "nodeA"}, {"ha_hostname", "old"}});
-  MakeDir(kPathHaConfCache);
-  ASSERT_TRUE(GiveToNobody(Path(kPathHaConfCache)));
-  EXPECT_EQ(0, KOVAHASetConf(HA_CONF_HOSTNAME, 0, "new"));
-  EXPECT_TRUE(IsRegularFile(kPathHaConfCache));
-  char value[1024] = {0};
-  EXPECT_EQ(0, KOVAHAGetConf(HA_CONF_HOSTNAME, 0, value, sizeof value));
-  EXPECT_STREQ("new", value);
-
-  Remove(kPathHaConfCache);
-  MakeDir(kPathHaConfCache);
-  WriteFile(std::string(kPathHaConfCache) + "/inside", "");
-  KOVAHASetConf(HA_CONF_HOSTNAME, 0, "newer");  // its result is the cache protocol's
-  EXPECT_TRUE(Logged(LOG_ERR, Path(kPathHaConfCache) + " is not ours: refused"));
-  EXPECT_EQ(0, KOVAHAGetConf(HA_CONF_HOSTNAME, 0, value, sizeof value));
-  EXPECT_STREQ("newer", value);  // a folder is no cache: ha.conf answers
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fixed);
+    const std::string fixed = c.fixed;
+    MakeDir(fixed.substr(0, fixed.rfind('/')));
+    MakeDir(fixed, 0755);
+    WriteFile(fixed + "/inside", "planted\n");
+    ASSERT_TRUE(GiveToNobody(Path(fixed + "/inside")));
+    ASSERT_TRUE(GiveToNobody(Path(fixed)));
+    ClearLogs();
+    EXPECT_TRUE(c.write());
+    EXPECT_TRUE(IsRegularFile(fixed));
+    EXPECT_EQ(0u, Owner(fixed));
+    // The one name beside it that holds the planted folder, as it was.
+    const std::string folder = fixed.substr(0, fixed.rfind('/'));
+    const std::string start = fixed.substr(fixed.rfind('/') + 1) + ".not-ours.";
+    std::vector<std::string> aside;
+    for (const std::string &name : ListDir(folder))
+      if (name.compare(0, start.size(), start) == 0) aside.push_back(folder + "/" + name);
+    ASSERT_EQ(1u, aside.size());
+    EXPECT_EQ("planted\n", ReadFile(aside[0] + "/inside"));
+    EXPECT_EQ(static_cast<uid_t>(65534), Owner(aside[0]));
+    EXPECT_TRUE(Logged(LOG_WARNING, Path(fixed) + " is not ours: moved aside to " + Path(aside[0])));
+    EXPECT_TRUE(c.read());
+  }
 }
 
 // Callers that are not root: root's files are trusted as they are, so such a caller gets
@@ -299,7 +343,7 @@ TEST_F(TrustedFileTest, ACallerThatIsNotRootNeverReplacesRootsFiles) {
   EXPECT_EQ("BINDING=\"3\"\n", ReadFile(kPathHaStatus));
   EXPECT_EQ(0u, Owner(kPathHaStatus));
   EXPECT_EQ(0u, Owner(rgshalckList[HA_LOCK_CRM_OPERATION].path));
-  EXPECT_EQ(0600, FileMode(rgshalckList[HA_LOCK_CRM_OPERATION].path));
+  EXPECT_EQ(0660, FileMode(rgshalckList[HA_LOCK_CRM_OPERATION].path));
 }
 
 }  // namespace

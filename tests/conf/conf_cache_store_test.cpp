@@ -19,8 +19,11 @@
 #include <unistd.h>
 
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/fixed_paths.h"
 #include "conf/conf_helpers.h"
@@ -241,6 +244,60 @@ TEST_F(ConfCacheStoreTest, ACacheThatCannotBeWrittenIsRemovedAndReadsFallBackToH
   EXPECT_EQ(0, status) << "2 no cache to begin with, 3 the write reported as failed, 4 ha.conf not written, "
                           "5 the old value read while full, 6 after, 7 the cache not refilled, 8 a read failed while "
                           "full, 9 that read's failed fill took the cache with it";
+}
+
+// Writers of different keys at once, each setting its own key again and again: no write
+// may undo another's, in ha.conf or in the cache, so every key ends with its writer's last
+// value, as read back from both.
+TEST_F(ConfCacheStoreTest, ConcurrentWritersOfDifferentKeysLoseNoWrite) {
+  // One cached key of ha.conf for each writer (host0 names the node, and the corosync key
+  // is never cached).
+  const std::pair<HA_CONF_TYPE, const char *> keys[] = {
+      {HA_CONF_DRBD_IF, "drbd_if"},
+      {HA_CONF_DRBD_IF_ORIGIN, "drbd_if_origin"},
+      {HA_CONF_DRBD_IP0, "drbd_ip0"},
+      {HA_CONF_DRBD_IP1, "drbd_ip1"},
+      {HA_CONF_DRBD_NETMASK, "drbd_netmask"},
+      {HA_CONF_DRBD_BOND_MODE_ORIGIN, "drbd_bond_mode_origin"},
+      {HA_CONF_DRBD_MTU_ORIGIN, "drbd_mtu_origin"},
+      {HA_CONF_HOST1, "host1"},
+      {HA_CONF_IP0, "ip0"},
+      {HA_CONF_IP1, "ip1"},
+      {HA_CONF_SN, "ha_sn"},
+      {HA_CONF_SN_CUSTOM, "ha_sn_custom"},
+      {HA_CONF_MODEL, "ha_model"},
+      {HA_CONF_UNIQUE, "ha_unique"},
+      {HA_CONF_HOSTNAME, "ha_hostname"},
+      {HA_CONF_GATEWAY, "ha_gateway"},
+  };
+  constexpr int kWritesEach = 50;
+  auto value = [](size_t writer, int write) { return "v" + std::to_string(writer) + "-" + std::to_string(write); };
+  WriteHaConf({{"host0", "nodeA"}});
+  int barrier[2];
+  ASSERT_EQ(0, pipe(barrier));
+  std::vector<std::unique_ptr<ChildProcess>> writers;
+  for (size_t w = 0; w < std::size(keys); ++w) {
+    writers.push_back(std::make_unique<ChildProcess>([&, w](ChildProcess::Control &) {
+      close(barrier[1]);
+      char byte;
+      if (read(barrier[0], &byte, 1) != 0) return 100;  // EOF once every writer is in place
+      for (int k = 0; k < kWritesEach; ++k)
+        if (KOVAHASetConf(keys[w].first, 0, value(w, k).c_str()) != 0) return 1;
+      return 0;
+    }));
+  }
+  close(barrier[0]);
+  close(barrier[1]);  // all start at once
+  for (auto &writer : writers) EXPECT_EQ(0, writer->Wait());
+  for (size_t w = 0; w < std::size(keys); ++w) {
+    SCOPED_TRACE(keys[w].second);
+    const std::string last = value(w, kWritesEach - 1);
+    EXPECT_EQ(last, KeyValue(Path(kPathHaConf), keys[w].second));
+    EXPECT_EQ(last, KeyValue(Path(kPathHaConfCache), keys[w].second));
+    char buf[1024] = {0};
+    EXPECT_EQ(0, KOVAHAGetConf(keys[w].first, 0, buf, sizeof buf));
+    EXPECT_EQ(last, buf);
+  }
 }
 
 }  // namespace

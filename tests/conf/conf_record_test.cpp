@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/fixed_paths.h"
+#include "base/trust_helpers.h"
 #include "conf/conf_helpers.h"
 #include "harness/harness.h"
 #include "kovacore.h"
@@ -252,7 +253,40 @@ TEST_F(ConfRecordTest, ResetFailsWhenTheCopyFails) {
   EXPECT_EQ("nodeA", Conf("host0"));
   const std::vector<ToolCall> calls = ToolCalls(kPathCp);
   ASSERT_EQ(1u, calls.size());
-  EXPECT_THAT(calls[0].argv, ::testing::ElementsAre(Path(kPathCp), "-f", Path(kPathHaConfDefaults), Path(kPathHaConf)));
+  // The copy goes to a temporary file beside ha.conf, never onto ha.conf itself.
+  EXPECT_THAT(calls[0].argv,
+              ::testing::ElementsAre(Path(kPathCp), "-f", Path(kPathHaConfDefaults), Path(kPathHaConf) + ".reset"));
+  EXPECT_THAT(ListDir("/usr/kova/kovaha/etc"), ::testing::ElementsAre("ha.conf"));
+}
+
+// On a disk that holds the old file but not the defaults, ha.conf stays as it was (the
+// copy fails into the temporary file); once there is room it is the whole defaults. A
+// temporary file left by a reset that was killed goes with the next reset.
+TEST_F(ConfRecordTest, ResetOnAFullDiskLeavesHaConfAsItWasOrTheDefaults) {
+  Symlink(kPathCp, "/bin/cp");
+  std::string defaults;
+  for (int i = 0; defaults.size() < 48 * 1024; ++i) defaults += "key" + std::to_string(i) + "=\"value\"\n";
+  WriteFile(kPathHaConfDefaults, defaults);
+  MakeDir("/usr/kova/kovaha/etc");
+  const std::string etc = Path("/usr/kova/kovaha/etc");
+  const std::string old = "host0=\"nodeA\"\nha_if_main=\"eth0\"\n";
+  const int result = OnSmallTmpfs(etc, 32, [&] {
+    WriteFile(kPathHaConf, old);
+    ClearLogs();
+    if (KOVAHAResetConf() != -1) return 1;
+    if (!Logged(LOG_ERR, "Failed to copy ha.conf.")) return 2;
+    if (ReadFile(kPathHaConf) != old) return 3;
+    if (ListDir("/usr/kova/kovaha/etc") != std::vector<std::string>{"ha.conf"}) return 4;
+    return 0;
+  });
+  if (result == kCannot) GTEST_SKIP() << "a mount namespace of our own needs root";
+  EXPECT_EQ(0, result);
+
+  WriteHaConf({{"host0", "nodeA"}});
+  WriteFile(std::string(kPathHaConf) + ".reset", "left by a reset that was killed");
+  EXPECT_EQ(0, KOVAHAResetConf());
+  EXPECT_EQ(defaults, ReadFile(kPathHaConf));
+  EXPECT_THAT(ListDir("/usr/kova/kovaha/etc"), ::testing::ElementsAre("ha.conf"));
 }
 
 TEST_F(ConfRecordTest, ResetWithoutDefaultsEmptiesEveryValueAndKeepsEveryKey) {

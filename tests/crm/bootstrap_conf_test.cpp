@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/trust_helpers.h"
 #include "crm/crm_internal.h"
 #include "crm/placement_fixture.h"
 #include "kovaha_crm.h"
@@ -282,18 +283,24 @@ TEST_F(BootstrapConfTest, InitWhileHaIsNotEnabledFailsAfterTheResetsTimeout) {
 }
 
 // /tmp is writable by every user: what another user left at the command file's name, a
-// file they could rewrite between the write and the shell's read or a link, is removed, and
-// the shell reads a file made afresh, this user's alone.
+// file they could rewrite between the write and the shell's read, a link or a folder with
+// files in it, is moved aside, and the shell reads a file made afresh, this user's alone.
 TEST_F(BootstrapConfTest, WhatAnotherUserLeftAtTheCommandFileIsReplacedByAFileOfOurOwn) {
   if (geteuid() != 0) GTEST_SKIP() << "planting a file of another user needs root";
   const struct passwd *nobody = getpwnam("nobody");
   ASSERT_NE(nullptr, nobody);
   const std::string file = Path(kPathCrmConf);
-  for (const bool link : {false, true}) {
-    SCOPED_TRACE(link ? "a link" : "a file open to all");
+  enum Planted { kFile, kLink, kFolder };
+  for (const Planted planted : {kFile, kLink, kFolder}) {
+    SCOPED_TRACE(planted == kLink ? "a link" : planted == kFolder ? "a filled folder" : "a file open to all");
     WriteFile("/etc/target", "keep\n");
-    if (link) {
+    for (const std::string &name : ListDir("/tmp"))
+      if (name.rfind("crm_conf.xml.not-ours.", 0) == 0) Remove("/tmp/" + name);
+    if (planted == kLink) {
       Symlink(kPathCrmConf, Path("/etc/target"));
+    } else if (planted == kFolder) {
+      MakeDir(kPathCrmConf);
+      WriteFile(std::string(kPathCrmConf) + "/inside", "keep\n");
     } else {
       WriteFile(kPathCrmConf, "commands of another user\n");
       ASSERT_EQ(0, chmod(file.c_str(), 0666));
@@ -312,30 +319,39 @@ TEST_F(BootstrapConfTest, WhatAnotherUserLeftAtTheCommandFileIsReplacedByAFileOf
     EXPECT_EQ(kCommandFile, crm[1].files.at(file));
     EXPECT_EQ("keep\n", ReadFile("/etc/target"));
     EXPECT_FALSE(Exists(kPathCrmConf));
+    std::vector<std::string> aside;
+    for (const std::string &name : ListDir("/tmp"))
+      if (name.rfind("crm_conf.xml.not-ours.", 0) == 0) aside.push_back("/tmp/" + name);
+    ASSERT_EQ(1u, aside.size()) << "what was there is kept beside it";
+    EXPECT_TRUE(Logged(LOG_WARNING, file + " is not ours: moved aside to " + Path(aside[0])));
+    if (planted == kFolder) {
+      EXPECT_EQ("keep\n", ReadFile(aside[0] + "/inside"));
+    }
   }
 }
 
-// A command file that cannot be made (here a folder another user filled sits at its name)
-// fails the call before anything in the cluster changes: no erase, no standby, no shell.
-TEST_F(BootstrapConfTest, ACommandFileThatCannotBeMadeLeavesTheClusterAlone) {
-  if (geteuid() != 0) GTEST_SKIP() << "planting a folder of another user needs root";
-  const struct passwd *nobody = getpwnam("nobody");
-  ASSERT_NE(nullptr, nobody);
-  MakeDir(kPathCrmConf);
-  WriteFile(std::string(kPathCrmConf) + "/inside", "");
-  ASSERT_EQ(0, lchown(Path(kPathCrmConf).c_str(), nobody->pw_uid, nobody->pw_gid));
+// A command file that cannot be made whole (another user filled /tmp: an empty file still
+// fits, its lines do not) fails the call before anything in the cluster changes: no erase,
+// no standby, no shell, the open failure's lines with the write's error, no file left.
+TEST_F(BootstrapConfTest, ACommandFileThatCannotBeWrittenWholeLeavesTheClusterAlone) {
   InstallFakeTool(kPathCrm);
   InstallFakeTool(kPathCibadmin);
   InstallFakeTool(kPathCrmResource).Reply(kTenResources);
-  for (BOOL full : {FALSE, TRUE}) {
-    EXPECT_EQ(-1, HACrmConfInit(full));
-    EXPECT_THAT(ToolCalls(), IsEmpty());
-    EXPECT_THAT(Sleeps(), IsEmpty());
-  }
-  EXPECT_TRUE(Logged(LOG_ERR, Path(kPathCrmConf) + " is not ours: refused"));
-  EXPECT_TRUE(LoggedLike(LOG_ERR, StartsWith("Failed to fopen " + Path(kPathCrmConf) + ": ")));
-  EXPECT_TRUE(Logged(LOG_ERR, "Failed to prepare default conf"));
-  EXPECT_TRUE(Exists(std::string(kPathCrmConf) + "/inside"));
+  const int result = OnSmallTmpfs(Path("/tmp"), 64, [this] {
+    if (!FillAsNobody(Path("/tmp"))) return 90;
+    for (BOOL full : {FALSE, TRUE}) {
+      ClearLogs();
+      if (HACrmConfInit(full) != -1) return 1;
+      if (!ToolCalls().empty()) return 2;
+      if (!Sleeps().empty()) return 3;
+      if (!Logged(LOG_ERR, "Failed to fopen " + Path(kPathCrmConf) + ": " + strerror(ENOSPC))) return 4;
+      if (!Logged(LOG_ERR, "Failed to prepare default conf")) return 5;
+      if (Exists(kPathCrmConf)) return 6;
+    }
+    return 0;
+  });
+  if (result == kCannot) GTEST_SKIP() << "a mount namespace of our own needs root";
+  EXPECT_EQ(0, result);
 }
 
 }  // namespace

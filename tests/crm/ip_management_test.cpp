@@ -60,11 +60,9 @@ TEST_F(IpManagementTest, SetIpManagedReportsZeroAfterATimeout) {
 TEST_F(IpManagementTest, SetIpManagedGoesOnWhenTheLockIsHeldElsewhere) {
   InstallFakeTool(kPathCrmResource);
   InstallFakeTool(kPathCibadmin).Reply("", 0);
-  MakeDir(kPathLockDir);
-  const std::string lockPath = Path(kPathLockCrmOperation);
-  ChildProcess holder([&lockPath](ChildProcess::Control &c) {
-    FILE *f = fopen(lockPath.c_str(), "w+e");
-    if (f == nullptr || flock(fileno(f), LOCK_EX | LOCK_NB) != 0) return 1;
+  ChildProcess holder([](ChildProcess::Control &c) {
+    FILE *f = nullptr;
+    if (HAFileLock(&f, HA_LOCK_CRM_OPERATION, 0) != 0) return 1;
     c.Ready();
     c.WaitGo();
     return 0;

@@ -4,11 +4,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "base/trust_helpers.h"
 #include "harness/harness.h"
 #include "kovaha_frame.h"
 
@@ -19,7 +21,38 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-class FileLockTest : public SandboxTest {};
+class FileLockTest : public SandboxTest {
+ protected:
+  // What another user's thing at fixed became: the one name beside it that begins
+  // "<name>.not-ours.", or "" when there is none (or more than one).
+  std::string MovedAside(const std::string &fixed) const {
+    const std::string folder = fixed.substr(0, fixed.rfind('/'));
+    const std::string start = fixed.substr(fixed.rfind('/') + 1) + ".not-ours.";
+    std::string found;
+    for (const std::string &name : ListDir(folder)) {
+      if (name.compare(0, start.size(), start) != 0) continue;
+      if (!found.empty()) return "";
+      found = folder + "/" + name;
+    }
+    return found;
+  }
+  uid_t FileOwner(const std::string &fixed) const {
+    struct stat st;
+    return lstat(Path(fixed).c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+  }
+  ::testing::AssertionResult WarnedMovedAside(const std::string &fixed, const std::string &aside) {
+    return Logged(LOG_WARNING, Path(fixed) + " is not ours: moved aside to " + Path(aside));
+  }
+};
+
+// Takes and releases every kind of lock: 0, or 1 + the first row that failed.
+int TakeEveryLock() {
+  for (int row = 0; row < HA_FILE_LOCK_COUNT; ++row) {
+    FILE *lock = nullptr;
+    if (HAFileLock(&lock, rgshalckList[row].type, 0) != 0 || HAFileUnlock(&lock) != 0) return 1 + row;
+  }
+  return 0;
+}
 
 TEST_F(FileLockTest, TableHoldsEveryKindWithItsFileInTypeOrder) {
   const char *const files[HA_FILE_LOCK_COUNT] = {
@@ -134,13 +167,17 @@ TEST_F(FileLockTest, ReplacesASymbolicLinkPlantedAtTheLockFile) {
   EXPECT_EQ(0, HAFileLock(&lock, HA_LOCK_UPGRADE, 0));
   EXPECT_EQ(0, HAFileUnlock(&lock));
   EXPECT_EQ("keep me\n", ReadFile("/etc/precious")) << "the link's target must not be emptied";
-  EXPECT_EQ(0600, FileMode("/tmp/ha/.ha.upgrade.lock"));
-  EXPECT_THAT(LogMessages(), IsEmpty());
+  EXPECT_EQ(0600, FileMode("/tmp/ha/.ha.upgrade.lock") & 0607);
+  const std::string aside = MovedAside("/tmp/ha/.ha.upgrade.lock");
+  ASSERT_NE("", aside);
+  EXPECT_EQ("keep me\n", ReadFile(aside)) << "the link is kept as it was, beside ours";
+  EXPECT_TRUE(WarnedMovedAside("/tmp/ha/.ha.upgrade.lock", aside));
+  EXPECT_EQ(1, LogCount(LOG_WARNING, Path("/tmp/ha/.ha.upgrade.lock") + " is not ours: moved aside to " + Path(aside)));
 }
 
-// A lock folder that is not a real folder of ours, closed to everyone else, is not used:
-// a link is replaced by a folder of ours; a folder that stays (it holds files) makes the
-// lock fail with its usual line, after one naming the folder; nothing in it is emptied.
+// A lock folder that is not a real folder of ours (a link, another user's, one others may
+// write) is moved aside whole, with what is in it, and the lock is taken in a folder of
+// ours: nothing in the planted one is read, emptied or entered.
 class PlantedLockFolderTest;
 
 struct PlantedFolderCase {
@@ -181,24 +218,22 @@ const PlantedFolderCase kPlantedFolders[] = {
     {"FolderTheGroupMayWrite", &PlantedLockFolderTest::FolderTheGroupMayWrite},
 };
 
-TEST_P(PlantedLockFolderTest, RefusesTheFolder) {
+TEST_P(PlantedLockFolderTest, MovesTheFolderAside) {
   KOVAHA_REQUIRE_ROOT();
   (this->*GetParam().plant)();
   const bool link = std::string(GetParam().label) == "LinkToAnotherFolder";
   FILE *lock = nullptr;
+  EXPECT_EQ(0, HAFileLock(&lock, HA_LOCK_CRM_OPERATION, 0));
+  EXPECT_EQ(0, HAFileUnlock(&lock));
+  const std::string aside = MovedAside("/tmp/ha");
+  ASSERT_NE("", aside);
+  EXPECT_TRUE(WarnedMovedAside("/tmp/ha", aside));
+  EXPECT_EQ("precious\n", ReadFile(aside + "/.ha.crm_operation.lock"));
   if (link) {
-    EXPECT_EQ(0, HAFileLock(&lock, HA_LOCK_CRM_OPERATION, 0));
-    EXPECT_EQ(0, HAFileUnlock(&lock));
     EXPECT_EQ("precious\n", ReadFile("/var/lib/victim/.ha.crm_operation.lock"));
-    EXPECT_THAT(LogMessages(), IsEmpty());
-    return;
   }
-  EXPECT_EQ(-1, HAFileLock(&lock, HA_LOCK_CRM_OPERATION, 0));
-  EXPECT_EQ(nullptr, lock);
-  EXPECT_EQ("precious\n", ReadFile("/tmp/ha/.ha.crm_operation.lock"));
-  ASSERT_EQ(3u, LogMessages().size());
-  EXPECT_EQ(Path("/tmp/ha/") + " is not ours: refused", LogMessages()[0]);
-  EXPECT_THAT(LogMessages()[2], StartsWith("failed to fopen " + Path("/tmp/ha/.ha.crm_operation.lock") + ", errno="));
+  EXPECT_EQ("", ReadFile("/tmp/ha/.ha.crm_operation.lock"));
+  EXPECT_EQ(0u, FileOwner("/tmp/ha"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, PlantedLockFolderTest, ::testing::ValuesIn(kPlantedFolders),
@@ -212,8 +247,100 @@ TEST_F(FileLockTest, MakesAMissingFolderAsItsOwnAndUsesIt) {
   ASSERT_EQ(0, lstat(Path("/tmp/ha").c_str(), &st));
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(geteuid(), st.st_uid);
-  EXPECT_EQ(0u, st.st_mode & (S_IWGRP | S_IWOTH));
+  EXPECT_EQ(0u, st.st_mode & S_IRWXO);
   EXPECT_THAT(LogMessages(), IsEmpty());
+  if (geteuid() != 0) return;
+  // Root's and the lock group's, which its members' files in it take on.
+  EXPECT_EQ(LockGroup(), st.st_gid);
+  EXPECT_EQ(02770u, st.st_mode & 07777);
+  ASSERT_EQ(0, lstat(Path("/tmp/ha/.ha.space.lock").c_str(), &st));
+  EXPECT_EQ(LockGroup(), st.st_gid);
+  EXPECT_EQ(0660u, st.st_mode & 07777);
+}
+
+// Root and the web-API callers (members of the lock group) share every operation lock,
+// whichever of them takes one first after boot: each takes every kind, and one's lock
+// holds the other off. A user who is neither can open no lock file, so holds none.
+TEST_F(FileLockTest, RootAndTheGroupShareEveryLockWhicheverComesFirst) {
+  KOVAHA_REQUIRE_ROOT();
+  ASSERT_NE(static_cast<gid_t>(-1), LockGroup());
+  for (const bool memberFirst : {true, false}) {
+    SCOPED_TRACE(memberFirst ? "a member first" : "root first");
+    Remove("/tmp/ha");
+    if (memberFirst) {
+      ASSERT_EQ(0, AsLockGroupMember(TakeEveryLock));
+    }
+    EXPECT_EQ(0, TakeEveryLock());
+    if (!memberFirst) {
+      EXPECT_EQ(0, AsLockGroupMember(TakeEveryLock));
+    }
+    EXPECT_EQ(0u, FileOwner("/tmp/ha")) << "root takes over the folder a member made";
+    EXPECT_EQ(0, AsNobody([this] {
+      for (int row = 0; row < HA_FILE_LOCK_COUNT; ++row) {
+        FILE *lock = nullptr;
+        if (HAFileLock(&lock, rgshalckList[row].type, 0) == 0) return 1 + row;
+        if (open(Path(rgshalckList[row].path).c_str(), O_RDONLY | O_CLOEXEC) >= 0) return 20 + row;
+      }
+      return 0;
+    }));
+    FILE *held = nullptr;
+    ASSERT_EQ(0, HAFileLock(&held, HA_LOCK_CRM_OPERATION, 0));
+    EXPECT_EQ(0, AsLockGroupMember([] {
+      FILE *lock = nullptr;
+      return HAFileLock(&lock, HA_LOCK_CRM_OPERATION, 0) == -1 ? 0 : 1;
+    }));
+    EXPECT_EQ(0, HAFileUnlock(&held));
+  }
+}
+
+// The folder and lock files of the last version (root's alone: 0755, 0600) are opened to
+// the group by root's next lock. Widening takes nothing from anyone, so the lock file stays
+// the same file and a holder of it still holds the lock.
+TEST_F(FileLockTest, TheLastVersionsRootOnlyLocksAreOpenedToTheGroup) {
+  KOVAHA_REQUIRE_ROOT();
+  MakeDir("/tmp/ha", 0755);
+  WriteFile("/tmp/ha/.ha.space.lock", "", 0600);
+  struct stat before, after;
+  ASSERT_EQ(0, lstat(Path("/tmp/ha/.ha.space.lock").c_str(), &before));
+  EXPECT_EQ(1, AsLockGroupMember(TakeEveryLock)) << "root's 0600 file is closed to the group until root comes";
+  EXPECT_EQ(0, TakeEveryLock());
+  ASSERT_EQ(0, lstat(Path("/tmp/ha/.ha.space.lock").c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(LockGroup(), after.st_gid);
+  EXPECT_EQ(0660, FileMode("/tmp/ha/.ha.space.lock"));
+  EXPECT_EQ(02770, FileMode("/tmp/ha") & 07777);
+  EXPECT_EQ(0, AsLockGroupMember(TakeEveryLock));
+}
+
+// An older version's lock file that others could open (root's, 0644) may be held open by
+// one of them already: narrowing its mode would not take that back. It is replaced by a
+// new file, so root's lock is root's and the group's again.
+TEST_F(FileLockTest, AnOldLockFileOthersCouldOpenIsReplacedNotNarrowed) {
+  KOVAHA_REQUIRE_ROOT();
+  MakeDir("/tmp/ha", 0755);
+  WriteFile("/tmp/ha/.ha.crm_operation.lock", "", 0644);
+  const std::string path = Path("/tmp/ha/.ha.crm_operation.lock");
+  ChildProcess holder([&](ChildProcess::Control &control) {
+    const struct passwd *nobody = getpwnam("nobody");
+    if (nobody == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+      return kCannot;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) return 1;
+    control.Ready();
+    control.WaitGo();
+    return 0;
+  });
+  ASSERT_TRUE(holder.WaitReady());
+  FILE *lock = nullptr;
+  EXPECT_EQ(0, HAFileLock(&lock, HA_LOCK_CRM_OPERATION, 0));
+  EXPECT_EQ(0660, FileMode("/tmp/ha/.ha.crm_operation.lock"));
+  EXPECT_EQ(0, AsLockGroupMember([] {
+    FILE *other = nullptr;
+    return HAFileLock(&other, HA_LOCK_CRM_OPERATION, 0) == -1 ? 0 : 1;
+  })) << "the member meets root's lock on the new file";
+  EXPECT_EQ(0, HAFileUnlock(&lock));
+  holder.Go();
+  EXPECT_EQ(0, holder.Wait());
 }
 
 }  // namespace

@@ -63,9 +63,9 @@ TEST_F(BindingProgressTest, MissingKeyIsLoggedWithThePlatformErrorAndReadsAsZero
 }
 
 TEST_F(BindingProgressTest, FailedWriteIsLogged) {
-  // A directory where the status file belongs, with something in it: it cannot give way.
-  MakeDir(kStatus);
-  WriteFile(std::string(kStatus) + "/inside", "");
+  // A file where the status file's folder belongs: nothing can be made there.
+  Remove("/tmp");
+  WriteFile("/tmp", "");
   EXPECT_EQ(-1, BindingProgressSet(static_cast<_tag_BindingProgress>(1)));
   EXPECT_EQ(-1, UnbindingProgressSet(static_cast<_tag_UnbindingProgress>(1)));
   EXPECT_TRUE(LoggedLike(LOG_ERR, StartsWith("Failed to set binding progress [0x")));

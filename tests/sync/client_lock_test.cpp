@@ -99,18 +99,25 @@ TEST_F(ClientLockTest, AToolRunDuringAConversationInheritsNeitherTheLockNorThePi
   EXPECT_EQ(0, SystemSyncExit(dataFd, lockFd_));
 }
 
-// The lock file lies in world-writable /tmp: a planted link is replaced by a lock file of
-// the client's own, never followed; what cannot be removed (a folder with something in
-// it) makes the lock unobtainable.
-TEST_F(ClientLockTest, PlantedLinkIsReplacedAndAFolderThatStaysIsMinusEleven) {
+// The lock file lies in world-writable /tmp: a planted link or folder is moved aside for a
+// lock file of the client's own, never followed or entered; where nothing can be made the
+// lock is unobtainable.
+TEST_F(ClientLockTest, PlantedThingsAreMovedAsideAndNoPlaceForTheLockIsMinusEleven) {
   Symlink(kPathLsyncdClientLock, Path("/elsewhere.lock"));
   ASSERT_EQ(0, SendCmd(SYNC_CMD_EVENTS, buf_, sizeof buf_, lockFd_));
   EXPECT_FALSE(Exists("/elsewhere.lock"));
   EXPECT_EQ(0600, FileMode(kPathLsyncdClientLock));
   EXPECT_EQ(0, SystemSyncExit(-1, lockFd_));
 
+  Remove(kPathLsyncdClientLock);
   MakeDir(kPathLsyncdClientLock);
   WriteFile(std::string(kPathLsyncdClientLock) + "/inside", "");
+  ASSERT_EQ(0, SendCmd(SYNC_CMD_EVENTS, buf_, sizeof buf_, lockFd_));
+  EXPECT_EQ(0600, FileMode(kPathLsyncdClientLock));
+  EXPECT_EQ(0, SystemSyncExit(-1, lockFd_));
+
+  Remove("/tmp");
+  WriteFile("/tmp", "");
   lockFd_ = -1;
   EXPECT_EQ(SYNC_ERR_LOCK_OPEN, SendCmd(SYNC_CMD_EVENTS, buf_, sizeof buf_, lockFd_));
   EXPECT_EQ(-1, lockFd_);

@@ -43,6 +43,10 @@ inline constexpr char kPathLockCrmOperation[] = "/tmp/ha/.ha.crm_operation.lock"
 inline constexpr char kPathLockDiskInfo[] = "/tmp/ha/.ha.disk_info.lock";
 inline constexpr char kPathLockHbOperation[] = "/tmp/ha/.ha.hb_operation.lock";
 
+// The group whose members share the operation locks with root: the build setting
+// KOVAHA_LOCK_GROUP (default "kovaha").
+extern const char kOperationLockGroup[];
+
 // Process utilities.
 inline constexpr char kPathSchedTask[] = "/tmp/kovaschedtask";
 

@@ -10,9 +10,15 @@
 //   - its only name (link count 1; folders are exempt),
 //   - owned by root or by the effective user,
 //   - not writable by group or others.
-// Anything else is "not ours": a read takes it as missing; a write replaces it (remove,
-// then create exclusively) where it may, else fails. A caller that is not root trusts what
-// root made and never removes it.
+// Anything else is "not ours": a read takes it as missing; a write moves it out of the way
+// (renamed to a unique name in the same folder and left there for the administrator, with
+// a WARN line naming both names; never followed, never entered) where it may, else fails,
+// and then creates its own. A caller that is not root trusts what root made and never
+// moves it.
+//
+// Files and folders that root shares with the members of one group (the operation locks)
+// also count when they belong to that group and others cannot write them, whoever of the
+// group made them.
 //
 // Failures leave errno: ENOENT when nothing is there, kNotOurs when what is there does not
 // count, anything else from the system.
@@ -33,40 +39,50 @@ namespace kovaha {
 // errno of a path whose object is not ours.
 inline constexpr int kNotOurs = EPERM;
 
+// The group argument of a path that is shared with no group.
+inline constexpr gid_t kNoGroup = static_cast<gid_t>(-1);
+
 // The most that is read of a small file (markers, status, cache, host identity, pid files):
 // far above any of them, and a bound on what a planted file can cost.
 inline constexpr size_t kSmallFileMax = 64 * 1024;
 
 // True when st (from fstat of what was opened, never from stat) passes the rule for type
-// (S_IFREG, S_IFIFO or S_IFDIR).
-bool IsTrusted(const struct stat &st, mode_t type);
+// (S_IFREG, S_IFIFO or S_IFDIR), or is shared with group (not kNoGroup): of that group and
+// not writable by others.
+bool IsTrusted(const struct stat &st, mode_t type, gid_t group = kNoGroup);
 
 // Opens name, relative to the folder dir (or AT_FDCWD), with flags (O_RDONLY, O_WRONLY,
-// O_RDWR, O_DIRECTORY) and O_NOFOLLOW|O_NONBLOCK|O_CLOEXEC, and checks it; regular files
-// and folders are handed back blocking again. O_CREAT is not allowed here.
-UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type);
+// O_RDWR, O_DIRECTORY) and O_NOFOLLOW|O_NONBLOCK|O_CLOEXEC, and checks it (shared with
+// group, see IsTrusted); regular files and folders are handed back blocking again. O_CREAT
+// is not allowed here.
+UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t group = kNoGroup);
 
 // True when name holds a regular file of ours: the marker files.
 bool TrustedFileExists(int dir, const char *name);
 
-// Removes what is at name so that a file of ours can take its place: anything not ours
-// (a folder only when it is empty), never what root made when the caller is not root
-// (kNotOurs). True when nothing is left there.
-bool RemoveNotOurs(int dir, const char *name);
+// Moves what is at name (not ours, whatever it is: a link is not followed, a folder is not
+// entered) to a unique name beside it, "<name>.not-ours.<8 letters>", and logs a WARN line
+// naming both; never what root made when the caller is not root (kNotOurs). True when
+// nothing is left at name.
+bool MoveAsideNotOurs(int dir, const char *name);
 
 // Opens the regular file of ours at name with flags (O_WRONLY or O_RDWR), creating it with
-// exactly mode when missing and replacing whatever else is there (RemoveNotOurs, then an
-// exclusive create, so a file planted in between makes this fail). When fresh is set an
-// existing file of ours is replaced too, so that the result is always a new empty file.
-UniqueFd OpenOrCreateTrusted(int dir, const char *name, int flags, mode_t mode, bool fresh = false);
+// exactly mode (and group, when not kNoGroup and the caller may give it) when missing;
+// whatever else is there is moved aside first (MoveAsideNotOurs). A new file is made
+// complete under a unique name beside name and then put in place, so no one sees it
+// half-made and a file planted in between makes this fail. When fresh is set an existing
+// file of ours is replaced too (the new one is renamed over it), so that the result is
+// always a new empty file that no one else has open.
+UniqueFd OpenOrCreateTrusted(int dir, const char *name, int flags, mode_t mode, bool fresh = false,
+                             gid_t group = kNoGroup);
 
-// Opens the folder of ours at path (a trailing slash is ignored, so a link there is never
-// followed).
-UniqueFd OpenTrustedFolder(const char *path);
+// Opens the folder of ours (or shared with group) at path (a trailing slash is ignored,
+// so a link there is never followed).
+UniqueFd OpenTrustedFolder(const char *path, gid_t group = kNoGroup);
 
-// Opens the folder of ours at path, creating it with mode when missing (a non-empty folder
-// that is not ours stays, and this fails with kNotOurs).
-UniqueFd OpenOrCreateTrustedFolder(const char *path, mode_t mode);
+// Opens the folder of ours at path, creating it with exactly mode (and group, as
+// OpenOrCreateTrusted) when missing; what else is there is moved aside first.
+UniqueFd OpenOrCreateTrustedFolder(const char *path, mode_t mode, gid_t group = kNoGroup);
 
 // Reads all of fd into *text, at most kSmallFileMax bytes: false with EFBIG for a longer
 // file (nothing of it is kept), or with the read's errno.

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Taking an exclusive flock on a lock file within a bound.
+//
+// A holder that is stopped or hung must not keep the next caller waiting for ever, so the
+// lock is polled (LOCK_NB) until the bound has passed. The polls wait with nanosleep, a
+// millisecond first and longer after: a rewrite holds its lock for milliseconds, and
+// whole-second sleep(3) is the callers' own.
+//
+// A lock counts only on the file that is at the lock's name while it is held: a lock taken
+// on a file that was unlinked or renamed over in between keeps out nobody, since the next
+// taker opens what is at the name now. So once the lock is held the name is looked at
+// again, and the open and the lock are repeated while it names another file.
+#ifndef KOVAHA_BASE_BOUNDED_LOCK_H
+#define KOVAHA_BASE_BOUNDED_LOCK_H
+
+#include <sys/types.h>
+
+#include "base/unique_fd.h"
+
+namespace kovaha {
+
+// Polls for an exclusive flock on fd until seconds have passed (one try for 0): false with
+// ETIMEDOUT at the bound, or with flock's errno.
+bool FlockWithin(int fd, int seconds);
+
+// Opens the lock file name in the folder dir (created with exactly mode when missing, by
+// the rule of base/trusted_file.h) and takes its exclusive lock within seconds. The
+// descriptor holding the lock of the file now at name, or an invalid one with errno
+// (ETIMEDOUT at the bound).
+UniqueFd LockFileWithin(int dir, const char *name, mode_t mode, int seconds);
+
+}  // namespace kovaha
+
+#endif
