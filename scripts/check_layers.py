@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: LGPL-2.1-or-later
-"""Fails when an #include runs up the layers.
+"""Fails when an #include runs up the layers, or the layers are told otherwise elsewhere.
 
-The layers, lowest first: base <- platform <- frame <- conf <- state <- crm <- peer, with sync
-and bridge beside conf (on frame and below); kovahactl on top. A file may include only headers
-of its own layer or of the layers it sits on. Public headers (include/kovaha_<subsystem>.h)
+The layers are the table ON below, the one place they are written: each layer with the one it
+sits on directly; kovahactl on top. A file may include only headers of its own layer or of the
+layers below it. docs/hacking.md shows them as the diagram this script draws, and
+src/CMakeLists.txt lists the library's sources in their order; both are checked here. Public headers (include/kovaha_<subsystem>.h)
 and the fact tables beside them (facts/include/facts/<subsystem>_<topic>.h) belong to their
 subsystem's layer; kovahactl may include every one of them and the base, and nothing of src/.
 Tests and benchmarks sit above everything and are not checked.
@@ -15,18 +16,60 @@ import os
 import re
 import sys
 
-BELOW = {
-    "base": set(),
-    "platform": {"base"},
-    "frame": {"base", "platform"},
-    "conf": {"base", "platform", "frame"},
-    "state": {"base", "platform", "frame", "conf"},
-    "crm": {"base", "platform", "frame", "conf", "state"},
-    "peer": {"base", "platform", "frame", "conf", "state", "crm"},
-    "sync": {"base", "platform", "frame"},
-    "bridge": {"base", "platform", "frame"},
-}
-SUBSYSTEMS = ("frame", "conf", "state", "crm", "peer", "sync", "bridge")
+# Lowest first: each layer and the one it sits on directly.
+ON = (
+    ("base", None),
+    ("platform", "base"),
+    ("frame", "platform"),
+    ("conf", "frame"),
+    ("state", "conf"),
+    ("crm", "state"),
+    ("peer", "crm"),
+    ("sync", "frame"),
+    ("bridge", "frame"),
+)
+TOOL_LINE = "public headers (include/) and the fact tables (facts/)  <-  kovahactl"
+
+
+def below(layer):
+    parent = dict(ON)[layer]
+    return set() if parent is None else {parent} | below(parent)
+
+
+BELOW = {layer: below(layer) for layer, _ in ON}
+# The library's layers, in the order of src/CMakeLists.txt.
+SUBSYSTEMS = tuple(layer for layer, _ in ON if layer not in ("base", "platform"))
+
+
+def diagram():
+    """The layers as docs/hacking.md draws them: a chain per line, a branch under its stem."""
+    lines = []
+    column = {}
+    for layer, parent in ON:
+        if parent is None:
+            lines.append(layer)
+            column[layer] = 0
+        elif lines[-1].split()[-1] == parent:
+            column[layer] = len(lines[-1]) + len("  <-  ")
+            lines[-1] += "  <-  " + layer
+        else:
+            lines.append(" " * column[parent] + parent + "  <-  " + layer)
+            column[layer] = len(lines[-1]) - len(layer)
+    return "\n".join(lines + [TOOL_LINE]) + "\n"
+
+
+def order_problems(top):
+    """Where docs/hacking.md or src/CMakeLists.txt tell the layers otherwise than ON."""
+    problems = []
+    with open(os.path.join(top, "docs/hacking.md"), encoding="utf-8") as f:
+        if "```\n" + diagram() + "```\n" not in f.read():
+            problems.append("docs/hacking.md: the diagram of the layers is not this one:\n" + diagram())
+    with open(os.path.join(top, "src/CMakeLists.txt"), encoding="utf-8") as f:
+        listed = tuple(name.lower() for name in re.findall(r"^set\(KOVAHA_(\w+)_SOURCES", f.read(), re.M))
+    if listed != SUBSYSTEMS:
+        problems.append(f"src/CMakeLists.txt: the sources are listed by layer as {', '.join(listed)}, "
+                        f"not in the layers' order {', '.join(SUBSYSTEMS)}")
+    return problems
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SEARCH = ("src", "include", "facts/include", "base/include", "platform/include", "tools/kovahactl")
@@ -80,7 +123,7 @@ def main():
         print(__doc__.strip())
         return 0
     top = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-    problems = []
+    problems = order_problems(top)
     arrows = 0
     for path in sorted(sources(top)):
         own = layer_of(path)

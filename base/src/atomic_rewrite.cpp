@@ -1,38 +1,93 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "base/atomic_rewrite.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/scope_guard.h"
 #include "base/unique_fd.h"
 
 namespace kovaha {
 
 namespace {
 
-// The directory holding path, "." for a bare name.
-std::string DirectoryOf(const std::string &path) {
+constexpr size_t kTemporarySuffixLength = 6;  // mkostemp's "XXXXXX"
+constexpr int kCreateTries = 16;
+
+}  // namespace
+
+void RemoveLeftTemporaries(int dir, const std::string &prefix, size_t suffix_length) {
+  UniqueFd listed(fcntl(dir, F_DUPFD_CLOEXEC, 0));
+  DIR *entries = listed.valid() ? fdopendir(listed.get()) : nullptr;
+  if (entries == nullptr) return;
+  (void)listed.release();  // closedir closes it
+  const ScopeGuard close_entries([entries] { closedir(entries); });
+  rewinddir(entries);  // the duplicate shares the offset of whatever read dir before
+  while (const dirent *entry = readdir(entries)) {
+    const std::string left = entry->d_name;
+    if (left.size() != prefix.size() + suffix_length || left.compare(0, prefix.size(), prefix) != 0) continue;
+    UniqueFd fd(openat(dir, left.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+    // Held while the name goes: a writer that made the file just now waits for it, then
+    // finds its file gone and makes another.
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fcntl(fd.get(), F_OFD_SETLK, &whole) == 0) unlinkat(dir, left.c_str(), 0);
+  }
+}
+
+bool HoldTemporary(int fd) {
+  const int access = fcntl(fd, F_GETFL);
+  if (access < 0) return false;
+  struct flock whole = {};
+  whole.l_type = (access & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  while (fcntl(fd, F_OFD_SETLKW, &whole) != 0) {
+    if (errno != EINTR) return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  if (st.st_nlink == 0) {
+    errno = ENOENT;
+    return false;
+  }
+  return true;
+}
+
+void ReleaseTemporary(int fd) {
+  struct flock whole = {};
+  whole.l_type = F_UNLCK;
+  whole.l_whence = SEEK_SET;
+  fcntl(fd, F_OFD_SETLK, &whole);
+}
+
+std::string FolderOf(const std::string &path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Makes a rename in dir durable. A filesystem that cannot sync a directory (EINVAL) or one
-// mounted read-only (EROFS, where the rename could not have happened) has nothing to sync.
-int SyncDirectory(const std::string &dir) {
-  UniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return errno;
-  if (fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) return errno;
+int SyncFolder(int folder) {
+  if (fsync(folder) != 0 && errno != EINVAL && errno != EROFS) return errno;
   return 0;
 }
 
-}  // namespace
+int SyncFolder(const std::string &folder) {
+  UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return errno;
+  return SyncFolder(fd.get());
+}
 
 AtomicRewrite::~AtomicRewrite() {
   out_.reset();
   if (created_) unlink(temp_.c_str());
+  held_.reset();  // only once the name is gone
 }
 
 int AtomicRewrite::Fail(Step step, int error) {
@@ -43,8 +98,30 @@ int AtomicRewrite::Fail(Step step, int error) {
 
 int AtomicRewrite::Create(const char *path) {
   target_ = path;
-  temp_ = target_ + ".XXXXXX";
-  return Opened(UniqueFd(mkostemp(&temp_[0], O_CLOEXEC)));
+  {
+    const UniqueFd dir(open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const size_t slash = target_.rfind('/');
+    if (dir.valid())
+      RemoveLeftTemporaries(dir.get(), (slash == std::string::npos ? target_ : target_.substr(slash + 1)) + ".",
+                            kTemporarySuffixLength);
+  }
+  for (int attempt = 0; attempt < kCreateTries; ++attempt) {
+    temp_ = target_ + ".XXXXXX";
+    UniqueFd fd(mkostemp(&temp_[0], O_CLOEXEC));
+    if (!fd.valid()) return Fail(Step::kCreate, errno);
+    // Held through a descriptor of its own: the stream's is closed before the rename.
+    UniqueFd held(fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    if (!held.valid() || !HoldTemporary(held.get())) {
+      // Another writer's clean-up found the file before it was held: make another.
+      if (held.valid() && errno == ENOENT) continue;
+      const int error = errno;
+      unlink(temp_.c_str());
+      return Fail(Step::kCreate, error);
+    }
+    held_ = std::move(held);
+    return Opened(std::move(fd));
+  }
+  return Fail(Step::kCreate, EEXIST);
 }
 
 int AtomicRewrite::CreateAs(const char *path, const std::string &temp) {
@@ -86,7 +163,8 @@ int AtomicRewrite::Commit() {
   if (rename(temp_.c_str(), target_.c_str()) != 0) return Fail(Step::kRename, errno);
   created_ = false;
   flushed_ = false;
-  directory_sync_error_ = SyncDirectory(DirectoryOf(target_));
+  held_.reset();
+  directory_sync_error_ = SyncFolder(FolderOf(target_));
   return 0;
 }
 

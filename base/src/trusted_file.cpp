@@ -6,12 +6,14 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 
+#include "base/atomic_rewrite.h"
 #include "base/fixed_paths.h"
 
 namespace kovaha {
@@ -34,6 +36,9 @@ bool LookAt(int dir, const char *name, struct stat *st) {
   return fstatat(dir, name, st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+constexpr char kNewTag[] = ".new.";  // the tag of a file or folder on its way in
+constexpr size_t kNameLetters = 8;
+
 // A name beside name that nothing has yet, most likely: name, tag and 8 random letters.
 std::string NameBeside(const char *name, const char *tag) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -48,7 +53,7 @@ std::string NameBeside(const char *name, const char *tag) {
            (static_cast<uint64_t>(getpid()) << 44) ^ calls.fetch_add(1);
   }
   std::string beside = std::string(name) + tag;
-  for (int letter = 0; letter < 8; ++letter, bits >>= 6) beside += kLetters[bits % (sizeof kLetters - 1)];
+  for (size_t letter = 0; letter < kNameLetters; ++letter, bits >>= 6) beside += kLetters[bits % (sizeof kLetters - 1)];
   return beside;
 }
 
@@ -91,12 +96,28 @@ void RemoveBeside(int dir, const std::string &temp, int flags) {
   errno = error;
 }
 
+// Removes the files that writers killed (or cut off by a crash) on their way in left beside
+// name: CreateFileBeside holds each until it is in place, so one nobody holds is dead.
+void RemoveLeftBeside(int dir, const char *name) {
+  const std::string path = name;
+  if (dir != AT_FDCWD) return RemoveLeftTemporaries(dir, path + kNewTag, kNameLetters);
+  const UniqueFd folder(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.valid()) RemoveLeftTemporaries(folder.get(), path.substr(path.rfind('/') + 1) + kNewTag, kNameLetters);
+}
+
 // Makes a new regular file with mode and group under a unique name beside name: the
-// descriptor (opened with flags), and the name in *temp.
+// descriptor (opened with flags, and held until PutInPlace), and the name in *temp.
 UniqueFd CreateFileBeside(int dir, const char *name, int flags, mode_t mode, gid_t group, std::string *temp) {
+  RemoveLeftBeside(dir, name);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    *temp = NameBeside(name, ".new.");
+    *temp = NameBeside(name, kNewTag);
     UniqueFd fd(openat(dir, temp->c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (fd.valid() && !HoldTemporary(fd.get())) {
+      // Another writer's clean-up found it before it was held: it is gone, make another.
+      if (errno == ENOENT) continue;
+      RemoveBeside(dir, *temp, 0);
+      return UniqueFd();
+    }
     if (fd.valid()) {
       if (GiveModeAndGroup(fd.get(), mode, group)) return fd;
       RemoveBeside(dir, *temp, 0);
@@ -159,9 +180,15 @@ UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t gr
 
 bool TrustedFileExists(int dir, const char *name) { return OpenTrusted(dir, name, O_RDONLY, S_IFREG).valid(); }
 
-bool MoveAsideNotOurs(int dir, const char *name) {
+bool MoveAsideNotOurs(int dir, const char *name, mode_t type, gid_t group) {
   struct stat st;
   if (!LookAt(dir, name, &st)) return errno == ENOENT;
+  // Two writers that both found the same planted thing: the one that comes second must not
+  // move the first one's new file (and the lock it holds) aside.
+  if (IsTrusted(st, type, group)) {
+    errno = EEXIST;
+    return false;
+  }
   // Root's own files are trusted by everyone and moved only by root.
   if (geteuid() != 0 && st.st_uid == 0) {
     errno = kNotOurs;
@@ -200,14 +227,20 @@ UniqueFd OpenOrCreateTrusted(int dir, const char *name, int flags, mode_t mode, 
       }
       if (!fresh && !GrantsMoreThan(st, mode)) return ShareAsMade(found.get(), st, mode, group) ? std::move(found) : UniqueFd();
     } else if (errno == kNotOurs) {
-      if (!MoveAsideNotOurs(dir, name)) return UniqueFd();
+      if (!MoveAsideNotOurs(dir, name, S_IFREG, group)) {
+        if (errno == EEXIST) continue;  // ours now: look again
+        return UniqueFd();
+      }
     } else if (errno != ENOENT) {
       return found;
     }
     std::string temp;
     UniqueFd made = CreateFileBeside(dir, name, flags, mode, group, &temp);
     if (!made.valid()) return made;
-    if (PutInPlace(dir, temp, name, found.valid(), 0)) return made;
+    if (PutInPlace(dir, temp, name, found.valid(), 0)) {
+      ReleaseTemporary(made.get());  // the name is the fixed one now
+      return made;
+    }
     // Something took the name in between: look once more at what it is.
     if (errno != EEXIST) return UniqueFd();
   }
@@ -229,7 +262,7 @@ std::string WithoutTrailingSlash(const char *path) {
 bool MakeFolder(const std::string &name, mode_t mode, gid_t group) {
   std::string temp;
   for (int attempt = 0;; ++attempt) {
-    temp = NameBeside(name.c_str(), ".new.");
+    temp = NameBeside(name.c_str(), kNewTag);
     if (mkdir(temp.c_str(), S_IRWXU) == 0) break;
     if (errno != EEXIST || attempt + 1 == kNameAttempts) return false;
   }
@@ -254,7 +287,10 @@ UniqueFd OpenOrCreateTrustedFolder(const char *path, mode_t mode, gid_t group) {
     struct stat st;
     if (fd.valid()) return fstat(fd.get(), &st) == 0 && ShareAsMade(fd.get(), st, mode, group) ? std::move(fd) : UniqueFd();
     if (errno != ENOENT && errno != kNotOurs) return fd;
-    if (errno == kNotOurs && !MoveAsideNotOurs(AT_FDCWD, name.c_str())) return UniqueFd();
+    if (errno == kNotOurs && !MoveAsideNotOurs(AT_FDCWD, name.c_str(), S_IFDIR, group)) {
+      if (errno == EEXIST) continue;  // ours now: look again
+      return UniqueFd();
+    }
     if (!MakeFolder(name, mode, group) && errno != EEXIST) return UniqueFd();
   }
   errno = kNotOurs;

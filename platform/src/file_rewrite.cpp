@@ -144,9 +144,10 @@ void RemoveLeftTemporary(int lock, const std::string &dir, const std::string &ba
   if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) unlink(path.c_str());
 }
 
+// Synced before the file is made: a crash must not keep the file and lose its name.
 bool RecordTemporary(int lock, const std::string &name) {
   return pwrite(lock, name.data(), name.size(), 0) == static_cast<ssize_t>(name.size()) &&
-         ftruncate(lock, static_cast<off_t>(name.size())) == 0;
+         ftruncate(lock, static_cast<off_t>(name.size())) == 0 && fsync(lock) == 0;
 }
 
 // Creates out's temporary file beside path under a name first recorded in the lock.

@@ -8,7 +8,7 @@
 
 #include "base/fixed_paths.h"
 #include "base/unique_fd.h"
-#include "conf/conf_keys.h"
+#include "conf/type_keys.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
 

@@ -3,8 +3,8 @@
 #include <errno.h>
 #include <string.h>
 
-#include "conf/conf_keys.h"
 #include "conf/if_settings.h"
+#include "conf/type_keys.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
 

@@ -12,10 +12,10 @@
 #include "base/first_line.h"
 #include "base/fixed_paths.h"
 #include "base/no_throw.h"
-#include "base/trusted_file.h"
 #include "base/scope_guard.h"
+#include "base/trusted_file.h"
 #include "base/unique_fd.h"
-#include "conf/conf_keys.h"
+#include "conf/type_keys.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
 

@@ -16,7 +16,7 @@
 #include "base/scope_guard.h"
 #include "base/trusted_file.h"
 #include "base/unique_fd.h"
-#include "conf/conf_keys.h"
+#include "conf/type_keys.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
 #include "frame/tool_output.h"

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The one query of the CIB, and the predicates that confirm a change through it: whether a
-// resource is managed, carries a target role, or a location constraint exists.
+// resource is managed, carries a target role, or a location constraint exists; and the raise
+// of the CIB's admin epoch by one.
 #include "crm/cib_query.h"
 
+#include "base/fixed_paths.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
 
@@ -13,6 +15,8 @@ namespace {
 
 constexpr char kXpathNotManaged[] =
     "//nvpair[@id=\"%s-meta_attributes-is-managed\" and @name=\"is-managed\" and @value=\"false\"]";
+constexpr CrmArgv kIncreaseAdminEpoch = {kPathCibadmin, "--modify", "--xml-text",
+                                         "<cib admin_epoch=\"admin_epoch++\"/>"};
 constexpr char kXpathTargetRole[] = "//nvpair[@id=\"%s-meta_attributes-target-role\" and @name=\"target-role\"]";
 
 // Asks whether format filled with name selects something: 1 or 0, and 0 when name could
@@ -41,3 +45,5 @@ int CrmHasTargetRole(const char *resource) { return CibSelectsNamed(kXpathTarget
 int CrmHasLocation(const char *id) { return CibSelectsNamed(kCrmXpathLocationById, id); }
 
 }  // namespace kovaha
+
+int HACrmIncreaseAdminEpoch(void) { return kovaha::CrmRunArgv(kovaha::kIncreaseAdminEpoch); }

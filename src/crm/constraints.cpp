@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Location constraints that bar the resource chain from a node, one per kind, set, tested
-// and lifted through cibadmin; the clean-up of what crm and the resource tool leave in the
-// CIB. Changes run under the resource-manager operation lock.
+// and lifted through cibadmin, and their ids from the table of kinds (fixed for most kinds,
+// built from the host name for the kind set per host); the clean-up of what crm and the
+// resource tool leave in the CIB. Changes run under the resource-manager operation lock.
+#include <errno.h>
 #include <stdio.h>
 
 #include "base/fixed_paths.h"
-#include "conf/conf_keys.h"
-#include "facts/crm_constraint_kinds.h"
+#include "conf/type_keys.h"
 #include "crm/crm_internal.h"
+#include "facts/crm_constraint_kinds.h"
 #include "frame/halog.h"
 #include "kovaha_state.h"
 
@@ -70,6 +72,21 @@ const CleanStep kCleanSteps[] = {
 };
 
 }  // namespace
+
+int CrmConstraintIdGet(char *id, CRM_CONSTRAINT_TYPE type, const char *host) {
+  const CrmConstraintKind *kind = CrmConstraintKindOf(type);
+  if (kind == nullptr) return 0;
+  if (!kind->perHost) return HASnprintf(id, kCrmTextSize, "%s", kind->id) < 0 ? 0 : 1;
+  if (host == nullptr) return 0;
+  // The id goes into constraint XML and XPath expressions.
+  if (!CrmIsSafeHostName(host)) {
+    HA_LOG_ERRNO_TEXT(EINVAL);
+    return 0;
+  }
+  char scratch[kCrmTextSize] = {0};
+  if (HASnprintf(scratch, sizeof scratch, "%s%s", kind->id, host) < 0) return 0;
+  return HASnprintf(id, kCrmTextSize, "%s", scratch) < 0 ? 0 : 1;
+}
 }  // namespace kovaha
 
 using namespace kovaha;

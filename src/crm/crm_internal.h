@@ -13,9 +13,9 @@
 
 #include "crm/cib_query.h"
 #include "crm/crm_visibility.h"
-#include "facts/crm_resource_chain.h"
 #include "crm/safe_names.h"
 #include "crm/tool_commands.h"
+#include "facts/crm_resource_chain.h"
 #include "kovaha_crm.h"
 #include "kovaha_frame.h"
 

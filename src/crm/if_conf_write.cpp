@@ -3,7 +3,7 @@
 // restarted so that it follows them at once.
 #include <errno.h>
 
-#include "conf/conf_keys.h"
+#include "conf/type_keys.h"
 #include "conf/if_settings.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"

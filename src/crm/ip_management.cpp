@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The service-IP resource: whether the resource manager manages it, the switch that hands
-// it to the resource manager or takes it away, and its restart past the resource manager.
+// it to the resource manager or takes it away, and its restart past the resource manager
+// through the service-IP agent, run directly.
+#include <errno.h>
+#include <sys/wait.h>
+
+#include "base/clean_spawn.h"
 #include "base/fixed_paths.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
@@ -10,6 +15,16 @@ static constexpr char kLogUnit[] = "libcrm";
 namespace kovaha {
 namespace {
 
+// Starts or stops the service-IP agent; it is given this one environment entry and nothing
+// of the caller's environment.
+constexpr CrmArgv RunIpAgentCommand(bool stop) { return {kPathIpAgent, stop ? "stop" : "start"}; }
+constexpr char kAgentEnvironment[] = "OCF_ROOT=/lib/ocf";
+
+// posix_spawn reports a failed exec of the agent through its result, where a forked
+// child would have ended with status 1 unseen by the parent; only a failure to create the
+// process at all is the fork failure worth a line.
+bool IsProcessCreationFailure(int err) { return err == EAGAIN || err == ENOMEM || err == ENOSYS; }
+
 // Sets the is-managed meta attribute of the service-IP resource.
 constexpr CrmArgv SetIpManagedCommand(bool managed) {
   return {kPathCrmResource, "--resource", kCrmResIp,           "--set-parameter",
@@ -17,6 +32,23 @@ constexpr CrmArgv SetIpManagedCommand(bool managed) {
 }
 
 }  // namespace
+
+int CrmRunIPAgent(BOOL stop) {
+  const CrmArgv argv = RunIpAgentCommand(stop != FALSE);
+  const char *const envp[] = {kAgentEnvironment, nullptr};
+  // Started here, not through the platform's runners: they pass the caller's environment on,
+  // and the agent must see exactly OCF_ROOT. Its output stays the caller's, as a forked
+  // agent's would.
+  const pid_t pid = SpawnCleanChild(SysPath(kPathIpAgent), argv.data(), envp, kChildStdoutInherited);
+  if (pid < 0) {
+    if (IsProcessCreationFailure(errno)) HA_LOG_ERR("Failed to fork process: %m");
+    return 0;
+  }
+  int status = -1;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+}
 
 int CrmSetIPManaged(BOOL managed) {
   const bool wanted = managed != FALSE;

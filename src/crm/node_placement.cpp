@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
-#include "conf/conf_keys.h"
+#include "conf/type_keys.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
 #include "kovaha_state.h"

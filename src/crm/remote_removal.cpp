@@ -9,8 +9,9 @@
 
 #include "base/fixed_paths.h"
 #include "base/no_throw.h"
-#include "conf/conf_keys.h"
+#include "conf/type_keys.h"
 #include "crm/crm_internal.h"
+#include "facts/state_status_names.h"
 #include "frame/halog.h"
 #include "frame/sz_owners.h"
 #include "frame/tool_output.h"
@@ -59,10 +60,7 @@ constexpr char kNodeStateEntryXml[] = "<node_state uname=\"%s\"/>";
 constexpr CrmArgv DeleteMemberKeyCommand(const char *key) { return {kPathCorosyncObjctl, "-d", key}; }
 constexpr char kMemberKey[] = "runtime.totem.pg.mrp.srp.members.%s";
 
-bool PeerIsOnline() {
-  return HANodeStatusGet(NODE_TYPE_REMOTE) == NODE_STATUS_ONLINE ||
-         HANodeStatusGet(NODE_TYPE_REMOTE) == NODE_STATUS_WARNING_ONLINE;
-}
+bool PeerIsOnline() { return kovaha::NodeStatusIsUp(HANodeStatusGet(NODE_TYPE_REMOTE)); }
 
 void WaitPeerOffline(const char *host) {
   for (int test = 0;; ++test) {

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "frame/shared_paths.h"
 
-#include <fcntl.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <string>
+
+#include "base/atomic_rewrite.h"
 #include "base/fixed_paths.h"
 
 namespace kovaha {
@@ -54,7 +58,13 @@ UniqueFd OpenHaFolder(bool create) {
 }
 
 int TouchMarkerFile(int dir, const char *name) {
-  return OpenOrCreateTrusted(dir, name, O_WRONLY, kMarkerMode).valid() ? 0 : -1;
+  struct stat st;
+  const bool there = fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+  if (!OpenOrCreateTrusted(dir, name, O_WRONLY, kMarkerMode).valid()) return -1;
+  // A new marker is a new name in the folder: synced, or a crash could lose it after the
+  // call said it was there, or keep a removal that came after it without it.
+  if (!there) (void)(dir == AT_FDCWD ? SyncFolder(FolderOf(name)) : SyncFolder(dir));
+  return 0;
 }
 
 }  // namespace kovaha

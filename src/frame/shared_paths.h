@@ -26,7 +26,8 @@ gid_t OperationLockGroup();
 UniqueFd OpenHaFolder(bool create = true);
 
 // Creates an empty marker of ours at name in dir (AT_FDCWD for a full path) if missing,
-// keeping one of ours and replacing anything else there. 0, or -1 with errno.
+// keeping one of ours and replacing anything else there; a marker made is synced into its
+// folder. 0, or -1 with errno.
 int TouchMarkerFile(int dir, const char *name);
 
 }  // namespace kovaha

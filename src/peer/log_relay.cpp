@@ -11,7 +11,8 @@
 #include "base/scope_guard.h"
 #include "base/trusted_file.h"
 #include "base/unique_file.h"
-#include "conf/conf_keys.h"
+#include "conf/type_keys.h"
+#include "facts/state_status_names.h"
 #include "frame/halog.h"
 #include "frame/shared_paths.h"
 #include "kovaha_conf.h"
@@ -123,8 +124,7 @@ int KOVAHALogMessageSend(int logClass, int logType, const char *event, const cha
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;
   }
-  _tag_NODE_STATUS_ peer = HANodeStatusGet(NODE_TYPE_REMOTE);
-  if (peer != NODE_STATUS_ONLINE && peer != NODE_STATUS_WARNING_ONLINE) return -1;
+  if (!kovaha::NodeStatusIsUp(HANodeStatusGet(NODE_TYPE_REMOTE))) return -1;
 
   char host[kovaha::kHostnameSize] = {0};
   if (GetLocalHostname(host) != 1) {

@@ -27,44 +27,31 @@ Outcome SendTagged(const char *tag, const char *arg) {
   return SendAisMsg(message, sizeof message, nullptr) == 0 ? Outcome::kSent : Outcome::kNotSent;
 }
 
-}  // namespace
-
-int KOVAHASmartRemoteRun(const char *arg) {
-  static constexpr char kLogUnit[] = "disk";
+// Sends one storage command with its argument; tooLong is what the log says when the
+// argument does not fit. kLogUnit is the command's unit in the log, where the log macros
+// look for it.
+int SendCommand(const char *kLogUnit, const char *tag, const char *arg, const char *tooLong) {
   if (arg == nullptr) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;
   }
-  switch (SendTagged("SMARTEST", arg)) {
-    case Outcome::kSent:
-      return 0;
-    case Outcome::kTooLong:
-      HA_LOG_ERR("Failed to do remote disk S.M.A.R.T test");
-      return -1;
-    case Outcome::kNotSent:
-      break;
+  switch (SendTagged(tag, arg)) {
+    case Outcome::kSent: return 0;
+    case Outcome::kTooLong: HA_LOG_ERR("%s", tooLong); return -1;
+    case Outcome::kNotSent: break;
   }
   HA_LOG_ERR("Failed to send ais");
   return -1;
 }
 
+}  // namespace
+
+int KOVAHASmartRemoteRun(const char *arg) {
+  return SendCommand("disk", "SMARTEST", arg, "Failed to do remote disk S.M.A.R.T test");
+}
+
 int KOVAHASSDRemoteTrim(const char *spacePath) {
-  static constexpr char kLogUnit[] = "space";
-  if (spacePath == nullptr) {
-    HA_LOG_ERRNO_TEXT(EINVAL);
-    return -1;
-  }
-  switch (SendTagged("SSD_TRIM", spacePath)) {
-    case Outcome::kSent:
-      return 0;
-    case Outcome::kTooLong:
-      HA_LOG_ERR("Failed to set space path for remote sshd trim");
-      return -1;
-    case Outcome::kNotSent:
-      break;
-  }
-  HA_LOG_ERR("Failed to send ais");
-  return -1;
+  return SendCommand("space", "SSD_TRIM", spacePath, "Failed to set space path for remote sshd trim");
 }
 
 int KOVAHASetRemoteSysPart(void) {

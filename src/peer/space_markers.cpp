@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "base/atomic_rewrite.h"
 #include "base/fixed_paths.h"
 #include "base/trusted_file.h"
 #include "frame/halog.h"
@@ -77,6 +78,7 @@ int HANoSpaceFakeDRBDRoleSet(FAKE_DRBD_ROLE role) {
         return -1;
       }
       unlinkat(dir.get(), secondary, 0);
+      kovaha::SyncFolder(dir.get());  // the old role's marker stays gone after a crash
       return 0;
     case FAKE_DRBD_ROLE_SECONDARY:
       if (!dir.valid() || TouchMarkerFile(dir.get(), secondary) < 0) {
@@ -84,6 +86,7 @@ int HANoSpaceFakeDRBDRoleSet(FAKE_DRBD_ROLE role) {
         return -1;
       }
       unlinkat(dir.get(), primary, 0);
+      kovaha::SyncFolder(dir.get());
       return 0;
     default:
       HA_LOG_ERR("parameter error");

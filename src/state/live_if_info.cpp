@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 
 #include "base/unique_fd.h"
-#include "conf/conf_keys.h"
+#include "conf/type_keys.h"
 #include "conf/if_settings.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"

@@ -10,12 +10,12 @@
 
 #include "base/fixed_paths.h"
 #include "base/no_throw.h"
-#include "conf/conf_keys.h"
+#include "conf/type_keys.h"
+#include "facts/state_status_names.h"
 #include "frame/halog.h"
 #include "frame/tool_output.h"
 #include "kovaha_conf.h"
 #include "kovaha_state.h"
-#include "facts/state_status_names.h"
 
 static constexpr char kLogUnit[] = "node";
 

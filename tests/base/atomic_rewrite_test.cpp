@@ -43,7 +43,8 @@ struct SyncRecord {
   std::mutex mu;
   std::string root;  // only calls on paths under it are recorded; empty: record nothing
   bool failFileSync = false;
-  std::string failFileSyncOf;  // with failFileSync: only files whose path holds it ("": all)
+  std::string failFileSyncOf;     // with failFileSync(Once): only files whose path holds it ("": all)
+  bool failFileSyncOnce = false;  // the first such sync fails, the later ones work
   bool failDirectorySync = false;
   bool dieAtFileSync = false;  // the process is killed at its first sync of a file
   std::vector<SyncEvent> events;
@@ -78,8 +79,13 @@ bool RecordSync(const char *call, int fd) {
   bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   r.events.push_back({call, path.substr(r.root.size()), "", regular ? static_cast<long long>(st.st_size) : -1});
   if (!regular) return r.failDirectorySync;
+  if (path.find(r.failFileSyncOf) == std::string::npos) return false;
   if (r.dieAtFileSync) raise(SIGKILL);  // as a crash between the write and the rename
-  return r.failFileSync && path.find(r.failFileSyncOf) != std::string::npos;
+  if (r.failFileSyncOnce) {
+    r.failFileSyncOnce = false;
+    return true;
+  }
+  return r.failFileSync;
 }
 
 }  // namespace
@@ -116,6 +122,7 @@ namespace kovaha::test {
 namespace {
 
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::SizeIs;
 
 constexpr char kQueue[] = "/var/lib/queue";
@@ -124,6 +131,7 @@ constexpr char kHaConf[] = "/usr/kova/kovaha/etc/ha.conf";
 constexpr char kPeerRequest[] = "/tmp/ha/req";
 
 std::string DirectoryOf(const std::string &path) { return path.substr(0, path.rfind('/')); }
+std::string BaseNameOf(const std::string &path) { return path.substr(path.rfind('/') + 1); }
 
 struct RewriteCase {
   const char *label;
@@ -155,11 +163,13 @@ class DurableRewriteTest : public SandboxTest, public ::testing::WithParamInterf
     StopRecording();
     SandboxTest::TearDown();
   }
-  void Record(bool failFileSync = false, bool failDirectorySync = false, const std::string &failFileSyncOf = "") {
+  void Record(bool failFileSync = false, bool failDirectorySync = false, const std::string &failFileSyncOf = "",
+              bool failFileSyncOnce = false) {
     SyncRecord &r = TheRecord();
     std::lock_guard<std::mutex> lock(r.mu);
     r.root = Root();
     r.failFileSync = failFileSync;
+    r.failFileSyncOnce = failFileSyncOnce;
     r.failFileSyncOf = failFileSyncOf;
     r.failDirectorySync = failDirectorySync;
     r.events.clear();
@@ -253,6 +263,7 @@ TEST_P(KilledWriterTest, TheNextRewriteRemovesTheTemporaryFileLeftBehind) {
         std::lock_guard<std::mutex> lock(r.mu);
         r.root = Root();
         r.dieAtFileSync = true;
+        r.failFileSyncOf = BaseNameOf(c.file);  // its temporary file, not the rewrite's lock
       }
       c.call(Root());
       return 0;
@@ -274,14 +285,42 @@ TEST_P(DurableRewriteTest, AFailedSyncLeavesTheFileAsItWas) {
   const std::string before = ReadFile(c.file);
   const int mode = FileMode(c.file);
   const std::vector<std::string> beside = ListDir(DirectoryOf(c.file));
-  Record(/*failFileSync=*/true);
+  Record(/*failFileSync=*/true, /*failDirectorySync=*/false, BaseNameOf(c.file));
   EXPECT_EQ(-1, c.call(Root()));
   const std::vector<SyncEvent> events = StopRecording();
-  ASSERT_THAT(events, SizeIs(1)) << "no rename after the failed sync";
-  EXPECT_EQ("fsync", events[0].call);
+  ASSERT_THAT(events, Not(IsEmpty()));
+  EXPECT_EQ("fsync", events.back().call) << "no rename after the failed sync";
+  EXPECT_EQ(0u, events.back().path.find(std::string(c.file) + ".")) << "the temporary file's sync failed";
   EXPECT_EQ(before, ReadFile(c.file));
   EXPECT_EQ(mode, FileMode(c.file));
   EXPECT_EQ(beside, ListDir(DirectoryOf(c.file))) << "the temporary file is removed";
+}
+
+// A sync that failed is never tried again into success: after a failed fsync the kernel may
+// mark the pages it could not write clean, and a second fsync then answers 0 for data that
+// is not on disk. The call answers -1, renames nothing and leaves the file as it was; the
+// next call writes the file anew.
+TEST_P(DurableRewriteTest, ASyncThatFailsOnceFailsTheCall) {
+  const RewriteCase &c = GetParam();
+  const std::string before = ReadFile(c.file);
+  const std::vector<std::string> beside = ListDir(DirectoryOf(c.file));
+  const std::string file = c.file;
+  Record(/*failFileSync=*/false, /*failDirectorySync=*/false, BaseNameOf(c.file), /*failFileSyncOnce=*/true);
+  EXPECT_EQ(-1, c.call(Root()));
+  const std::vector<SyncEvent> events = StopRecording();
+  size_t failed = 0;
+  while (failed < events.size() && events[failed].path.find(file + ".") != 0) ++failed;
+  ASSERT_LT(failed, events.size()) << "the temporary file was never synced";
+  for (size_t i = failed + 1; i < events.size(); ++i) {
+    EXPECT_NE(events[failed].path, events[i].path) << "synced again after the failure";
+    EXPECT_NE(file, events[i].to) << "renamed into place after the failure";
+  }
+  EXPECT_EQ(before, ReadFile(c.file));
+  EXPECT_EQ(beside, ListDir(DirectoryOf(c.file))) << "the temporary file is removed";
+  Record();
+  EXPECT_EQ(c.success, c.call(Root()));
+  StopRecording();
+  EXPECT_NE(before, ReadFile(c.file));
 }
 
 // Once the new file is in place the change stands: a folder that cannot be synced after

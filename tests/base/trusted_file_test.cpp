@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/fixed_paths.h"
+#include "base/trusted_file.h"
 #include "base/trust_helpers.h"
 #include "conf/conf_helpers.h"
 #include "harness/harness.h"
@@ -258,6 +259,24 @@ TEST_F(TrustedFileTest, AFilledFolderAtAFixedNameIsMovedAsideAndTheWriteGoesOn) 
     EXPECT_TRUE(Logged(LOG_WARNING, Path(fixed) + " is not ours: moved aside to " + Path(aside[0])));
     EXPECT_TRUE(c.read());
   }
+}
+
+// Two writers that found the same planted thing: the first moves it aside and makes its
+// file; the second, moving aside what it saw, finds that file of ours there and leaves it.
+TEST_F(TrustedFileTest, WhatIsOursByTheTimeItWouldBeMovedStays) {
+  const std::string path = Path(kPathHaStatus);
+  WriteFile(kPathHaStatus, "BINDING=\"3\"\n", 0600);
+  errno = 0;
+  EXPECT_FALSE(MoveAsideNotOurs(AT_FDCWD, path.c_str()));
+  EXPECT_EQ(EEXIST, errno);
+  EXPECT_EQ("BINDING=\"3\"\n", ReadFile(kPathHaStatus));
+  EXPECT_THAT(ListDir("/tmp"), ::testing::Not(::testing::Contains(::testing::HasSubstr(".not-ours."))));
+
+  Remove(kPathHaStatus);
+  Symlink(kPathHaStatus, "/nowhere");
+  EXPECT_TRUE(MoveAsideNotOurs(AT_FDCWD, path.c_str()));
+  EXPECT_FALSE(Exists(kPathHaStatus));
+  EXPECT_THAT(ListDir("/tmp"), ::testing::Contains(::testing::HasSubstr(".ha.status.not-ours.")));
 }
 
 // Callers that are not root: root's files are trusted as they are, so such a caller gets

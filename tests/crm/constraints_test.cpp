@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "facts/crm_constraint_kinds.h"
 #include "crm/crm_internal.h"
 #include "crm/placement_fixture.h"
+#include "facts/crm_constraint_kinds.h"
 #include "kovaha_crm.h"
 
 namespace kovaha::test {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "crm/placement_fixture.h"
-#include "facts/crm_resource_chain.h"
 #include "crm/real_cib.h"
+#include "facts/crm_resource_chain.h"
 #include "fixtures/ocf/stub_agents.h"
 #include "kovaha_crm.h"
 

@@ -67,7 +67,7 @@ TEST_F(RemoteRemovalTest, APeerAlreadyGoneTakesOnePassAndOneConfirmation) {
   EXPECT_EQ(lines, CrmMessages());
   EXPECT_TRUE(Logged(LOG_WARNING, "HAUnbindRemote"));
   EXPECT_TRUE(Logged(LOG_NOTICE, "waiting remote offline:nodeB:6...."));
-  EXPECT_EQ(3u, Runs({kPathCrmMon}).size()) << "the progress line's status, then offline and not warning_online";
+  EXPECT_EQ(2u, Runs({kPathCrmMon}).size()) << "the progress line's status, then one reading of the peer's status";
 }
 
 TEST_F(RemoteRemovalTest, APeerThatStaysTakesBothWaitsAndTwelvePassesAndStillGivesZero) {

@@ -8,8 +8,8 @@ namespace {
 
 int Nothing(const Invocation &) { return kExitOk; }
 
-const VerbRegistration kSecondStatus({.name = "status", .synopsis = "status", .help = "A second verb of a name the table has.",
-                                      .run = Nothing});
+const VerbRegistration kSecondStatus(
+    {.name = "status", .synopsis = "status", .help = "A second verb of a name the table has.", .run = Nothing});
 
 }  // namespace
 }  // namespace kovahactl

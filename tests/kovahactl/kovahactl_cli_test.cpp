@@ -3,10 +3,10 @@
 // every verb, getopt forms, JSON on every verb that prints, the key=value text form, the
 // failure report, node words, and a change judged by what the cluster shows afterwards.
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <map>
 #include <vector>
 
 #include <nlohmann/json.hpp>

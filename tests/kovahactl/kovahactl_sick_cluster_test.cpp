@@ -107,6 +107,24 @@ TEST_F(KovahactlSickClusterTest, NothingIsAnsweredOrChangedWhenTheClusterCannotB
   }
 }
 
+// A verb checks for every tool its calls run (the library's table of them), not only the
+// monitor: with the cluster shell alone missing, each verb whose calls run it says so
+// before it asks or changes anything.
+TEST_F(KovahactlSickClusterTest, AVerbNamesTheMissingToolThatItsCallsRun) {
+  for (const std::vector<std::string> &verb :
+       std::vector<std::vector<std::string>>{{"clean-state"}, {"standby", "remote"}, {"online", "remote"},
+                                             {"wait-done"}, {"crm-reset", "--force"}, {"remove-remote", "--force", "x"}}) {
+    SCOPED_TRACE(verb[0]);
+    BeNodeAOfAHealthyPair();
+    Remove("/usr/bin/crm");
+    ClearToolCalls();
+    const KovahactlRun run = Kovahactl(verb, ToolSleeps::kSkipped);
+    EXPECT_EQ(2, run.exit_code) << run.out << run.err;
+    EXPECT_THAT(run.err, HasSubstr("the cluster tools are missing: /usr/bin/crm\n"));
+    EXPECT_TRUE(ToolCalls().empty());
+  }
+}
+
 TEST_F(KovahactlSickClusterTest, AResourceTheClusterDoesNotKnowIsNoSuchObjectNotANo) {
   BeNodeAOfAHealthyPair();
   // As crm_resource answers for an unknown resource: exit 105, a line on standard error.

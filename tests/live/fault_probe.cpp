@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "base/fixed_paths.h"
-#include "kovaha_state.h"
 #include "facts/state_status_names.h"
+#include "kovaha_state.h"
 
 namespace kovaha::test {
 namespace {

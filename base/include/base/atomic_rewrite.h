@@ -13,6 +13,12 @@
 // the file is as it was when it is not (one that retries would apply its change twice).
 // That error is kept instead (directory_sync_error()) for the caller to log.
 //
+// A writer killed or cut off by a crash before the rename leaves its temporary file
+// behind; the next rewrite of the same path (Create) takes such files away. The writer
+// holds a lock on its temporary file until the rename (HoldTemporary), so a file of that
+// name whose lock is free is one nobody writes any more: only those, and only the caller's
+// own, go.
+//
 // Each step answers 0 or an errno value and leaves errno set to it; the failed step is
 // kept (failed_step()) so that callers with their own error records can tell a file that
 // could not be made from one that could not be written or put in place.
@@ -42,7 +48,8 @@ class AtomicRewrite {
   AtomicRewrite(const AtomicRewrite &) = delete;
   AtomicRewrite &operator=(const AtomicRewrite &) = delete;
 
-  // Creates the temporary file beside path and a write stream on it.
+  // Creates the temporary file beside path and a write stream on it, after removing the
+  // temporary files of path that killed writers left.
   int Create(const char *path);
   // Likewise, under the name temp (beside path, made by the caller, which may need to know
   // it before the file exists); EEXIST when something is there already.
@@ -78,7 +85,28 @@ class AtomicRewrite {
   Step failed_ = Step::kNone;
   int directory_sync_error_ = 0;
   UniqueFile out_;
+  UniqueFd held_;  // the temporary file's lock, held until it is renamed or removed
 };
+
+// Makes the names made, renamed or removed in the folder survive a power loss: 0 or an
+// errno value. A filesystem that cannot sync a folder (EINVAL) or one mounted read-only
+// (EROFS, where no name could have changed) has nothing to sync.
+int SyncFolder(int folder);
+int SyncFolder(const std::string &folder);
+// The folder holding path, "." for a bare name.
+std::string FolderOf(const std::string &path);
+
+// Temporary files beside a name, and those that writers killed or cut off by a crash left.
+// The writer holds a lock on its file from its creation until it is in place: an open-file
+// lock (F_OFD_SETLKW), which neither flock nor the process's own fcntl locks of the file
+// meet, held as long as a descriptor of that opening is. HoldTemporary takes it on the
+// just-made file fd; false with ENOENT when a clean-up removed the file before that (make
+// another), or with errno. ReleaseTemporary gives it up once the name is the final one.
+bool HoldTemporary(int fd);
+void ReleaseTemporary(int fd);
+// Removes the files in the folder dir named prefix and suffix_length more characters that
+// are the caller's own and that nobody holds: temporary files their writers left.
+void RemoveLeftTemporaries(int dir, const std::string &prefix, size_t suffix_length);
 
 }  // namespace kovaha
 

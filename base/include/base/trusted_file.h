@@ -60,11 +60,13 @@ UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t gr
 // True when name holds a regular file of ours: the marker files.
 bool TrustedFileExists(int dir, const char *name);
 
-// Moves what is at name (not ours, whatever it is: a link is not followed, a folder is not
-// entered) to a unique name beside it, "<name>.not-ours.<8 letters>", and logs a WARN line
-// naming both; never what root made when the caller is not root (kNotOurs). True when
-// nothing is left at name.
-bool MoveAsideNotOurs(int dir, const char *name);
+// Moves what is at name, found not ours (whatever it is: a link is not followed, a folder
+// is not entered), to a unique name beside it, "<name>.not-ours.<8 letters>", and logs a
+// WARN line naming both; never what root made when the caller is not root (kNotOurs). What
+// is at name by now and passes the rule for type and group (another writer of ours made it
+// since the caller looked) stays, and this fails with EEXIST. True when nothing is left at
+// name.
+bool MoveAsideNotOurs(int dir, const char *name, mode_t type = S_IFREG, gid_t group = kNoGroup);
 
 // Opens the regular file of ours at name with flags (O_WRONLY or O_RDWR), creating it with
 // exactly mode (and group, when not kNoGroup and the caller may give it) when missing;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The names of node statuses, cluster statuses and node roles, one table each: the texts
-// HANodeStatusStr answers, and the words kovahactl prints. Header-only, so that kovahactl
-// uses the tables without the library's internals.
+// HANodeStatusStr answers, and the words kovahactl prints; and the rule of a node that is
+// up. Header-only, so that kovahactl uses the tables without the library's internals.
 #ifndef KOVAHA_FACTS_STATE_STATUS_NAMES_H
 #define KOVAHA_FACTS_STATE_STATUS_NAMES_H
 
@@ -21,6 +21,11 @@ constexpr const char *NodeStatusNameOf(int status) {
   return status >= NODE_STATUS_UNKNOWN && status <= NODE_STATUS_ERROR ? kNodeStatusNames[status]
                                                                       : kNodeStatusNames[NODE_STATUS_UNKNOWN];
 }
+
+// Whether a node of that status is up in the cluster: online, or online with a warning (in
+// standby, or with a failed operation). A peer that is up takes messages; this node must be
+// up for the CIB to be asked.
+constexpr bool NodeStatusIsUp(int status) { return status == NODE_STATUS_ONLINE || status == NODE_STATUS_WARNING_ONLINE; }
 
 // What a status or role reads as when it is none of its table's.
 inline constexpr char kUnknownName[] = "unknown";

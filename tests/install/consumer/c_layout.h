@@ -8,6 +8,8 @@
 
 #include <kovaha_c.h>
 
+// The entries are laid out by hand, a few to a line.
+// clang-format off
 #define C_LAYOUT(X)                                                                          \
   X(sizeof(HA_FILE_LOCK_TYPE)) X(sizeof(HA_FILE_LOCK_ENTRY)) X(offsetof(HA_FILE_LOCK_ENTRY, path)) \
   X(HA_FILE_LOCK_COUNT) X(HA_LOCK_SPACE) X(HA_LOCK_INFOSET) X(HA_LOCK_UPGRADE) X(HA_LOCK_LOG_SEND) \
@@ -29,6 +31,7 @@
   X(NODE_ROLE_PASSIVE_INCOMPLETE) X(NODE_ROLE_ACTIVE_INCOMPLETE) X(NODE_ROLE_SAFEMODE)         \
   X(sizeof(HA_NET_INFO)) X(offsetof(HA_NET_INFO, ip)) X(offsetof(HA_NET_INFO, netmask))        \
   X(offsetof(HA_NET_INFO, reserved)) X(HA_NET_INFO_COUNT)
+// clang-format on
 
 #define C_LAYOUT_ENTRY(e) (long)(e),
 

@@ -26,12 +26,12 @@ int Env(const Invocation &inv) {
   return Print(inv, {{"PATH", path != nullptr ? path : ""}, {"OCF_ROOT", ocfRoot != nullptr ? ocfRoot : ""}});
 }
 
-const VerbRegistration kBridge({.name = "bridge",
-                                .help = "check: opens and closes the package's main library; env: the PATH and OCF_ROOT "
-                                        "that the main library's tools get.",
-                                .subcommands = {{.word = "check", .run = Check},
-                                                {.word = "env", .run = Env}},
-                                .output = "check: opened (true); env: PATH, OCF_ROOT."});
+const VerbRegistration kBridge(
+    {.name = "bridge",
+     .help = "check: opens and closes the package's main library; env: the PATH and OCF_ROOT "
+             "that the main library's tools get.",
+     .subcommands = {{.word = "check", .run = Check}, {.word = "env", .run = Env}},
+     .output = "check: opened (true); env: PATH, OCF_ROOT."});
 
 }  // namespace
 }  // namespace kovahactl

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "facts/crm_resource_chain.h"
+#include "facts/crm_tools_run.h"
 #include "facts/state_status_names.h"
 #include "kovaha_conf.h"
 #include "kovaha_crm.h"
@@ -102,7 +103,8 @@ int Status(const Invocation &inv) {
 // it is a set of the fixed configuration, whose instances are listed under its primitive
 // (ms DRBD DRBD_: DRBD_:0, DRBD_:1).
 int Locate(const Invocation &inv, const std::string &resource, const char *host) {
-  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCrmResource); rc != kExitOk) return rc;
+  constexpr unsigned kTools = kovaha::CrmToolsRunBy({"HACrmIsResourceRunningAt", "HACrmIsResourceConfigured"});
+  if (const int rc = CheckClusterReachable(inv, kTools); rc != kExitOk) return rc;
   const int running = HACrmIsResourceRunningAt(host, resource.c_str());
   if (running != 1 && HACrmIsResourceConfigured(resource.c_str()) != 1 &&
       HACrmIsResourceConfigured((resource + "_").c_str()) != 1)
@@ -110,7 +112,8 @@ int Locate(const Invocation &inv, const std::string &resource, const char *host)
   return Answer(inv, "running", running);
 }
 
-int LocateAnywhere(const Invocation &inv) {
+// resource locate R [NODE]: anywhere without NODE.
+int LocateResource(const Invocation &inv) {
   if (inv.args.size() == 2) return Locate(inv, inv.args[1], nullptr);
   Node node;
   if (ParseNode(inv, inv.args[2], &node) != kExitOk) return kExitUsage;
@@ -119,7 +122,8 @@ int LocateAnywhere(const Invocation &inv) {
 }
 
 int Configured(const Invocation &inv) {
-  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCrmResource); rc != kExitOk) return rc;
+  constexpr unsigned kTools = kovaha::CrmToolsRunBy({"HACrmIsResourceConfigured"});
+  if (const int rc = CheckClusterReachable(inv, kTools); rc != kExitOk) return rc;
   return Answer(inv, "configured", HACrmIsResourceConfigured(inv.args[1].c_str()));
 }
 
@@ -131,8 +135,9 @@ int SetManaged(const Invocation &inv, bool managed) {
   return kExitOk;
 }
 
-// The cluster tools that the service-IP resource's calls run.
-constexpr unsigned kIpTools = kCrmMon | kCibadmin | kCrmResource;
+// The cluster tools that the service-IP resource's calls run, checked for all of them alike.
+constexpr unsigned kIpTools =
+    kovaha::CrmToolsRunBy({"HACrmManageIP", "HACrmUnmanageIP", "HACrmRestartIP", "HACrmIsIPUnmanaged"});
 
 int Manage(const Invocation &inv) {
   if (const int rc = CheckClusterReachable(inv, kIpTools); rc != kExitOk) return rc;
@@ -160,35 +165,40 @@ const std::string kStatusOutput = "cluster (" + NamesOrUnknown(kovaha::kClusterS
                                   "); role (" + NamesOrUnknown(kovaha::kNodeRoleNames) +
                                   "); with --full also resources (each resource of the chain: a list of the nodes "
                                   "it runs on) and failed_operations (local, remote: true or false).";
-const VerbRegistration kStatus({.name = "status",
-                                .synopsis = "status [--full]",
-                                .help = "Prints the pair's status, each node's configured host name and status, and this "
-                                        "node's role as the resource manager shows it now (where the chain runs). state's "
-                                        "active tells something else: whether the HA service has taken the active role on "
-                                        "this node (its marker), which lags behind or stays off when the chain was moved "
-                                        "by hand. With the cluster stack stopped the status is standalone.",
-                                .options = {{.name = "full", .help = "adds where each resource of the chain runs and the failed " "operations of each node"}},
-                                .output = kStatusOutput.c_str(),
-                                .run = Status});
-const VerbRegistration kResource({.name = "resource",
-                                  .help = "Tells whether resource R runs on NODE (on any node without NODE), or whether the "
-                                          "resource manager lists R. Exit 2 when it cannot be asked: the cluster stack "
-                                          "is not running, the CIB is unreachable, or locate names no resource the "
-                                          "resource manager knows.",
-                                  .subcommands = {{.word = "locate", .operands = "R [NODE]", .run = LocateAnywhere},
-                                                  {.word = "configured", .operands = "R", .run = Configured}},
-                                  .output = "locate: running; configured: configured (true or false; exit 0 or 1).",
-                                  .kinds = kTakesNode});
-const VerbRegistration kIp({.name = "ip",
-                            .help = "Gives the service-IP resource to the resource manager or takes it away (and checks "
-                                    "the CIB shows it), restarts the address through its agent, or tells whether it is "
-                                    "unmanaged.",
-                            .subcommands = {{.word = "manage", .run = Manage},
-                                            {.word = "unmanage", .run = Unmanage},
-                                            {.word = "restart", .run = RestartIp},
-                                            {.word = "is-unmanaged", .run = IsUnmanaged}},
-                            .output = "is-unmanaged: unmanaged (true or false; exit 0 or 1).",
-                            .effect = Effect::kChanges});
+const VerbRegistration kStatus(
+    {.name = "status",
+     .synopsis = "status [--full]",
+     .help = "Prints the pair's status, each node's configured host name and status, and this "
+             "node's role as the resource manager shows it now (where the chain runs). state's "
+             "active tells something else: whether the HA service has taken the active role on "
+             "this node (its marker), which lags behind or stays off when the chain was moved "
+             "by hand. With the cluster stack stopped the status is standalone.",
+     .options = {{.name = "full",
+                  .help = "adds where each resource of the chain runs and the failed "
+                          "operations of each node"}},
+     .output = kStatusOutput.c_str(),
+     .run = Status});
+const VerbRegistration kResource(
+    {.name = "resource",
+     .help = "Tells whether resource R runs on NODE (on any node without NODE), or whether the "
+             "resource manager lists R. Exit 2 when it cannot be asked: the cluster stack "
+             "is not running, the CIB is unreachable, or locate names no resource the "
+             "resource manager knows.",
+     .subcommands = {{.word = "locate", .operands = "R [NODE]", .run = LocateResource},
+                     {.word = "configured", .operands = "R", .run = Configured}},
+     .output = "locate: running; configured: configured (true or false; exit 0 or 1).",
+     .kinds = kTakesNode});
+const VerbRegistration kIp(
+    {.name = "ip",
+     .help = "Gives the service-IP resource to the resource manager or takes it away (and checks "
+             "the CIB shows it), restarts the address through its agent, or tells whether it is "
+             "unmanaged.",
+     .subcommands = {{.word = "manage", .run = Manage},
+                     {.word = "unmanage", .run = Unmanage},
+                     {.word = "restart", .run = RestartIp},
+                     {.word = "is-unmanaged", .run = IsUnmanaged}},
+     .output = "is-unmanaged: unmanaged (true or false; exit 0 or 1).",
+     .effect = Effect::kChanges});
 
 }  // namespace
 }  // namespace kovahactl

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "base/fixed_paths.h"
+#include "facts/crm_tools_run.h"
+#include "facts/state_status_names.h"
 #include "kovaha_frame.h"
 #include "kovaha_state.h"
 #include "run/failure.h"
@@ -16,22 +18,16 @@
 namespace kovahactl {
 namespace {
 
-const struct {
-  ClusterTools tool;
-  const char *path;
-} kToolPaths[] = {
-    {kCrmMon, kovaha::kPathCrmMon},   {kCibadmin, kovaha::kPathCibadmin}, {kCrmResource, kovaha::kPathCrmResource},
-    {kCrmShell, kovaha::kPathCrm},    {kCrmNode, kovaha::kPathCrmNode},
-};
-
 const char *Running(int yes) { return yes == 1 ? "running" : "not running"; }
 
 }  // namespace
 
 int CheckClusterReachable(const Invocation &inv, unsigned tools) {
   if (KOVAHAIsRunning() != 1) return FailedFor(inv, Reason::kUnavailable, "HA is not enabled on this node");
+  // The check itself asks for this node's status.
+  tools |= kovaha::CrmToolsRunBy({"HANodeStatusGet"});
   std::string missing;
-  for (const auto &t : kToolPaths)
+  for (const kovaha::CrmToolPath &t : kovaha::kCrmToolPaths)
     if ((tools & t.tool) != 0 && access(kovaha::SysPath(t.path), X_OK) != 0)
       missing += std::string(missing.empty() ? "" : ", ") + t.path;
   if (!missing.empty()) return FailedFor(inv, Reason::kNotInstalled, "the cluster tools are missing: %s", missing.c_str());
@@ -39,7 +35,7 @@ int CheckClusterReachable(const Invocation &inv, unsigned tools) {
     return FailedFor(inv, Reason::kNotConnected, "the cluster stack does not run on this node (Corosync %s, Pacemaker %s)",
                      Running(CrsyncIsRunning()), Running(PcmkIsRunning()));
   const _tag_NODE_STATUS_ local = HANodeStatusGet(NODE_TYPE_LOCAL);
-  if (local != NODE_STATUS_ONLINE && local != NODE_STATUS_WARNING_ONLINE)
+  if (!kovaha::NodeStatusIsUp(local))
     return FailedFor(inv, Reason::kNotConnected,
                      "the cluster monitor does not show this node online (status %s), so the CIB cannot be asked",
                      HANodeStatusStr(local));

@@ -9,16 +9,8 @@
 
 namespace kovahactl {
 
-// The cluster tools the library runs, as a set.
-enum ClusterTools : unsigned {
-  kCrmMon = 1u << 0,
-  kCibadmin = 1u << 1,
-  kCrmResource = 1u << 2,
-  kCrmShell = 1u << 3,
-  kCrmNode = 1u << 4,
-};
-
-// kExitOk when HA is enabled, the tools named are installed, Corosync and Pacemaker run on
+// kExitOk when HA is enabled, the tools named (kovaha::CrmTool, those of the calls the verb
+// makes: kovaha::CrmToolsRunBy) and the monitor are installed, Corosync and Pacemaker run on
 // this node and the cluster monitor lists this node online (so the CIB answers); else
 // kExitFailure after saying the first of these that does not hold.
 int CheckClusterReachable(const Invocation &inv, unsigned tools);

@@ -90,18 +90,19 @@ int Direction(const Invocation &inv) {
   return Print(inv, {{"direction", direction}});
 }
 
-const VerbRegistration kConf({.name = "conf",
-                              .help = "Reads or writes one ha.conf value by type: a key (host0, ha_if ...), a per-node "
-                                      "name (local_host, remote_ip ...) or a type number (0 to 43); IDX (default 0) picks "
-                                      "the slot of an indexed key. The corosync key reads as <hidden> without "
-                                      "--show-secret.",
-                              .options = {{.name = "show-secret", .help = "shows the corosync key instead of <hidden>"}},
-                              .subcommands = {{.word = "get", .operands = "TYPE [IDX]", .run = GetConf},
-                                              {.word = "set", .operands = "TYPE [IDX] VALUE", .run = SetConf}},
-                              .output = "get: KEY=VALUE, the value under its ha.conf key (an indexed key with the slot "
-                                        "number appended: ha_if1).",
-                              .kinds = kTakesConfType,
-                              .effect = Effect::kChanges});
+const VerbRegistration kConf(
+    {.name = "conf",
+     .help = "Reads or writes one ha.conf value by type: a key (host0, ha_if ...), a per-node "
+             "name (local_host, remote_ip ...) or a type number (0 to 43); IDX (default 0) picks "
+             "the slot of an indexed key. The corosync key reads as <hidden> without "
+             "--show-secret.",
+     .options = {{.name = "show-secret", .help = "shows the corosync key instead of <hidden>"}},
+     .subcommands = {{.word = "get", .operands = "TYPE [IDX]", .run = GetConf},
+                     {.word = "set", .operands = "TYPE [IDX] VALUE", .run = SetConf}},
+     .output = "get: KEY=VALUE, the value under its ha.conf key (an indexed key with the slot "
+               "number appended: ha_if1).",
+     .kinds = kTakesConfType,
+     .effect = Effect::kChanges});
 const VerbRegistration kIsRunning({.name = "is-running",
                                    .synopsis = "is-running",
                                    .help = "Tells whether HA is enabled on this node.",

@@ -167,27 +167,30 @@ int IpConflict(const Invocation &inv) {
   return Answer(inv, "conflict", KOVAHAIsHAIPConflict(inv.args[0].c_str()));
 }
 
-const VerbRegistration kConfDump({.name = "conf-dump",
-                                  .synopsis = "conf-dump",
-                                  .help = "Prints the whole configuration record; the corosync key is not shown without "
-                                          "--show-secret.",
-                                  .options = {{.name = "show-secret", .help = "shows the corosync key instead of <hidden>"}},
-                                  .output = "every ha.conf key in the record's order (slot N of an indexed key as KEYN: "
-                                            "ha_if0 ... ha_if11), each a text.",
-                                  .run = ConfDump});
-const VerbRegistration kConfReset({.name = "conf-reset",
-                                   .synopsis = "conf-reset",
-                                   .help = "Replaces ha.conf by its defaults file, or empties every value when there is none.",
-                                   .effect = Effect::kErases,
-                                   .loses = "every value of ha.conf (the defaults file's, or none, replace them)",
-                                   .run = ConfReset});
-const VerbRegistration kConfCleanRemote({.name = "conf-clean-remote",
-                                         .synopsis = "conf-clean-remote",
-                                         .help = "Forgets the other node: is_hybrid=false, its host name, address and MACs "
-                                                 "emptied.",
-                                         .effect = Effect::kErases,
-                                         .loses = "the other node's host name, address and MAC addresses in ha.conf",
-                                         .run = ConfCleanRemote});
+const VerbRegistration kConfDump(
+    {.name = "conf-dump",
+     .synopsis = "conf-dump",
+     .help = "Prints the whole configuration record; the corosync key is not shown without "
+             "--show-secret.",
+     .options = {{.name = "show-secret", .help = "shows the corosync key instead of <hidden>"}},
+     .output = "every ha.conf key in the record's order (slot N of an indexed key as KEYN: "
+               "ha_if0 ... ha_if11), each a text.",
+     .run = ConfDump});
+const VerbRegistration kConfReset(
+    {.name = "conf-reset",
+     .synopsis = "conf-reset",
+     .help = "Replaces ha.conf by its defaults file, or empties every value when there is none.",
+     .effect = Effect::kErases,
+     .loses = "every value of ha.conf (the defaults file's, or none, replace them)",
+     .run = ConfReset});
+const VerbRegistration kConfCleanRemote(
+    {.name = "conf-clean-remote",
+     .synopsis = "conf-clean-remote",
+     .help = "Forgets the other node: is_hybrid=false, its host name, address and MACs "
+             "emptied.",
+     .effect = Effect::kErases,
+     .loses = "the other node's host name, address and MAC addresses in ha.conf",
+     .run = ConfCleanRemote});
 const VerbRegistration kIf({.name = "if",
                             .help = "Reads or stores an interface's HA settings (set restarts the service address; "
                                     "ENABLED 1 enables); alias gives the live address of IFNAME:HA (default: the main "
@@ -213,13 +216,14 @@ const VerbRegistration kHaHostname({.name = "ha-hostname",
                                                     {.word = "set", .operands = "NAME", .run = SetHaHostname}},
                                     .output = "get: ha_hostname.",
                                     .effect = Effect::kChanges});
-const VerbRegistration kOriginalHostname({.name = "original-hostname",
-                                          .synopsis = "original-hostname [--remote]",
-                                          .help = "Prints this node's (or the other node's) host name as the cluster knows "
-                                                  "it; without HA the system host name.",
-                                          .options = {{.name = "remote", .help = "the other node's name"}},
-                                          .output = "hostname.",
-                                          .run = OriginalHostname});
+const VerbRegistration kOriginalHostname(
+    {.name = "original-hostname",
+     .synopsis = "original-hostname [--remote]",
+     .help = "Prints this node's (or the other node's) host name as the cluster knows "
+             "it; without HA the system host name.",
+     .options = {{.name = "remote", .help = "the other node's name"}},
+     .output = "hostname.",
+     .run = OriginalHostname});
 const VerbRegistration kMac({.name = "mac",
                              .synopsis = "mac N",
                              .help = "Prints the MAC address of interface number N: recorded, else that of ovs_ethN.",
@@ -236,11 +240,12 @@ const VerbRegistration kModel({.name = "model",
                                .help = "Prints the cluster's model name.",
                                .output = "model.",
                                .run = Model});
-const VerbRegistration kNetinfo({.name = "netinfo",
-                                 .synopsis = "netinfo",
-                                 .help = "Lists the enabled HA interfaces and bonds with their configured address and netmask.",
-                                 .output = "interfaces: a list, each with ifname, ip, netmask.",
-                                 .run = Netinfo});
+const VerbRegistration kNetinfo(
+    {.name = "netinfo",
+     .synopsis = "netinfo",
+     .help = "Lists the enabled HA interfaces and bonds with their configured address and netmask.",
+     .output = "interfaces: a list, each with ifname, ip, netmask.",
+     .run = Netinfo});
 const VerbRegistration kIpConflict({.name = "ip-conflict",
                                     .synopsis = "ip-conflict ADDR",
                                     .help = "Tells whether ADDR is a recorded HA address of either node.",

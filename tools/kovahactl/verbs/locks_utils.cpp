@@ -87,18 +87,20 @@ int FirstLine(const Invocation &inv) {
   return Print(inv, {{"line", text}});
 }
 
-const VerbRegistration kLock({.name = "lock",
-                              .synopsis = "lock [--hold=SECONDS] [--retries=N] TYPE",
-                              .help = "Takes an operation lock (space, infoset, upgrade, log_send, space_check_task, "
-                                      "load_overview, load_space, crm_operation, disk_info, hb_operation), waiting up to "
-                                      "N seconds (10), holds it SECONDS (0) and releases it.",
-                              .options = {{.name = "hold", .value = "SECONDS", .help = "how long to hold the lock (0)"}, {.name = "retries", .letter = 'r', .value = "N", .help = "how many seconds to wait for it (10)"}},
-                              .output = "held (the lock file, printed as soon as the lock is held), then released; with "
-                                        "--json one document a line.",
-                              .kindWords = "space infoset upgrade log_send space_check_task load_overview load_space "
-                                           "crm_operation disk_info hb_operation",
-                              .effect = Effect::kChanges,
-                              .run = Lock});
+const VerbRegistration kLock(
+    {.name = "lock",
+     .synopsis = "lock [--hold=SECONDS] [--retries=N] TYPE",
+     .help = "Takes an operation lock (space, infoset, upgrade, log_send, space_check_task, "
+             "load_overview, load_space, crm_operation, disk_info, hb_operation), waiting up to "
+             "N seconds (10), holds it SECONDS (0) and releases it.",
+     .options = {{.name = "hold", .value = "SECONDS", .help = "how long to hold the lock (0)"},
+                 {.name = "retries", .letter = 'r', .value = "N", .help = "how many seconds to wait for it (10)"}},
+     .output = "held (the lock file, printed as soon as the lock is held), then released; with "
+               "--json one document a line.",
+     .kindWords = "space infoset upgrade log_send space_check_task load_overview load_space "
+                  "crm_operation disk_info hb_operation",
+     .effect = Effect::kChanges,
+     .run = Lock});
 const VerbRegistration kIface({.name = "iface",
                                .synopsis = "iface NAME",
                                .help = "Tells the kind and number of an interface name.",

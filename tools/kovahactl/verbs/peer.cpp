@@ -81,18 +81,20 @@ int ExpandPre(const Invocation &inv) {
   return Done(inv, HASpaceExpandResizePre(inv.args[0].c_str()), "writing the space-expansion marker");
 }
 
-const VerbRegistration kSendLog({.name = "send-log",
-                                 .synopsis = "send-log CLASS TYPE EVENT USER",
-                                 .help = "Has the other node record a log entry and waits for its answer (about 11 s at "
-                                         "most).",
-                                 .effect = Effect::kChanges,
-                                 .run = SendLog});
-const VerbRegistration kSmart({.name = "smart",
-                               .synopsis = "smart [--] ARG",
-                               .help = "Asks the other node to run a disk S.M.A.R.T. test with ARG (give -- before an ARG "
-                                       "that begins with a hyphen).",
-                               .effect = Effect::kChanges,
-                               .run = Smart});
+const VerbRegistration kSendLog(
+    {.name = "send-log",
+     .synopsis = "send-log CLASS TYPE EVENT USER",
+     .help = "Has the other node record a log entry and waits for its answer (about 11 s at "
+             "most).",
+     .effect = Effect::kChanges,
+     .run = SendLog});
+const VerbRegistration kSmart(
+    {.name = "smart",
+     .synopsis = "smart [--] ARG",
+     .help = "Asks the other node to run a disk S.M.A.R.T. test with ARG (give -- before an ARG "
+             "that begins with a hyphen).",
+     .effect = Effect::kChanges,
+     .run = Smart});
 const VerbRegistration kTrim({.name = "trim",
                               .synopsis = "trim PATH",
                               .help = "Asks the other node to trim the SSDs of the space at PATH.",

@@ -11,6 +11,7 @@
 
 #include "facts/crm_constraint_kinds.h"
 #include "facts/crm_resource_chain.h"
+#include "facts/crm_tools_run.h"
 #include "kovaha_crm.h"
 #include "run/failure.h"
 #include "run/invocation.h"
@@ -54,9 +55,9 @@ std::vector<std::string> ConfiguredResources() {
   return listed;
 }
 
-// The cluster tools a standby, a reset and a load run.
-constexpr unsigned kStandbyTools = kCrmMon | kCibadmin | kCrmResource | kCrmShell;
-constexpr unsigned kResetTools = kCrmMon | kCibadmin | kCrmResource | kCrmShell;
+// The cluster tools of a reset and the questions around it.
+constexpr unsigned kResetTools =
+    kovaha::CrmToolsRunBy({"HACrmConfReset", "HACrmIsResourceConfigured", "HACrmIsResourceRunningAt"});
 
 // A node word that names a node with a configured host name; else the exit status to return.
 int TakeNamedNode(const Invocation &inv, const std::string &text, Node *node) {
@@ -66,7 +67,8 @@ int TakeNamedNode(const Invocation &inv, const std::string &text, Node *node) {
 }
 
 // The cluster tools that the constraint calls run.
-constexpr unsigned kConstraintTools = kCrmMon | kCibadmin;
+constexpr unsigned kConstraintTools =
+    kovaha::CrmToolsRunBy({"HACrmHasAnyConstraintOnNode", "HACrmHasConstraintOnNode", "HACrmSetConstraintOnNode"});
 
 int AnyConstraint(const Invocation &inv) {
   Node node;
@@ -97,7 +99,8 @@ int Standby(const Invocation &inv) {
   if (inv.args.size() != 1) return UsageError(inv);
   Node node;
   if (const int rc = TakeNamedNode(inv, inv.args[0], &node); rc != kExitOk) return rc;
-  if (const int rc = CheckClusterReachable(inv, kStandbyTools); rc != kExitOk) return rc;
+  constexpr unsigned kTools = kovaha::CrmToolsRunBy({"HACrmStandby", "HACrmIsResourceRunningAt", "HANodeStatusGet"});
+  if (const int rc = CheckClusterReachable(inv, kTools); rc != kExitOk) return rc;
   int emptied;
   if (!WaitFor(inv, "waiting for the resource chain to leave " + node.Label(), [&] { return HACrmStandby(node.type); },
                &emptied, PacemakerProbe))
@@ -120,7 +123,8 @@ int Online(const Invocation &inv) {
   if (inv.args.size() != 1) return UsageError(inv);
   Node node;
   if (const int rc = TakeNamedNode(inv, inv.args[0], &node); rc != kExitOk) return rc;
-  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCrmShell); rc != kExitOk) return rc;
+  constexpr unsigned kTools = kovaha::CrmToolsRunBy({"HACrmOnline", "HANodeStatusGet"});
+  if (const int rc = CheckClusterReachable(inv, kTools); rc != kExitOk) return rc;
   int unused;
   const auto probe = [&node]() -> std::string {
     const std::string pacemaker = PacemakerProbe();
@@ -139,7 +143,8 @@ int Online(const Invocation &inv) {
 
 int CleanState(const Invocation &inv) {
   if (!inv.args.empty()) return UsageError(inv);
-  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCibadmin | kCrmResource); rc != kExitOk) return rc;
+  constexpr unsigned kTools = kovaha::CrmToolsRunBy({"HACrmCleanState"});
+  if (const int rc = CheckClusterReachable(inv, kTools); rc != kExitOk) return rc;
   int unused;
   if (!WaitFor(inv, "deleting the cli- constraints, target-role and is-managed attributes", HACrmCleanState, &unused,
                PacemakerProbe))
@@ -149,7 +154,8 @@ int CleanState(const Invocation &inv) {
 
 int WaitDone(const Invocation &inv) {
   if (!inv.args.empty()) return UsageError(inv);
-  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCrmResource | kCrmShell); rc != kExitOk) return rc;
+  constexpr unsigned kTools = kovaha::CrmToolsRunBy({"HAWaitCrmDone", "HACrmIsResourceRunningAt"});
+  if (const int rc = CheckClusterReachable(inv, kTools); rc != kExitOk) return rc;
   int done;
   if (!WaitFor(inv, "waiting for the resource chain to run", HAWaitCrmDone, &done, PacemakerProbe)) return kExitFailure;
   if (done == 1) return kExitOk;
@@ -202,7 +208,8 @@ int CrmReset(const Invocation &inv) {
 int CrmInit(const Invocation &inv) {
   if (!inv.args.empty()) return UsageError(inv);
   const bool full = inv.Has("full");
-  if (const int rc = CheckClusterReachable(inv, kResetTools); rc != kExitOk) return rc;
+  constexpr unsigned kTools = kResetTools | kovaha::CrmToolsRunBy({"HACrmConfInit"});
+  if (const int rc = CheckClusterReachable(inv, kTools); rc != kExitOk) return rc;
   // The load must start from an empty configuration, or the old resources would satisfy
   // its count: the reset runs first on its own and is checked, then the load (whose own
   // reset finds nothing left to erase).
@@ -222,7 +229,8 @@ int CrmInit(const Invocation &inv) {
 
 int RemoveRemote(const Invocation &inv) {
   if (inv.args.size() != 1) return UsageError(inv);
-  if (const int rc = CheckClusterReachable(inv, kCrmMon | kCibadmin | kCrmShell | kCrmNode); rc != kExitOk) return rc;
+  constexpr unsigned kTools = kovaha::CrmToolsRunBy({"HACrmRemoveRemote", "HACrmIsNodeExist"});
+  if (const int rc = CheckClusterReachable(inv, kTools); rc != kExitOk) return rc;
   int rc;
   if (!WaitFor(inv, "unbinding the other node, waiting for it to go offline and leave the membership",
                [&inv] { return HACrmRemoveRemote(inv.args[0].c_str()); }, &rc, PacemakerProbe))
@@ -268,53 +276,58 @@ const VerbRegistration kOnline({.name = "online",
                                 .kinds = kTakesNode,
                                 .effect = Effect::kChanges,
                                 .run = Online});
-const VerbRegistration kCleanState({.name = "clean-state",
-                                    .synopsis = "clean-state",
-                                    .help = "Deletes the standby and prefer constraints, the target-role attributes and "
-                                            "DRBD's is-managed attribute from the CIB; the library confirms each "
-                                            "deletion and logs one it could not confirm.",
-                                    .wait = "about 90 seconds",
-                                    .effect = Effect::kChanges,
-                                    .run = CleanState});
-const VerbRegistration kWaitDone({.name = "wait-done",
-                                  .synopsis = "wait-done",
-                                  .help = "Waits until the resource chain runs; fails unless it ends on this node or the "
-                                          "replicated sets run here (after a vain wait the library brings this node online "
-                                          "again).",
-                                  .wait = "about 86 minutes",
-                                  .effect = Effect::kChanges,
-                                  .run = WaitDone});
-const VerbRegistration kCrmReset({.name = "crm-reset",
-                                  .synopsis = "crm-reset [--full]",
-                                  .help = "Erases the resource manager's configuration; fails before when a resource runs "
-                                          "(crmsh erases nothing then; --full puts both nodes in standby first), and when "
-                                          "a resource still runs afterwards.",
-                                  .options = {kFull},
-                                  .wait = "about 32 seconds",
-                                  .fullWait = "about 41 minutes",
-                                  .effect = Effect::kErases,
-                                  .loses = "the resource manager's whole configuration (with --full the CIB too)",
-                                  .run = CrmReset});
-const VerbRegistration kCrmInit({.name = "crm-init",
-                                 .synopsis = "crm-init [--full]",
-                                 .help = "Resets as crm-reset does and checks it, then loads the fixed configuration of "
-                                         "the pair; fails when the reset cannot be made or did not take effect (nothing is "
-                                         "loaded then), or unless its 10 resources are listed afterwards.",
-                                 .options = {kFull},
-                                 .wait = "about 2 minutes",
-                                 .fullWait = "about 42 minutes",
-                                 .effect = Effect::kErases,
-                                 .loses = "the resource manager's configuration, which the fixed one replaces (with --full "
-                                          "the CIB too)",
-                                 .run = CrmInit});
-const VerbRegistration kRemoveRemote({.name = "remove-remote",
-                                      .synopsis = "remove-remote ARG",
-                                      .help = "Takes the other node out of the cluster (unbind message \"UNBIND  ARG\") and "
-                                              "lifts its constraints; fails when it is still in the CIB's node list.",
-                                      .wait = "about 22 minutes",
-                                      .effect = Effect::kErases,
-                                      .loses = "the other node's membership of the cluster and its constraints",
-                                      .run = RemoveRemote});
+const VerbRegistration kCleanState(
+    {.name = "clean-state",
+     .synopsis = "clean-state",
+     .help = "Deletes the standby and prefer constraints, the target-role attributes and "
+             "DRBD's is-managed attribute from the CIB; the library confirms each "
+             "deletion and logs one it could not confirm.",
+     .wait = "about 90 seconds",
+     .effect = Effect::kChanges,
+     .run = CleanState});
+const VerbRegistration kWaitDone(
+    {.name = "wait-done",
+     .synopsis = "wait-done",
+     .help = "Waits until the resource chain runs; fails unless it ends on this node or the "
+             "replicated sets run here (after a vain wait the library brings this node online "
+             "again).",
+     .wait = "about 86 minutes",
+     .effect = Effect::kChanges,
+     .run = WaitDone});
+const VerbRegistration kCrmReset(
+    {.name = "crm-reset",
+     .synopsis = "crm-reset [--full]",
+     .help = "Erases the resource manager's configuration; fails before when a resource runs "
+             "(crmsh erases nothing then; --full puts both nodes in standby first), and when "
+             "a resource still runs afterwards.",
+     .options = {kFull},
+     .wait = "about 32 seconds",
+     .fullWait = "about 41 minutes",
+     .effect = Effect::kErases,
+     .loses = "the resource manager's whole configuration (with --full the CIB too)",
+     .run = CrmReset});
+const VerbRegistration kCrmInit(
+    {.name = "crm-init",
+     .synopsis = "crm-init [--full]",
+     .help = "Resets as crm-reset does and checks it, then loads the fixed configuration of "
+             "the pair; fails when the reset cannot be made or did not take effect (nothing is "
+             "loaded then), or unless its 10 resources are listed afterwards.",
+     .options = {kFull},
+     .wait = "about 2 minutes",
+     .fullWait = "about 42 minutes",
+     .effect = Effect::kErases,
+     .loses = "the resource manager's configuration, which the fixed one replaces (with --full "
+              "the CIB too)",
+     .run = CrmInit});
+const VerbRegistration kRemoveRemote(
+    {.name = "remove-remote",
+     .synopsis = "remove-remote ARG",
+     .help = "Takes the other node out of the cluster (unbind message \"UNBIND  ARG\") and "
+             "lifts its constraints; fails when it is still in the CIB's node list.",
+     .wait = "about 22 minutes",
+     .effect = Effect::kErases,
+     .loses = "the other node's membership of the cluster and its constraints",
+     .run = RemoveRemote});
 
 }  // namespace
 }  // namespace kovahactl

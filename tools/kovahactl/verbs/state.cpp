@@ -55,16 +55,17 @@ int IsBinding(const Invocation &inv) {
   return Answer(inv, "binding", HAIsBinding());
 }
 
-const VerbRegistration kState({.name = "state",
-                               .synopsis = "state",
-                               .help = "Tells whether this node is active, upgrading or in safe mode, and whether "
-                                       "Corosync, Pacemaker and both together (the cluster stack) run. active is the HA "
-                                       "service's own marker of the active role (set when the service takes it), not "
-                                       "where the resource manager runs the chain now: status's role says that, so the "
-                                       "two differ while the service has not taken the role or the chain was moved by "
-                                       "hand.",
-                               .output = "active, upgrading, safemode, corosync, pacemaker, cluster_stack (each true or false).",
-                               .run = State});
+const VerbRegistration kState(
+    {.name = "state",
+     .synopsis = "state",
+     .help = "Tells whether this node is active, upgrading or in safe mode, and whether "
+             "Corosync, Pacemaker and both together (the cluster stack) run. active is the HA "
+             "service's own marker of the active role (set when the service takes it), not "
+             "where the resource manager runs the chain now: status's role says that, so the "
+             "two differ while the service has not taken the role or the chain was moved by "
+             "hand.",
+     .output = "active, upgrading, safemode, corosync, pacemaker, cluster_stack (each true or false).",
+     .run = State});
 const VerbRegistration kStop({.name = "stop",
                               .synopsis = "stop",
                               .help = "Stops the HA service through its service script.",

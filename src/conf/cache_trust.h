@@ -7,8 +7,8 @@
 // an existing file's owner. So a cache counts only when it passes the rule of
 // base/trusted_file.h (root's cache counts for every caller), and before a write one that
 // does not is replaced by a file of our own.
-#ifndef KOVAHA_CONF_CONF_CACHE_H
-#define KOVAHA_CONF_CONF_CACHE_H
+#ifndef KOVAHA_CONF_CACHE_TRUST_H
+#define KOVAHA_CONF_CACHE_TRUST_H
 
 namespace kovaha {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The configuration cache's trust check, and its replacement.
-#include "conf/conf_cache.h"
+#include "conf/cache_trust.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Configuration types, their keys and the local/remote resolution.
-#include "conf/conf_keys.h"
+#include "conf/type_keys.h"
 
 #include <errno.h>
 #include <string.h>

@@ -293,7 +293,9 @@ TEST_F(ConfCacheStoreTest, ConcurrentWritersOfDifferentKeysLoseNoWrite) {
     SCOPED_TRACE(keys[w].second);
     const std::string last = value(w, kWritesEach - 1);
     EXPECT_EQ(last, KeyValue(Path(kPathHaConf), keys[w].second));
-    EXPECT_EQ(last, KeyValue(Path(kPathHaConfCache), keys[w].second));
+    // A writer that changes a cached value removes the cache first (a crash between the two
+    // writes must not leave it giving the old one), so a key may be gone from it: never old.
+    EXPECT_THAT(KeyValue(Path(kPathHaConfCache), keys[w].second), ::testing::AnyOf(last, "<none>"));
     char buf[1024] = {0};
     EXPECT_EQ(0, KOVAHAGetConf(keys[w].first, 0, buf, sizeof buf));
     EXPECT_EQ(last, buf);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Keys of ha.conf and the mapping from configuration types to keys, shared by the typed
-// access and the whole-record operations; the types themselves are in conf/conf_types.h.
-#ifndef KOVAHA_CONF_CONF_KEYS_H
-#define KOVAHA_CONF_CONF_KEYS_H
+// access and the whole-record operations; the types themselves are in facts/conf_types.h.
+#ifndef KOVAHA_CONF_TYPE_KEYS_H
+#define KOVAHA_CONF_TYPE_KEYS_H
 
 #include <cstddef>
 

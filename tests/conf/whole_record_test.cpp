@@ -4,6 +4,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -236,6 +238,42 @@ TEST_F(ConfRecordTest, SetWritesNothingWhenAValueCannotBeStored) {
   EXPECT_TRUE(Logged(LOG_ERR, strerror(EINVAL)));
 }
 
+// The whole record and the reset may change any value the cache holds; it wins over
+// ha.conf, so it goes before ha.conf changes and readers then get the new values.
+TEST_F(ConfRecordTest, RecordAndResetLeaveNoCachedValueBehindThem) {
+  Symlink(kPathCp, "/bin/cp");
+  const std::vector<std::pair<const char *, std::function<int()>>> writers = {
+      {"record",
+       [] {
+         HA_CONF_STRUCT conf;
+         memset(&conf, 0, sizeof conf);
+         strcpy(conf.host1, "nodeD");
+         return HAConfStructSet(&conf);
+       }},
+      {"reset with defaults",
+       [this] {
+         WriteFile(kPathHaConfDefaults, "host1=\"nodeD\"\n");
+         return KOVAHAResetConf();
+       }},
+      {"reset without defaults",
+       [this] {
+         Remove(kPathHaConfDefaults);
+         return KOVAHAResetConf();
+       }},
+  };
+  for (const auto &[name, write] : writers) {
+    SCOPED_TRACE(name);
+    WriteHaConf({{"host0", "nodeA"}, {"host1", "nodeB"}});
+    Remove(kPathHaConfCache);
+    char host[64] = {0};
+    ASSERT_EQ(0, KOVAHAGetConf(HA_CONF_HOST1, 0, host, sizeof host));
+    ASSERT_EQ("nodeB", Cache("host1"));
+    ASSERT_EQ(0, write());
+    EXPECT_EQ(0, KOVAHAGetConf(HA_CONF_HOST1, 0, host, sizeof host));
+    EXPECT_EQ(Conf("host1"), host);
+  }
+}
+
 TEST_F(ConfRecordTest, ResetCopiesTheDefaultsFileWithCp) {
   Symlink(kPathCp, "/bin/cp");
   WriteHaConf({{"host0", "nodeA"}, {"corosync_key", "secret"}});
@@ -348,7 +386,10 @@ TEST_P(CleanConfRemoteTest, EmptiesOnlyTheOtherNodesValues) {
     EXPECT_NE("", Conf(std::string("mac") + c.localSuffix + "_" + n)) << n;
     EXPECT_EQ("", Cache(std::string("mac") + c.remoteSuffix + "_" + n)) << "the cache follows";
   }
-  EXPECT_EQ("false", Cache("is_hybrid"));
+  // On host1 emptying host0 removes the cache that still gave its old name (so no crash
+  // leaves it giving that name): then is_hybrid is no longer cached, and reads take it from
+  // ha.conf.
+  EXPECT_THAT(Cache("is_hybrid"), ::testing::AnyOf("false", "<none>"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothNodes, CleanConfRemoteTest,

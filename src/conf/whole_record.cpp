@@ -13,7 +13,8 @@
 #include "base/atomic_rewrite.h"
 #include "base/fixed_paths.h"
 #include "base/no_throw.h"
-#include "conf/conf_keys.h"
+#include "conf/cache_fill.h"
+#include "conf/type_keys.h"
 #include "frame/halog.h"
 #include "frame/sz_owners.h"
 
@@ -107,7 +108,10 @@ static int HAConfStructSetUnguarded(const HA_CONF_STRUCT *conf) {
     return -1;
   }
   if (!filled) return -1;
-  if (KVLIBFileSetKeys(SysPath(kovaha::kPathHaConf), hash.get(), 0, kovaha::kConfLineFormat) <= 0) {
+  // Any cached value may change: the cache goes first, so that no crash leaves it giving
+  // what ha.conf no longer holds (and no reader takes an old copy afterwards).
+  if (!kovaha::ConfCacheForget(nullptr, nullptr) ||
+      KVLIBFileSetKeys(SysPath(kovaha::kPathHaConf), hash.get(), 0, kovaha::kConfLineFormat) <= 0) {
     HA_LOG_ERR("Failed to set keys to ha.conf");
     return -1;
   }
@@ -149,6 +153,11 @@ static int KOVAHAResetConfUnguarded() {
   const SysPath conf(kovaha::kPathHaConf);
   const SysPath defaults(kovaha::kPathHaConfDefaults);
   if (KVLIBFileExist(defaults) == 1) {
+    // Every value may change: the cache goes first, as for the whole record.
+    if (!kovaha::ConfCacheForget(nullptr, nullptr)) {
+      HA_LOG_ERR("Failed to copy ha.conf.");
+      return -1;
+    }
     if (CopyDefaultsOverConf(conf, defaults) != 0) {
       HA_LOG_ERR("Failed to copy ha.conf.");
       return -1;
@@ -173,6 +182,10 @@ static int KOVAHAResetConfUnguarded() {
   }
   // A file without pairs is already reset; writing an empty set would only report failure.
   if (keys.get()->nCount == 0) return 0;
+  if (!kovaha::ConfCacheForget(nullptr, nullptr)) {
+    HA_LOG_ERR("Failed to set keys to ha.conf");
+    return -1;
+  }
   for (int i = 0; i < keys.get()->nCount; ++i) {
     const char *key = KVLIBSzListGet(keys.get(), i);
     if (KVLIBSzHashSetValue(hash.addr(), key, "") < 0)

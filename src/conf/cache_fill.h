@@ -9,8 +9,8 @@
 // says otherwise: whichever process writes the cache last has seen ha.conf hold what it
 // wrote. A cache that cannot take a value while it may hold an older one is removed, so
 // that reads fall back to ha.conf rather than keep the old copy.
-#ifndef KOVAHA_CONF_CONF_CACHE_STORE_H
-#define KOVAHA_CONF_CONF_CACHE_STORE_H
+#ifndef KOVAHA_CONF_CACHE_FILL_H
+#define KOVAHA_CONF_CACHE_FILL_H
 
 namespace kovaha {
 
@@ -30,6 +30,14 @@ enum class ConfCacheHeld {
 // is there and the caller is not root, so it can neither update nor remove a copy every
 // reader takes. A caller refuses such a write before ha.conf changes.
 bool ConfCacheCanFollow();
+
+// Called before ha.conf changes. The two files are written one after the other, so a crash
+// between the writes would leave a cache that still gives the value ha.conf no longer
+// holds, for every reader and for good: a cache that holds key with a value other than
+// value (any cache at all for a key of nullptr: the whole record, the reset) is removed
+// first and the removal synced. False (errno set) when it is there and cannot be removed:
+// the caller then leaves ha.conf as it is.
+bool ConfCacheForget(const char *key, const char *value);
 
 // Puts key="value" into the cache and makes sure ha.conf still holds value afterwards;
 // while it does not, the value ha.conf now holds is put instead and copied into value (a

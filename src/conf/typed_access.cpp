@@ -4,9 +4,9 @@
 #include <string.h>
 
 #include "base/fixed_paths.h"
-#include "conf/conf_cache.h"
-#include "conf/conf_cache_store.h"
-#include "conf/conf_keys.h"
+#include "conf/cache_fill.h"
+#include "conf/cache_trust.h"
+#include "conf/type_keys.h"
 #include "frame/halog.h"
 
 static constexpr char kLogUnit[] = "conf";
@@ -112,7 +112,7 @@ int KOVAHASetConf(HA_CONF_TYPE type, int idx, const char *value) {
 
   // A write the cache could not follow would be hidden by it: refused before ha.conf changes.
   const bool cacheable = kovaha::ConfIsCacheable(realType);
-  if ((cacheable && !kovaha::ConfCacheCanFollow()) ||
+  if ((cacheable && (!kovaha::ConfCacheCanFollow() || !kovaha::ConfCacheForget(key, value))) ||
       KVLIBFileSetKeyValue(SysPath(kovaha::kPathHaConf), key, value, kovaha::kConfLineFormat) == -1) {
     HA_LOG_ERR("Failed to set key: %s", kovaha::kConfTypes[realType].name);
     return -1;

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Putting a value into the configuration cache, checked against ha.conf.
-#include "conf/conf_cache_store.h"
+#include "conf/cache_fill.h"
 
 #include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/atomic_rewrite.h"
 #include "base/fixed_paths.h"
-#include "conf/conf_cache.h"
-#include "conf/conf_keys.h"
+#include "conf/cache_trust.h"
+#include "conf/type_keys.h"
 #include "frame/halog.h"
 
 static constexpr char kLogUnit[] = "conf";
@@ -49,6 +50,20 @@ ConfCacheOutcome CacheRemove(const char *cache, const char *conf, const char *ke
 }
 
 }  // namespace
+
+bool ConfCacheForget(const char *key, const char *value) {
+  const SysPath cache(kPathHaConfCache);
+  // A cache readers do not trust gives them nothing.
+  if (!ConfCacheIsOurs(cache)) return true;
+  if (key != nullptr) {
+    char cached[kConfValueSize] = {0};
+    if (ConfFileValueGet(cache, key, cached) != 1 || strcmp(cached, value) == 0) return true;
+  }
+  if (unlink(cache) != 0) return errno == ENOENT;
+  const int error = SyncFolder(FolderOf(cache.c_str()));
+  if (error != 0) HA_LOG_WARN("Failed to sync the folder of %s: %s", cache.c_str(), strerror(error));
+  return true;
+}
 
 bool ConfCacheCanFollow() {
   if (geteuid() == 0) return true;  // root may replace anything in /tmp
