@@ -4,7 +4,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,10 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "base/clean_spawn.h"
 #include "base/fixed_paths.h"
 #include "base/unique_fd.h"
 #include "kit/ha_node.h"
 #include "kit/test_root.h"
+#include "kovaha_state.h"
 
 extern char **environ;
 
@@ -136,6 +140,22 @@ kovaha::kit::ConfPairs ConfPairsOfLines(int lines) {
 
 std::string HaConfText(int lines) { return kovaha::kit::HaConfText(ConfPairsOfLines(lines)); }
 
+std::string ConfCacheText(bool withGateway) {
+  std::string text;
+  int line = 0;
+  const std::string conf = HaConfText(0);
+  for (size_t start = 0; start < conf.size();) {
+    const size_t end = conf.find('\n', start);
+    std::string l = conf.substr(start, end - start + 1);
+    start = end + 1;
+    if (l.rfind("corosync_key=", 0) == 0) continue;
+    if (!withGateway && l.rfind("ha_gateway=", 0) == 0) l = "cached_setting_2=\"value\"\n";
+    text += l;
+    if (++line == 1) text += "cached_setting_0=\"value\"\ncached_setting_1=\"value\"\n";
+  }
+  return text;
+}
+
 bool ReadWholeFile(const char *path, std::string *buf) {
   kovaha::UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
   struct stat st;
@@ -201,22 +221,115 @@ bool SpawnReadWait(const char *path, const std::vector<const char *> &argv) {
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
   kovaha::UniqueFd readEnd(fds[0]);
   kovaha::UniqueFd writeEnd(fds[1]);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
-  std::vector<char *> args;
-  for (const char *a : argv) args.push_back(const_cast<char *>(a));
+  std::vector<const char *> args(argv);
   args.push_back(nullptr);
-  pid_t pid = -1;
-  const int err = posix_spawn(&pid, path, &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = kovaha::SpawnCleanChild(path, args.data(), environ, writeEnd.get());
   writeEnd.reset();
-  if (err != 0) return false;
+  if (pid < 0) return false;
   char buf[4096];
   while (read(readEnd.get(), buf, sizeof buf) > 0) {
   }
   int status = 0;
   return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+QuerySandbox::QuerySandbox(Query query, int monitorResourceLines) : query_(query) {
+  BeNodeAOfRunningPair(160);
+  InstallClusterTools();
+  if (monitorResourceLines > 0) {
+    std::string monitor = "Stack: corosync\nnodeA: ONLINE\nnodeB: ONLINE\n\nFull list of resources:\n\n";
+    for (int i = 0; i < monitorResourceLines; ++i)
+      monitor += " dummy_" + std::to_string(i) + "\t(ocf::heartbeat:Dummy):\tStarted nodeA\n";
+    Canned("crm_mon", "", monitor);
+  }
+  switch (query) {
+    case Query::kRoleActive:
+      ExpectMonitorRun();
+      ExpectLocateRun("DUMMY_END", "nodeA");
+      break;
+    case Query::kRolePassive:
+      ExpectMonitorRun();
+      for (const char *dummy : {"DUMMY_END", "DUMMY_START"}) ExpectLocateRun(dummy, "nodeB");
+      for (const char *set : {"CONF_SYNC", "INFO_SET", "CHECKPOINT_LAST", "DRBD"}) ExpectLocateRun(set, "nodeB nodeA");
+      break;
+    case Query::kPairStatus:
+      ExpectMonitorRun();
+      ExpectMonitorRun();
+      break;
+    case Query::kNodeStatus:
+      ExpectMonitorRun();
+      break;
+  }
+}
+
+bool QuerySandbox::Call() const {
+  switch (query_) {
+    case Query::kRoleActive: return KOVAHANodeRoleGet() == NODE_ROLE_ACTIVE;
+    case Query::kRolePassive: return KOVAHANodeRoleGet() == NODE_ROLE_PASSIVE;
+    case Query::kPairStatus: return HAStatusGet() == HA_STATUS_NORMAL;
+    case Query::kNodeStatus: return HANodeStatusGet(NODE_TYPE_LOCAL) == NODE_STATUS_ONLINE;
+  }
+  return false;
+}
+
+void QuerySandbox::ExpectMonitorRun() { runs_.push_back({Path(kovaha::kPathCrmMon), "-1", "-S"}); }
+
+void QuerySandbox::ExpectLocateRun(const char *resource, const std::string &nodes) {
+  std::string out;
+  for (size_t start = 0; start < nodes.size();) {
+    const size_t end = std::min(nodes.find(' ', start), nodes.size());
+    out += "resource " + std::string(resource) + " is running on: " + nodes.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
+  Canned("crm_resource", resource, out);
+  runs_.push_back({Path(kovaha::kPathCrmResource), "--resource", resource, "--locate"});
+}
+
+bool QuerySandbox::SpawnRuns() const {
+  for (const std::vector<std::string> &run : runs_) {
+    std::vector<const char *> argv;
+    for (const std::string &a : run) argv.push_back(a.c_str());
+    if (!SpawnReadWait(argv[0], argv)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The first bytes of a small file, terminated; false when it cannot be read.
+bool ReadSmallFile(const std::string &path, char *buf, size_t size) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = read(fd, buf, size - 1);
+  close(fd);
+  if (n <= 0) return false;
+  buf[n] = '\0';
+  return true;
+}
+
+bool PidFileAlive(const std::string &path) {
+  char line[64];
+  return ReadSmallFile(path, line, sizeof line) && kill(static_cast<pid_t>(atol(line)), 0) == 0;
+}
+
+}  // namespace
+
+bool QuerySandbox::ReadFacts() const {
+  struct stat st;
+  if (fstatat(AT_FDCWD, Path(kovaha::kPathHaRunning).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (query_ == Query::kRoleActive || query_ == Query::kRolePassive) {
+    if (fstatat(AT_FDCWD, Path(kovaha::kPathSafemode).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return false;
+  }
+  if (!PidFileAlive(Path(kovaha::kPathCorosyncPid)) || !PidFileAlive(Path(kovaha::kPathPacemakerPid))) return false;
+  char name[64];
+  if (!ReadSmallFile(Path(kovaha::kPathHostnameOriginalTmp), name, sizeof name)) return false;
+  // host0 and host1 from the cache the queries fill, from ha.conf before their first call.
+  char conf[65536];
+  return (ReadSmallFile(Path(kovaha::kPathHaConfCache), conf, sizeof conf) ||
+          ReadSmallFile(Path(kovaha::kPathHaConf), conf, sizeof conf)) &&
+         strstr(conf, "host1=") != nullptr;
+}
+
+bool QuerySandbox::Floor() const { return ReadFacts() && SpawnRuns(); }
 
 }  // namespace kovaha::bench

@@ -132,6 +132,12 @@ void RunPaired(benchmark::State &state, Subject subject, Reference reference) {
 // what it raised to the same values).
 void BecomeWebApiCaller(char **argv);
 
+// The cache as many reads leave it: the cacheable keys (all but the corosync key) in table
+// order, with two further settings after the first, so 158 keys with drbd_if first and
+// mac1_11 last. Without the gateway, a read of ha_gateway misses: its line is taken by a
+// third setting.
+std::string ConfCacheText(bool withGateway);
+
 // One plain open + read of a whole file into buf; false when it cannot be read.
 bool ReadWholeFile(const char *path, std::string *buf);
 
@@ -142,9 +148,46 @@ bool ScanFileForKey(const char *path, const char *key, char *value, size_t size)
 // One plain open + read + scan of every key="value" line; the number of pairs, or -1.
 int ScanEveryPair(const char *path);
 
-// The bare start of a program: posix_spawn with its output on a pipe, read to the end,
-// wait. false when it could not be started or did not exit 0.
+// The bare start of a program with the child set-up the library's runner gives every tool
+// (base/clean_spawn.h: empty signal mask, default signal actions, /dev/null as standard
+// input), its output on a pipe, read to the end, wait: the runner's cost without the
+// library's own work around it. false when it could not be started or did not exit 0.
 bool SpawnReadWait(const char *path, const std::vector<const char *> &argv);
+
+// The state queries measured, each on nodeA of a running pair with the instant tools.
+enum class Query {
+  kRoleActive,   // KOVAHANodeRoleGet: the monitor and one --locate
+  kRolePassive,  // the monitor and six --locate runs
+  kPairStatus,   // HAStatusGet: two monitor runs
+  kNodeStatus,   // HANodeStatusGet of this node: one monitor run
+};
+
+// A sandbox laid out for one query, with what it is measured against: the same tool runs
+// started as the library's runner starts them, and the floor, which adds the file reads the
+// query's answer depends on (the HA marker, the safe-mode marker for the role, both daemons'
+// pid files and their liveness, this node's name, host0 and host1 from the configuration
+// cache), each made once with plain system calls.
+class QuerySandbox : public Sandbox {
+ public:
+  // monitorResourceLines: resource lines the monitor prints after the node lines.
+  explicit QuerySandbox(Query query, int monitorResourceLines = 0);
+
+  // The library's query; true when it gave the answer the layout calls for.
+  bool Call() const;
+  // The tool runs the query makes, in order, started bare.
+  bool SpawnRuns() const;
+  // The floor: the file reads, then the tool runs.
+  bool Floor() const;
+
+ private:
+  void ExpectMonitorRun();
+  // A --locate run of resource, answering that it runs on each of nodes (blank-separated).
+  void ExpectLocateRun(const char *resource, const std::string &nodes);
+  bool ReadFacts() const;
+
+  Query query_;
+  std::vector<std::vector<std::string>> runs_;
+};
 
 }  // namespace kovaha::bench
 

@@ -22,25 +22,6 @@ namespace {
 using kovaha::bench::RunPaired;
 using kovaha::bench::Sandbox;
 
-// The cache as many reads leave it: the cacheable keys (all but the corosync key) in table
-// order, with two further settings after the first, so 158 keys with drbd_if first and
-// mac1_11 last. A miss finds ha_gateway's line taken by a third setting.
-std::string CacheText(bool withGateway) {
-  std::string text;
-  int line = 0;
-  const std::string conf = kovaha::bench::HaConfText(0);
-  for (size_t start = 0; start < conf.size();) {
-    const size_t end = conf.find('\n', start);
-    std::string l = conf.substr(start, end - start + 1);
-    start = end + 1;
-    if (l.rfind("corosync_key=", 0) == 0) continue;
-    if (!withGateway && l.rfind("ha_gateway=", 0) == 0) l = "cached_setting_2=\"value\"\n";
-    text += l;
-    if (++line == 1) text += "cached_setting_0=\"value\"\ncached_setting_1=\"value\"\n";
-  }
-  return text;
-}
-
 // call() with ha.conf of state.range(0) lines against one open + read + scan of that file,
 // the line count being the complexity's N. With restore, the file is written afresh before
 // each call (untimed), for calls that change it.
@@ -81,7 +62,7 @@ BENCHMARK(BM_KOVAHAResetConf)
 void BM_KOVAHAGetConfHit(benchmark::State &state) {
   Sandbox sandbox;
   sandbox.Write(kovaha::kPathHaConf, kovaha::bench::HaConfText(160));
-  sandbox.Write(kovaha::kPathHaConfCache, CacheText(true));
+  sandbox.Write(kovaha::kPathHaConfCache, kovaha::bench::ConfCacheText(true));
   const bool last = state.range(0) == 1;
   const HA_CONF_TYPE type = last ? HA_CONF_MAC1 : HA_CONF_DRBD_IF;
   const int idx = last ? 11 : 0;
@@ -97,7 +78,7 @@ BENCHMARK(BM_KOVAHAGetConfHit)->ArgName("last")->Arg(0)->Arg(1)->UseManualTime()
 void BM_KOVAHAGetConfMiss(benchmark::State &state) {
   Sandbox sandbox;
   sandbox.Write(kovaha::kPathHaConf, kovaha::bench::HaConfText(160));
-  const std::string missing = CacheText(false);
+  const std::string missing = kovaha::bench::ConfCacheText(false);
   const std::string conf = sandbox.Path(kovaha::kPathHaConf);
   char value[1024];
   RunPaired(

@@ -15,18 +15,20 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstddef>
 
+#include "ballast.h"
 #include "kovacore.h"
 
 extern char **environ;
 
 namespace {
+
+using kovaha::bench::Ballast;
 
 constexpr size_t kSmallCallerMib = 20;
 
@@ -35,31 +37,6 @@ double Now() {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
-
-// Makes the calling process large: maps and touches `mib` MiB for the benchmark's life.
-class Ballast {
- public:
-  explicit Ballast(size_t mib) : size_(mib << 20) {
-    if (size_ == 0) return;
-    void *p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) {
-      size_ = 0;
-      return;
-    }
-    base_ = static_cast<char *>(p);
-    for (size_t off = 0; off < size_; off += 4096) base_[off] = 1;
-  }
-  ~Ballast() {
-    if (base_ != nullptr) munmap(base_, size_);
-  }
-  Ballast(const Ballast &) = delete;
-  Ballast &operator=(const Ballast &) = delete;
-  bool ok(size_t mib) const { return size_ == (mib << 20); }
-
- private:
-  char *base_ = nullptr;
-  size_t size_;
-};
 
 // A child process of kSmallCallerMib MiB that runs `once` each time it is asked and
 // answers the seconds it took (negative when `once` failed).

@@ -7,7 +7,11 @@
 # calls
 #   on NODE kovahactl ARGS...   (NODE is nodeA or nodeB)
 # which runs kovahactl-testing inside that node's sandbox and shows the command, its
-# standard output (indented), its standard error (marked "!") and its exit status.
+# standard output (indented; a long JSON document pretty-printed by jq), its standard error
+# (marked "!") and its exit status. A step says what its next commands are for with
+#   note LINE...                (shown as "# LINE" comment lines)
+# and shows a file that proves what a command did with
+#   proof "WHAT IT IS" FILE     (shown as "  (proof: WHAT IT IS)" and the file, indented)
 # "intended=N on ..." marks an exit status N the step means to show (a "no", a failure it
 # demonstrates); "show='KEY|KEY' on ..." shows only the output lines of those keys.
 #
@@ -45,6 +49,27 @@ shown() {
   if [[ $1 =~ ^[A-Za-z0-9_./:=@%+,-]+$ ]]; then printf '%s' "$1"; else printf "'%s'" "${1//\'/\'\\\'\'}"; fi
 }
 
+note() {
+  local line
+  for line in "$@"; do printf '# %s\n' "$line"; done
+}
+
+proof() {
+  echo "  (proof: $1)"
+  sed 's/^/    /' "$2"
+}
+
+# A JSON document on one long line is shown as jq lays it out; short ones stay as printed.
+pretty_json() {
+  local out=$1
+  if [ "$(wc -l <"$out")" = 1 ] && [ "$(wc -c <"$out")" -gt 100 ] && jq . "$out" >"$out.pretty" 2>/dev/null; then
+    echo "    (one line of JSON, shown pretty-printed)"
+    sed -e 's/^/    /' "$out.pretty"
+    return 0
+  fi
+  return 1
+}
+
 on() {
   local node=$1 words="" a rc=0 mark=""
   shift
@@ -55,7 +80,7 @@ on() {
   if [ -n "${show:-}" ]; then
     echo "    (only the lines of the keys ${show//|/, })"
     grep -E "^($show)=" "$demo_root/on.out" | sed -e 's/^/    /' || true
-  else
+  elif ! pretty_json "$demo_root/on.out"; then
     sed -e 's/^/    /' -e 's/^ *$//' "$demo_root/on.out"
   fi
   sed 's/^/  ! /' "$demo_root/on.err"

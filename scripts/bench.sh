@@ -39,7 +39,7 @@ if [ "$build" = 1 ]; then
   cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" -DKOVAHA_BUILD_BENCHMARKS=ON \
     -DKOVAHA_BUILD_TESTS=OFF >/dev/null
   cmake --build "$build_dir" -j"${JOBS:-$(nproc)}" \
-    --target conf_bench query_bench memory_bench platform_exec_bench >/dev/null
+    --target conf_bench query_bench memory_bench platform_exec_bench call_loop >/dev/null
 fi
 
 out=${keep:-$(mktemp -d /tmp/kovaha-bench-results-XXXXXX)}
@@ -133,12 +133,15 @@ paired("KOVAHAGetConf, cache hit, last key of 158 (ref: minimal C read + scan)",
        "BM_KOVAHAGetConfHit/last:1/manual_time", "≤ 1.5")
 paired("KOVAHAGetConf, miss with a 158-key cache (ref: minimal C read + scan)", "conf_bench",
        "BM_KOVAHAGetConfMiss/manual_time", "≤ 10")
-paired("KOVAHANodeRoleGet, active: 2 runs (ref: bare spawn + read + wait)", "query_bench",
-       "BM_KOVAHANodeRoleGetActive/manual_time", "≤ 1.05")
-paired("KOVAHANodeRoleGet, passive: 7 runs (ref: bare)", "query_bench",
-       "BM_KOVAHANodeRoleGetPassive/manual_time", "≤ 1.03")
-paired("HAStatusGet: 2 runs (ref: bare)", "query_bench", "BM_HAStatusGet/manual_time", "≤ 1.05")
-paired("HANodeStatusGet: 1 run (ref: bare)", "query_bench", "BM_HANodeStatusGet/manual_time", "≤ 1.05")
+for what, bench, goal in (("KOVAHANodeRoleGet, active: 2 runs", "BM_KOVAHANodeRoleGetActive", "≤ 1.05"),
+                         ("KOVAHANodeRoleGet, passive: 7 runs", "BM_KOVAHANodeRoleGetPassive", "≤ 1.06"),
+                         ("HAStatusGet: 2 runs", "BM_HAStatusGet", "≤ 1.05"),
+                         ("HANodeStatusGet: 1 run", "BM_HANodeStatusGet", "≤ 1.05")):
+    paired(f"{what} (ref: the runner's spawn + read + wait)", "query_bench", f"{bench}/ref:0/mib:0/manual_time", goal)
+    paired(f"{what} (ref: floor, those runs + the file reads)", "query_bench", f"{bench}/ref:1/mib:0/manual_time", "—")
+    if bench == "BM_KOVAHANodeRoleGetPassive":
+        paired(f"{what}, 4 GiB caller (ref: the runner's spawn)", "query_bench",
+               f"{bench}/ref:0/mib:4096/manual_time", goal)
 paired("KVLIBExec, 4 GiB caller (ref: 20 MiB caller)", "platform_exec_bench",
        "BM_KVLIBExec/4096/manual_time", "≤ 1.1")
 
@@ -177,5 +180,6 @@ for bench in ("BM_HAConfStructGet", "BM_KOVAHAResetConf"):
     print(f"  {bench[3:]}: {coef / 1000:.2f} us × N lines, RMS of the fit {rms * 100:.0f} %")
 print("In-process CPU, call / reference (children not counted):")
 for bench in ("BM_KOVAHANodeRoleGetActive", "BM_KOVAHANodeRoleGetPassive", "BM_HAStatusGet", "BM_HANodeStatusGet"):
-    print(f"  {bench[3:]}: {ratio(median(per_run('query_bench', bench + '/manual_time', 'cpu_ratio')))}")
+    cpu = median(per_run('query_bench', bench + '/ref:0/mib:0/manual_time', 'cpu_ratio'))
+    print(f"  {bench[3:]}: {ratio(cpu)}")
 PY

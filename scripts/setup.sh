@@ -13,7 +13,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pacemaker-cli-utils crmsh pacemaker corosync
   nlohmann-json3-dev
-  iproute2 procps psmisc python3 clang-format strace
+  iproute2 procps psmisc python3 jq clang-format strace
   debhelper dpkg-dev fakeroot lintian
 )
 

@@ -16,7 +16,10 @@ namespace kovaha {
 namespace {
 
 constexpr long kFirstPollNanoseconds = 1000L * 1000;
-constexpr long kLongestPollNanoseconds = 50L * 1000 * 1000;
+constexpr long kLongestPollNanoseconds = 10L * 1000 * 1000;
+
+// How often the lock file is opened again when its name has come to name another file.
+constexpr int kOpenAttempts = 16;
 
 timespec Now() {
   timespec now{};
@@ -29,24 +32,34 @@ bool Passed(const timespec &deadline) {
   return now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
 }
 
-// Polls until deadline: false with ETIMEDOUT once it has passed.
-bool FlockBefore(int fd, const timespec &deadline) {
+timespec DeadlineIn(int seconds) {
+  timespec deadline = Now();
+  deadline.tv_sec += seconds > 0 ? seconds : 0;
+  return deadline;
+}
+
+bool SameTime(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Polls for the lock for seconds: false with ETIMEDOUT then. With restartOnChange, each
+// change of the file (its holders record their progress in it) starts the seconds again.
+bool FlockPolling(int fd, int seconds, bool restartOnChange) {
+  timespec deadline = DeadlineIn(seconds);
+  struct stat seen {};
+  if (restartOnChange && fstat(fd, &seen) != 0) return false;
   for (long pause = kFirstPollNanoseconds;; pause = std::min(pause * 2, kLongestPollNanoseconds)) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (Passed(deadline)) {
+    struct stat now {};
+    if (restartOnChange && fstat(fd, &now) == 0 && !SameTime(now.st_ctim, seen.st_ctim)) {
+      seen = now;
+      deadline = DeadlineIn(seconds);
+    } else if (Passed(deadline)) {
       errno = ETIMEDOUT;
       return false;
     }
     const timespec wait{0, pause};
     nanosleep(&wait, nullptr);
   }
-}
-
-timespec DeadlineIn(int seconds) {
-  timespec deadline = Now();
-  deadline.tv_sec += seconds > 0 ? seconds : 0;
-  return deadline;
 }
 
 // True when name in dir is the file fd has open.
@@ -59,19 +72,16 @@ bool IsAtName(int dir, const char *name, int fd) {
 
 }  // namespace
 
-bool FlockWithin(int fd, int seconds) { return FlockBefore(fd, DeadlineIn(seconds)); }
+bool FlockWithin(int fd, int seconds) { return FlockPolling(fd, seconds, false); }
 
 UniqueFd LockFileWithin(int dir, const char *name, mode_t mode, int seconds) {
-  const timespec deadline = DeadlineIn(seconds);
-  for (;;) {
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     UniqueFd fd = OpenOrCreateTrusted(dir, name, O_RDWR, mode);
-    if (!fd.valid() || !FlockBefore(fd.get(), deadline)) return UniqueFd();
+    if (!fd.valid() || !FlockPolling(fd.get(), seconds, true)) return UniqueFd();
     if (IsAtName(dir, name, fd.get())) return fd;
-    if (Passed(deadline)) {
-      errno = ETIMEDOUT;
-      return UniqueFd();
-    }
   }
+  errno = ETIMEDOUT;  // the name kept naming another file under every lock taken
+  return UniqueFd();
 }
 
 }  // namespace kovaha

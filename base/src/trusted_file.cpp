@@ -150,35 +150,43 @@ bool IsTrusted(const struct stat &st, mode_t type, gid_t group) {
   return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t group) {
+UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t group, struct stat *st) {
   UniqueFd fd(openat(dir, name, (flags & ~O_CREAT) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) {
-    struct stat st;
     // A file of the caller's own that its mode closes to this access is still its own: it
     // is refused as it is, never moved aside.
-    if (errno == EACCES && LookAt(dir, name, &st) && st.st_uid == geteuid()) {
+    if (errno == EACCES && LookAt(dir, name, st) && st->st_uid == geteuid()) {
       errno = EACCES;
       return fd;
     }
     if (OpenFoundSomethingElse(errno)) errno = kNotOurs;
     return fd;
   }
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0) return UniqueFd();
-  if (!IsTrusted(st, type, group)) {
+  if (fstat(fd.get(), st) != 0) return UniqueFd();
+  if (!IsTrusted(*st, type, group)) {
     errno = kNotOurs;
     return UniqueFd();
   }
-  // A FIFO stays non-blocking for its reader's own waits; a file or folder reads the same
-  // either way, and callers that hand it to a stream expect plain blocking reads.
-  if (type != S_IFIFO) {
+  // A FIFO stays non-blocking for its reader's own waits, and O_NONBLOCK changes nothing
+  // for a regular file; a folder is handed back blocking, as callers expect of it.
+  if (type == S_IFDIR) {
     const int status = fcntl(fd.get(), F_GETFL);
     if (status < 0 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return UniqueFd();
   }
   return fd;
 }
 
-bool TrustedFileExists(int dir, const char *name) { return OpenTrusted(dir, name, O_RDONLY, S_IFREG).valid(); }
+UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t group) {
+  struct stat st;
+  return OpenTrusted(dir, name, flags, type, group, &st);
+}
+
+bool TrustedFileExists(int dir, const char *name) {
+  // A look at the name needs no right to read the file: a marker of ours that nobody may
+  // read (0000, or 0444 for a writer) is there all the same.
+  struct stat st;
+  return LookAt(dir, name, &st) && IsTrusted(st, S_IFREG);
+}
 
 bool MoveAsideNotOurs(int dir, const char *name, mode_t type, gid_t group) {
   struct stat st;
@@ -248,6 +256,12 @@ UniqueFd OpenOrCreateTrusted(int dir, const char *name, int flags, mode_t mode, 
   return UniqueFd();
 }
 
+bool TouchTrusted(int dir, const char *name, mode_t mode) {
+  // A file of ours is kept without opening it: its owner may have made it read-only, and
+  // that must not make it count as somebody else's.
+  return TrustedFileExists(dir, name) || OpenOrCreateTrusted(dir, name, O_WRONLY, mode).valid();
+}
+
 namespace {
 
 // Without a trailing slash, which would make an open follow a link at the name after all.
@@ -312,6 +326,35 @@ bool ReadSmallFile(int fd, std::string *text) {
     }
     text->append(buf, static_cast<size_t>(n));
   }
+}
+
+bool ReadSmallFile(int fd, std::string *text, off_t size) {
+  if (size < 0 || static_cast<size_t>(size) > kSmallFileMax) return ReadSmallFile(fd, text);
+  // One byte more than fstat saw: getting exactly the size back is the end of the file.
+  // Anything else (the file changed meanwhile) is read on as usual.
+  text->resize(static_cast<size_t>(size) + 1);
+  ssize_t n;
+  do {
+    n = read(fd, &(*text)[0], text->size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    text->clear();
+    return false;
+  }
+  text->resize(static_cast<size_t>(n));
+  if (n == size) return true;
+  std::string rest;
+  if (!ReadSmallFile(fd, &rest)) {
+    text->clear();
+    return false;
+  }
+  if (text->size() + rest.size() > kSmallFileMax) {
+    text->clear();
+    errno = EFBIG;
+    return false;
+  }
+  text->append(rest);
+  return true;
 }
 
 std::string PathInFolder(int dir, const char *name) {

@@ -13,7 +13,7 @@ on nodeA kovahactl conf set ha_if 1 eth2
 on nodeA kovahactl conf get ha_if 1
 intended=2 on nodeA kovahactl conf get ha_if 12
 on nodeA kovahactl conf get ha_if --json 1
-# Usage errors exit 64 with the verb's synopsis; --version names the library.
+note "Usage errors exit 64 with the verb's synopsis; --version names the library."
 intended=64 on nodeA kovahactl conf get no_such_key
 intended=64 on nodeA kovahactl conf get ha_if one
 intended=64 on nodeA kovahactl no-such-verb

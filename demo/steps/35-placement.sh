@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # demo: placement: location constraints set, tested and lifted on nodeA; the CIB clean-up
-# nodeA's cibadmin becomes a small stand-in that keeps location constraints as "ID NODE"
-# lines, so each change is confirmed at once; every other query finds nothing.
+note "nodeA's cibadmin becomes a small stand-in that keeps location constraints as \"ID NODE\"" \
+  'lines, so each change is confirmed at once; every other query finds nothing.'
 root=$(node_root nodeA)
 cat >"$root/usr/bin/cibadmin" <<SCRIPT
 #!/bin/sh
@@ -34,8 +34,8 @@ on nodeA kovahactl constraint any local
 intended=64 on nodeA kovahactl constraint any remote --bogus
 on nodeA kovahactl clean-state
 
-# online checks the node's status afterwards: the monitor no longer lists nodeB, so the
-# library's call returns at once and the tool reports what it found.
+note "online checks the node's status afterwards: the monitor no longer lists nodeB, so the" \
+  "library's call returns at once and the tool reports what it found."
 printf 'nodeA: ONLINE\n' >"$cluster_view/crm_mon.out"
 intended=2 on nodeA kovahactl online remote
 printf 'nodeA: ONLINE\nnodeB: ONLINE STANDBY\n' >"$cluster_view/crm_mon.out"

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # demo: peer messages: a log entry relayed to the other node, remote storage commands, markers
-# nodeA sends. Its node tool is a small stand-in for the cluster's message transport and the
-# receiver on nodeB: each text lands in nodeB's inbox, a "-fIlE-:" reference with the file's
-# content, and a log request is answered on nodeA as the receiver would.
+note "nodeA sends. Its node tool is a small stand-in for the cluster's message transport and the" \
+  "receiver on nodeB: each text lands in nodeB's inbox, a \"-fIlE-:\" reference with the file's" \
+  'content, and a log request is answered on nodeA as the receiver would.'
 rootA=$(node_root nodeA)
 rootB=$(node_root nodeB)
 mkdir -p "$rootA/usr/bin" "$rootA/usr/kova/kovaha/var/run"
@@ -26,19 +26,18 @@ SCRIPT
 chmod 755 "$rootA/usr/bin/crm_mon" "$rootA/usr/bin/crm_node"
 
 on nodeA kovahactl send-log 1 2 "Disk 3 was removed" admin
-# An operand that begins with a hyphen comes after "--".
+note 'An operand that begins with a hyphen comes after "--".'
 intended=64 on nodeA kovahactl smart "-t short /dev/sda"
 on nodeA kovahactl smart -- "-t short /dev/sda"
 on nodeA kovahactl trim /volume1
 on nodeA kovahactl sys-part
-echo "nodeB inbox:"
-sed 's/^/    /' "$rootB/inbox"
-# Nothing of the relay is left on nodeA.
+proof "what nodeB's stand-in receiver got" "$rootB/inbox"
+note 'Nothing of the relay is left on nodeA.'
 ls -A "$rootA/tmp/ha" | sed 's/^/    nodeA \/tmp\/ha: /'
 
-# The markers other storage programs read on this node.
+note 'The markers other storage programs read on this node.'
 on nodeA kovahactl expand-pre /volume1
-sed 's/^/    /' "$rootA/tmp/ha/ha_is_expanding_space"
+proof "nodeA's space-expansion marker, /tmp/ha/ha_is_expanding_space" "$rootA/tmp/ha/ha_is_expanding_space"
 on nodeA kovahactl fake-drbd set primary
 on nodeA kovahactl fake-drbd get
 on nodeA kovahactl fake-drbd set secondary

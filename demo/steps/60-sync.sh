@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # demo: the config-sync daemon: status, events, abandoned events, a consistency check
-# nodeA runs the test suite's stand-in daemon (tests/fakes/lsyncd), scripted with one answer
-# per request in the order asked. While it runs the demo talks to it through its named pipes;
-# once it is stopped, the pid file names a process that is gone.
+note "nodeA runs the test suite's stand-in daemon (tests/fakes/lsyncd), scripted with one answer" \
+  'per request in the order asked. While it runs the demo talks to it through its named pipes;' \
+  'once it is stopped, the pid file names a process that is gone.'
 rootA=$(node_root nodeA)
 fake_lsyncd="$build/tests/fakes/lsyncd/fake_lsyncd"
 if [ ! -x "$fake_lsyncd" ]; then
@@ -50,7 +50,7 @@ answered 3
 on nodeA kovahactl sync check
 answered 4
 on nodeA kovahactl sync status --json
-# Every conversation ends by removing the client lock file.
+note 'Every conversation ends by removing the client lock file.'
 [ -e "$rootA/tmp/ha.lsyncd.lock" ] && echo "    client lock file left behind" || echo "    no client lock file left"
 
 kill "$fake_pid"

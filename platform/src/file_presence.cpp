@@ -25,9 +25,9 @@ KVLIB_EXPORT int KVLIBFileTouch(const char *path) {
     return -1;
   }
   // Under a folder others can write, a marker of ours is kept and anything else there
-  // moved aside (or the touch fails). Read access is enough: a touch writes nothing, and
-  // a file of ours that we may not write is still ours.
-  if (kovaha::IsUnderSharedFolder(path)) return kovaha::OpenOrCreateTrusted(AT_FDCWD, path, O_RDONLY, 0644).valid() ? 0 : -1;
+  // moved aside (or the touch fails). A file of ours is kept without opening it: a touch
+  // writes nothing, and one of ours that we may not read or write is still ours.
+  if (kovaha::IsUnderSharedFolder(path)) return kovaha::TouchTrusted(AT_FDCWD, path, 0644) ? 0 : -1;
   // Exclusive creation never follows a symbolic link; an existing file is left as it is,
   // without opening it (it may not be writable for us).
   kovaha::UniqueFd fd(open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));

@@ -63,23 +63,59 @@ void MakeParents(const std::string &path) {
   }
 }
 
-// The folder of this user's rewrite locks, made when missing.
-UniqueFd OpenLockFolder() {
-  std::string path = kovaha::SysPath(geteuid() == 0 ? kovaha::kPathPlatformRewriteLocks
-                                                    : kovaha::kPathPlatformUserRewriteLocks).c_str();
-  if (geteuid() != 0) path += std::to_string(geteuid());
+// Opens the folder at path, made when missing; its parents too when they are.
+UniqueFd OpenOrMakeFolder(const std::string &path) {
   UniqueFd fd = kovaha::OpenOrCreateTrustedFolder(path.c_str(), kLockFolderMode);
   if (!fd.valid() && errno == ENOENT) {
     MakeParents(path);
     fd = kovaha::OpenOrCreateTrustedFolder(path.c_str(), kLockFolderMode);
   }
+  return fd;
+}
+
+// fd when it is a folder of this user's own (root's is trusted by the rule but not this
+// user's to use), else an invalid one with kNotOurs.
+UniqueFd OnlyOurs(UniqueFd fd) {
   struct stat st;
-  // Root's folder is trusted by the rule but not this user's to use.
   if (fd.valid() && (fstat(fd.get(), &st) != 0 || st.st_uid != geteuid())) {
     errno = kovaha::kNotOurs;
     return UniqueFd();
   }
   return fd;
+}
+
+// How many names a caller that is not root may keep its locks under in /tmp: another user
+// may have taken the first (a sticky /tmp lets nobody move it), and the next free one is
+// used instead.
+constexpr int kUserLockFolderNames = 8;
+
+std::string UserLockFolder(int n) {
+  std::string path = kovaha::SysPath(kovaha::kPathPlatformUserRewriteLocks).c_str() + std::to_string(geteuid());
+  return n == 0 ? path : path + "." + std::to_string(n);
+}
+
+// The folder of this user's rewrite locks, made when missing. A caller that is not root
+// takes the first of its names that already is its own, so that every writer of the user
+// keeps using one folder, whatever is made or removed at the other names meanwhile; only
+// when none is, it makes the first it can.
+UniqueFd OpenLockFolder() {
+  if (geteuid() == 0) return OnlyOurs(OpenOrMakeFolder(kovaha::SysPath(kovaha::kPathPlatformRewriteLocks).c_str()));
+  for (int n = 0; n < kUserLockFolderNames; ++n) {
+    UniqueFd fd = OnlyOurs(kovaha::OpenTrustedFolder(UserLockFolder(n).c_str()));
+    if (fd.valid()) return fd;
+  }
+  for (int n = 0; n < kUserLockFolderNames; ++n) {
+    UniqueFd fd = OnlyOurs(OpenOrMakeFolder(UserLockFolder(n)));
+    if (fd.valid()) {
+      if (n > 0)
+        syslog(LOG_WARNING, "%s is not ours: rewrite locks are kept in %s", UserLockFolder(0).c_str(),
+               UserLockFolder(n).c_str());
+      return fd;
+    }
+    if (errno != kovaha::kNotOurs) return fd;
+  }
+  errno = kovaha::kNotOurs;
+  return UniqueFd();
 }
 
 // FNV-1a: the lock's name needs only to tell file names apart, not to resist anyone.
@@ -89,9 +125,10 @@ uint64_t NameHash(const std::string &name) {
   return hash;
 }
 
-// How long a writer waits for the file's rewrite lock: a rewrite holds it for milliseconds,
-// so a holder still there after this is stopped or hung, and the write fails rather than
-// wait for it for ever.
+// How long a writer waits for the file's rewrite lock while its holder makes no progress
+// (each rewrite records its temporary file in the lock file, which restarts the wait): a
+// rewrite holds it for milliseconds, so a holder still there after this is stopped or
+// hung, and the write fails rather than wait for it for ever.
 constexpr int kRewriteLockSeconds = 10;
 
 // Takes the rewrite lock of the file base in the folder dir, whatever way the caller
@@ -107,8 +144,10 @@ UniqueFd LockRewrite(const char *path, const std::string &dir, const std::string
   snprintf(name, sizeof name, "rewrite.%llx.%llx.%016llx.lock", static_cast<unsigned long long>(folder.st_dev),
            static_cast<unsigned long long>(folder.st_ino), static_cast<unsigned long long>(NameHash(base)));
   UniqueFd fd = kovaha::LockFileWithin(locks.get(), name, kLockFileMode, kRewriteLockSeconds);
-  if (!fd.valid() && errno == ETIMEDOUT)
+  if (!fd.valid() && errno == ETIMEDOUT) {
     syslog(LOG_ERR, "Gave up waiting for the rewrite lock of %s after %d s", path, kRewriteLockSeconds);
+    errno = ETIMEDOUT;  // the caller reads the failure's, whatever logging left
+  }
   return fd;
 }
 
@@ -176,8 +215,14 @@ bool ReadOpened(const char *path, int fd, std::string *text) {
 }  // namespace
 
 bool ReadFileText(const char *path, std::string *text) {
+  if (kovaha::IsUnderSharedFolder(path)) {
+    // The size the trust check's fstat saw lets a small file be read with one call.
+    struct stat st;
+    UniqueFd fd = kovaha::OpenTrusted(AT_FDCWD, path, O_RDONLY, S_IFREG, kovaha::kNoGroup, &st);
+    if (!fd.valid() && errno == kovaha::kNotOurs) errno = ENOENT;  // not ours reads as missing
+    return fd.valid() && kovaha::ReadSmallFile(fd.get(), text, st.st_size);
+  }
   UniqueFd fd = OpenForReading(path);
-  if (!fd.valid() && errno == kovaha::kNotOurs) errno = ENOENT;  // not ours reads as missing
   return fd.valid() && ReadOpened(path, fd.get(), text);
 }
 

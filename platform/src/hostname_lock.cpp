@@ -8,12 +8,11 @@
 // lock is the only system lock here, so the id is accepted as it comes and not examined.
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <mutex>
 
+#include "base/bounded_lock.h"
 #include "base/fixed_paths.h"
 #include "base/trusted_file.h"
 #include "base/unique_fd.h"
@@ -22,8 +21,6 @@
 using kovaha::UniqueFd;
 
 namespace {
-
-constexpr long kPollNanoseconds = 50L * 1000 * 1000;
 
 std::mutex g_heldMutex;
 UniqueFd g_held;  // the descriptor holding the lock, while this process holds it
@@ -41,35 +38,13 @@ UniqueFd OpenLockFile() {
                                      kLockFileMode);
 }
 
-double Now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-// Polls for the lock until timeout seconds have passed (one try for 0 or less). Waits
-// with nanosleep: whole-second sleep(3) is the caller's, and too coarse here.
-bool TakeWithin(int fd, int timeout) {
-  double deadline = Now() + (timeout > 0 ? timeout : 0);
-  for (;;) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (Now() >= deadline) {
-      errno = ETIMEDOUT;
-      return false;
-    }
-    timespec pause{0, kPollNanoseconds};
-    nanosleep(&pause, nullptr);
-  }
-}
-
 }  // namespace
 
 extern "C" {
 
 KVLIB_EXPORT int KVLIBFileLock(int /*lockId*/, int timeout) {
   UniqueFd fd = OpenLockFile();
-  if (!fd.valid() || !TakeWithin(fd.get(), timeout)) return -1;
+  if (!fd.valid() || !kovaha::FlockWithin(fd.get(), timeout)) return -1;
   // Another thread of this process holds its own descriptor's lock until it unlocks, so
   // the slot is free by the time a second taker gets here.
   std::lock_guard<std::mutex> lock(g_heldMutex);

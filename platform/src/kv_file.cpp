@@ -32,7 +32,7 @@ bool PairLines(const _KVSZHASH &hash, const char *format, std::vector<KvKeyedLin
   edits->reserve(hash.pairs.size());
   for (const auto &pair : hash.pairs) {
     std::string line;
-    if (!FormatKvLine(format, pair.key.data(), pair.value.c_str(), &line)) {
+    if (!FormatKvLine(format, pair.key.data(), pair.value.data(), &line)) {
       errno = EINVAL;
       return false;
     }
@@ -118,29 +118,55 @@ KVLIB_EXPORT int KVLIBFileGetKeys(const char *file, PKVSZLIST list, PKVSZHASH *h
 KVLIB_EXPORT int KVLIBFileGetPair(const char *file, PKVSZHASH *hash) {
   if (file == nullptr || hash == nullptr) return -1;
   return NoThrow(-1, [&] {
-    std::string text;
-    if (!ReadFileText(file, &text)) return -1;
-    // The first line of a key is the one readers see; later duplicates do not count. A
-    // pair's position is marked once a line of this file gave it its value (the hash may
-    // hold pairs from before).
-    std::vector<uint8_t> seen;
+    std::string read;
+    if (!ReadFileText(file, &read)) return -1;
+    const size_t lines = static_cast<size_t>(std::count(read.begin(), read.end(), '\n')) + 1;
+    // One index and one array for the whole file, sized from its lines at once. A hash made
+    // here goes again when the file held no pair: the caller's stays null, as it came.
+    const bool made = *hash == nullptr;
+    if (made) *hash = new _KVSZHASH(lines);
+    _KVSZHASH &pairs = **hash;
+    pairs.Reserve(lines);
+    // The pairs view the hash's own copy of the text: each key and value is terminated in
+    // place (at the separator or a blank after the key, at the closing quote or the line end
+    // after the value), so the text itself gives the strings. Nothing of it is read after
+    // its line is parsed.
+    std::string &text = *pairs.KeepText(std::move(read));
+    char *const base = text.data();
+    // The first line of a key is the one readers see; later duplicates do not count. A pair
+    // this file added is this file's; one the hash held before is marked once a line of this
+    // file gave it its value.
+    const size_t before = pairs.pairs.size();
+    // Almost no file holds a NUL byte: one look at the whole text spares one per pair.
+    const bool hasNul = memchr(text.data(), '\0', text.size()) != nullptr;
+    std::vector<uint8_t> seen(before, 0);
+    bool viewed = false;
     int found = 0;
     kovacore::ForEachKvPair(text, kovacore::kKvSeparator, [&](const KvPair &pair) {
       // Keys are C strings: one holding a NUL byte is no key any caller can name, and cut
       // there it would pass for another ("host0\0x" for "host0"). The single-key reader
       // never matches such a line; neither does this one.
-      if (pair.key.find('\0') != std::string_view::npos) return true;
-      if (*hash == nullptr && (*hash = KVLIBSzHashAlloc(0)) == nullptr) throw std::bad_alloc();
-      const std::string_view value = pair.value.substr(0, pair.value.find('\0'));
+      if (hasNul && pair.key.find('\0') != std::string_view::npos) return true;
+      const std::string_view value = hasNul ? pair.value.substr(0, pair.value.find('\0')) : pair.value;
+      base[pair.key.data() + pair.key.size() - base] = '\0';
+      base[value.data() + value.size() - base] = '\0';
       bool added;
-      const size_t at = (*hash)->Place(pair.key, value, &added);
-      if (at >= seen.size()) seen.resize(std::max(at + 1, seen.size() * 2), 0);
-      if (!added && seen[at]) return true;
-      seen[at] = 1;
-      if (!added) (*hash)->pairs[at].value.assign(value);
+      const size_t at = pairs.PlaceKept(pair.key, value, &added);
+      if (added) {
+        viewed = true;
+      } else {
+        if (at >= before || seen[at]) return true;
+        seen[at] = 1;
+        pairs.SetValue(at, value);
+      }
       ++found;
       return true;
     });
+    if (!viewed) pairs.ForgetLastText();
+    if (made && found == 0) {
+      KVLIBSzHashFree(*hash);
+      *hash = nullptr;
+    }
     return found;
   });
 }

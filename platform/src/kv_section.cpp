@@ -35,7 +35,7 @@ bool SectionLines(const char *name, const _KVSZHASH &hash, const char *format, s
   lines->push_back(std::string("[") + name + "]\n");
   for (const auto &pair : hash.pairs) {
     std::string line;
-    if (!FormatKvLine(format, pair.key.data(), pair.value.c_str(), &line)) return false;
+    if (!FormatKvLine(format, pair.key.data(), pair.value.data(), &line)) return false;
     lines->push_back(std::move(line));
   }
   lines->push_back("\n");

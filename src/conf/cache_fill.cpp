@@ -40,9 +40,13 @@ ConfCacheOutcome CacheRemove(const char *cache, const char *conf, const char *ke
     } else if (errno != ENOENT && ConfCacheIsOurs(cache)) {
       return ConfCacheOutcome::kStale;
     }
-    // A cache that readers do not trust is as good as none.
+    // A cache that readers do not trust is as good as none; one that cannot be read is
+    // looked at again.
     char cached[kConfValueSize] = {0};
-    if (!ConfCacheIsOurs(cache) || ConfFileValueGet(cache, key, cached) == 0) return ConfCacheOutcome::kNotCached;
+    if (!ConfCacheIsOurs(cache)) return ConfCacheOutcome::kNotCached;
+    const int found = ConfFileValueGet(cache, key, cached);
+    if (found == 0) return ConfCacheOutcome::kNotCached;
+    if (found < 0) continue;
     char now[kConfValueSize] = {0};
     if (ConfFileValueGet(conf, key, now) == 1 && strcmp(cached, now) == 0) return ConfCacheOutcome::kNotCached;
   }
@@ -84,7 +88,14 @@ ConfCacheOutcome ConfCacheStore(const char *key, char *value, ConfCacheHeld held
     char now[kConfValueSize] = {0};
     // ha.conf no longer giving the key is no change of value this cache could follow: the
     // cache wins over ha.conf while both exist, as after any change made behind its back.
-    if (ConfFileValueGet(conf, key, now) == 0 || strcmp(now, value) == 0) return ConfCacheOutcome::kStored;
+    // A read that fails tells nothing: the value put in may be older than ha.conf's, so it
+    // does not stay.
+    const int found = ConfFileValueGet(conf, key, now);
+    if (found < 0) {
+      HA_LOG_ERR("Failed to read %s: %s", conf.c_str(), strerror(errno));
+      break;
+    }
+    if (found == 0 || strcmp(now, value) == 0) return ConfCacheOutcome::kStored;
     memcpy(value, now, sizeof now);
   }
   return CacheRemove(cache, conf, key);

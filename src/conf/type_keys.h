@@ -27,7 +27,8 @@ bool ConfValueIsStorable(const char *value);
 
 // The key of a stored type into a 32-byte buffer; 1, or 0 (logged) for a bad type or index.
 int ConfKeyNameGet(HA_CONF_TYPE realType, unsigned int idx, char *key);
-// The value of key in file into a 1024-byte buffer; 1, or 0.
+// The value of key in file into a 1024-byte buffer: 1; 0 when file has no such key; -1 when
+// it could not be read (or the value does not fit).
 int ConfFileValueGet(const char *file, const char *key, char *value);
 // The stored type behind a type (virtual types resolved by host direction); 1, or 0.
 int ConfTypeToRealType(HA_CONF_TYPE type, HA_CONF_TYPE *realType);

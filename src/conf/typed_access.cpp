@@ -45,15 +45,16 @@ namespace kovaha {
 int ConfFileValueGet(const char *file, const char *key, char *value) {
   if (file == nullptr || key == nullptr || value == nullptr) {
     HA_LOG_ERRNO_TEXT(EINVAL);
-    return 0;
+    return -1;
   }
   // One byte more than a value may have, so that a value too long for the caller's buffer
   // shows as filling it rather than passing cut.
   char found[kConfValueSize + 1] = {0};
-  if (KVLIBFileGetKeyValue(file, key, found, sizeof found, 0) <= 0) return 0;
+  const int read = KVLIBFileGetKeyValue(file, key, found, sizeof found, 0);
+  if (read <= 0) return read < 0 ? -1 : 0;
   if (CopyCut(value, kConfValueSize, found) >= static_cast<size_t>(kConfValueSize)) {
     HA_LOG_ERRNO_TEXT(ENOBUFS);
-    return 0;
+    return -1;
   }
   return 1;
 }
@@ -77,7 +78,7 @@ int KOVAHAGetConf(HA_CONF_TYPE type, int idx, char *buf, int size) {
   if (cacheable && kovaha::ConfCacheIsOurs(cache) && kovaha::ConfFileValueGet(cache, key, value) == 1) {
     // served from the cache
   } else {
-    if (kovaha::ConfFileValueGet(SysPath(kovaha::kPathHaConf), key, value) == 0) return -1;
+    if (kovaha::ConfFileValueGet(SysPath(kovaha::kPathHaConf), key, value) != 1) return -1;
     // The read succeeds either way: a cache that could not take the value gives none for
     // the key, or was removed where it might give one ha.conf no longer holds. A caller
     // that is not root leaves root's cache as it is and answers from ha.conf: the fill is

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <string>
 
 #include "base/atomic_rewrite.h"
@@ -26,15 +27,49 @@ namespace {
 
 constexpr int kHashCapacity = 1024;
 
+// Every value of the record: its type, its key and its place in the record.
+struct StoredValue {
+  HA_CONF_TYPE type;
+  char key[kovaha::kConfKeySize];
+  size_t offset;
+  size_t width;
+};
+
+constexpr size_t CountStoredValues() {
+  size_t count = 0;
+  for (int t = 0; t < kovaha::kConfStoredTypes; ++t) count += kovaha::kConfTypes[t].slots;
+  return count;
+}
+
+using StoredValues = std::array<StoredValue, CountStoredValues()>;
+
+// Made once: the record's keys are the same at every call, and putting them together was a
+// fifth of a whole-record read.
+const StoredValues &StoredValueTable() {
+  static const StoredValues table = [] {
+    StoredValues values{};
+    size_t i = 0;
+    kovaha::ConfForEachStoredValue([&](HA_CONF_TYPE type, unsigned int idx, const kovaha::ConfTypeInfo &f) {
+      StoredValue &v = values[i++];
+      v.type = type;
+      kovaha::ConfKeyFormat(type, idx, v.key, sizeof v.key);
+      v.offset = f.offset + idx * f.width;
+      v.width = f.width;
+      return true;
+    });
+    return values;
+  }();
+  return table;
+}
+
 // Visits every value of the record in key order. visit(type, key, offset, width) gets the
 // value's place in the record and returns false to stop; the result is false when it stopped.
 template <typename Visit>
 bool ForEachValue(Visit visit) {
-  return kovaha::ConfForEachStoredValue([&](HA_CONF_TYPE type, unsigned int idx, const kovaha::ConfTypeInfo &f) {
-    char key[kovaha::kConfKeySize] = {0};
-    kovaha::ConfKeyFormat(type, idx, key, sizeof key);
-    return visit(type, key, f.offset + idx * f.width, f.width);
-  });
+  for (const StoredValue &v : StoredValueTable()) {
+    if (!visit(v.type, v.key, v.offset, v.width)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -46,8 +81,9 @@ int HAConfStructGet(HA_CONF_STRUCT *conf) {
   }
   // One read of the file: every field comes from the same version of it, also while another
   // process rewrites it, and the cost is one parse whatever the number of keys.
-  kovaha::SzHash pairs(kHashCapacity);
-  const bool read = pairs && KVLIBFileGetPair(SysPath(kovaha::kPathHaConf), pairs.addr()) != -1;
+  // The platform makes the hash, sized from the file's lines.
+  kovaha::SzHash pairs;
+  const bool read = KVLIBFileGetPair(SysPath(kovaha::kPathHaConf), pairs.addr()) != -1;
   int result = -1;
   ForEachValue([&](HA_CONF_TYPE type, const char *key, size_t offset, size_t width) {
     const char *value = read ? KVLIBSzHashGetValue(pairs.get(), key) : nullptr;

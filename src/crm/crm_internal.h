@@ -75,6 +75,10 @@ KOVAHA_CRM_INTERNAL int CrmSetIPManaged(BOOL managed);
 // The nodes where a resource runs (instance lines count once): their number, 0 when the
 // tool reports none (exit status 234), or -1; *locations is replaced unless -1.
 KOVAHA_CRM_INTERNAL int CrmGetResourceLocations(const char *resource, std::set<std::string> *locations);
+// HACrmIsResourceRunningAt for a resource named by the library, asked within a call that
+// found the cluster daemons running: the same answer and log lines, without reading their
+// state again.
+KOVAHA_CRM_INTERNAL int CrmResourceRunsAt(const char *host, const char *resource);
 // The configured resources, instance suffixes cut off: their number, 0, or -1 as above.
 KOVAHA_CRM_INTERNAL int CrmGetResourceList(std::set<std::string> *resources);
 

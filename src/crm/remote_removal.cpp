@@ -184,7 +184,7 @@ int CrmGetNodeList(std::set<std::string> *nodes) {
   if (pipe == nullptr) return -1;
   std::set<std::string> members;
   // "<id> <name> <state>" per node; a node that left is listed as "lost".
-  ToolOutcome outcome = ReadToolOutput(pipe, [&](char *line) {
+  ToolOutcome outcome = ReadToolOutput(pipe, kPathCrmNode, [&](char *line) {
     KVLIBStrTrimSpace(line, 0);
     if (line[0] == '\0') return true;
     KVLIBSzListRemoveAll(fields.get());

@@ -17,6 +17,7 @@
 #include "frame/tool_output.h"
 #include "kovaha_crm.h"
 #include "kovaha_state.h"
+#include "state/node_status.h"
 
 static constexpr char kLogUnit[] = "libcrm";
 
@@ -63,7 +64,7 @@ void ReadResourceLine(const char *line, std::set<std::string> *names) {
 // replaced unless the result is -1.
 int ReadNames(FILE *pipe, LineReader reader, std::set<std::string> *out) {
   std::set<std::string> names;
-  ToolOutcome outcome = ReadToolOutput(pipe, [&](char *line) {
+  ToolOutcome outcome = ReadToolOutput(pipe, kPathCrmResource, [&](char *line) {
     KVLIBStrTrimSpace(line, 0);
     if (line[0] != '\0') reader(line, &names);
     return true;
@@ -99,19 +100,25 @@ int CrmGetResourceList(std::set<std::string> *resources) {
 
 using namespace kovaha;
 
+int kovaha::CrmResourceRunsAt(const char *host, const char *resource) {
+  return kovaha::NoThrow(0, [&] {
+    std::set<std::string> locations;
+    if (CrmGetResourceLocations(resource, &locations) == -1) {
+      HA_LOG_ERR("Failed to get resource location of %s", resource);
+      return 0;
+    }
+    if (host == nullptr) return locations.empty() ? 0 : 1;
+    return locations.count(host) != 0 ? 1 : 0;
+  });
+}
+
 static int HACrmIsResourceRunningAtUnguarded(const char *host, const char *resource) {
   if (resource == nullptr) {
     HA_ERR_SET(ERR_BAD_PARAMETER);
     return 0;
   }
   if (HAIsRunningCoroPace() == 0) return 0;
-  std::set<std::string> locations;
-  if (CrmGetResourceLocations(resource, &locations) == -1) {
-    HA_LOG_ERR("Failed to get resource location of %s", resource);
-    return 0;
-  }
-  if (host == nullptr) return locations.empty() ? 0 : 1;
-  return locations.count(host) != 0 ? 1 : 0;
+  return CrmResourceRunsAt(host, resource);
 }
 
 int HACrmIsResourceRunningAt(const char *host, const char *resource) {
@@ -130,22 +137,19 @@ int HACrmIsResourceConfigured(const char *resource) {
 }
 
 _tag_NODE_ROLE_TYPE_ HANodeRoleTypeGet(_tag_NODE_TYPE_ node) {
-  static constexpr char kLogUnit[] = "node";  // the role is logged as the node's state
   if (node != NODE_TYPE_LOCAL && node != NODE_TYPE_REMOTE) return NODE_ROLE_UNKNOWN;
   if (KOVAHAIsRunning() == 0) return NODE_ROLE_UNKNOWN;
   // The marker is this machine's; it decides for the remote node too.
   if (KOVAHAIsSafemode() == 1) return NODE_ROLE_SAFEMODE;
-  if (HANodeStatusGet(node) != NODE_STATUS_ONLINE) return NODE_ROLE_UNKNOWN;
-
+  // The node's status gives its name as well, and finds the cluster daemons running: the
+  // resource questions below read neither again.
   char name[kovaha::kHostnameSize] = {0};
-  if (HAGetNodeHostName(node, name, sizeof name) == 0) {
-    HA_LOG_ERR("Failed to get node's hostname");
-    return NODE_ROLE_UNKNOWN;
-  }
-  if (HACrmIsResourceRunningAt(name, kovaha::kCrmResDummyEnd) == 1) return NODE_ROLE_ACTIVE;
-  if (HACrmIsResourceRunningAt(name, kovaha::kCrmResDummyStart) == 1) return NODE_ROLE_ACTIVE_INCOMPLETE;
+  if (kovaha::NodeStatusWithHaEnabled(node, name) != NODE_STATUS_ONLINE) return NODE_ROLE_UNKNOWN;
+
+  if (kovaha::CrmResourceRunsAt(name, kovaha::kCrmResDummyEnd) == 1) return NODE_ROLE_ACTIVE;
+  if (kovaha::CrmResourceRunsAt(name, kovaha::kCrmResDummyStart) == 1) return NODE_ROLE_ACTIVE_INCOMPLETE;
   for (const char *set : kovaha::kCrmReplicatedSets) {
-    if (HACrmIsResourceRunningAt(name, set) != 1) return NODE_ROLE_PASSIVE_INCOMPLETE;
+    if (kovaha::CrmResourceRunsAt(name, set) != 1) return NODE_ROLE_PASSIVE_INCOMPLETE;
   }
   return NODE_ROLE_PASSIVE;
 }

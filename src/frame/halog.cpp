@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The one log call and the two bounded formatters.
+#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <syslog.h>
@@ -8,6 +9,9 @@
 #include "frame/halog.h"
 
 void __halog(int priority, const char *format, ...) {
+  // Callers log a failure and then report its errno: the system's syslog may change errno
+  // (with no log daemon, LOG_CONS tries the console, which only root may open).
+  const int savedErrno = errno;
   // Opened at every call and never closed: callers are long-lived processes of their own
   // that may have opened the log differently in between.
   openlog(nullptr, LOG_PID | LOG_CONS, LOG_USER);
@@ -15,6 +19,7 @@ void __halog(int priority, const char *format, ...) {
   va_start(ap, format);
   vsyslog(priority, format, ap);
   va_end(ap);
+  errno = savedErrno;
 }
 
 int HASnprintf(char *buf, unsigned int size, const char *format, ...) {

@@ -58,6 +58,9 @@ UniqueFd OpenHaFolder(bool create) {
 }
 
 int TouchMarkerFile(int dir, const char *name) {
+  // A marker of ours is kept as it is, without opening it: its owner may have made it
+  // read-only, which must not make it count as somebody else's.
+  if (TrustedFileExists(dir, name)) return 0;
   struct stat st;
   const bool there = fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
   if (!OpenOrCreateTrusted(dir, name, O_WRONLY, kMarkerMode).valid()) return -1;

@@ -10,6 +10,8 @@ namespace kovaha {
 class SzHash {
  public:
   explicit SzHash(int capacity) : h_(KVLIBSzHashAlloc(capacity)) {}
+  // None yet: for a call that makes the hash itself (KVLIBFileGetPair).
+  SzHash() : h_(nullptr) {}
   SzHash(const SzHash &) = delete;
   SzHash &operator=(const SzHash &) = delete;
   ~SzHash() {

@@ -1,89 +1,150 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "frame/tool_output.h"
 
+#include <dirent.h>
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <new>
-#include <string>
 
+#include "base/unique_file.h"
+#include "frame/halog.h"
 #include "kovacore.h"
+
+static constexpr char kLogUnit[] = "ha";
 
 namespace kovaha {
 namespace {
 
-// Splits a tool's output into lines. It takes the output a block at a time and finds each
-// line end with memchr, where a byte-at-a-time read would cost more than the rest of
-// reading a short report.
-class CappedLineReader {
- public:
-  explicit CappedLineReader(FILE *pipe) : pipe_(pipe) {}
+int BoundSeconds(const char *tool) {
+  for (const ToolBound &bound : kToolBounds)
+    if (strcmp(bound.tool, tool) == 0) return bound.seconds;
+  return kToolBounds[0].seconds;  // every tool read from is listed; none waits for ever
+}
 
-  // The next line into line, its newline kept and at most kToolLineMax bytes in all: the
-  // rest of a longer line is read and dropped, so one runaway line costs no more memory
-  // than that. false at the end of the output.
-  bool Next(std::string *line) {
-    line->clear();
-    if (handed_ >= kToolOutputMax) return false;
-    for (;;) {
-      if (next_ == end_ && !Fill()) return !line->empty();
-      const char *start = block_ + next_;
-      const size_t available = end_ - next_;
-      const char *newline = static_cast<const char *>(memchr(start, '\n', available));
-      const size_t text = newline != nullptr ? static_cast<size_t>(newline - start) : available;
-      line->append(start, std::min(text, kToolLineMax - 1 - line->size()));
-      next_ += newline != nullptr ? text + 1 : text;
-      if (newline != nullptr) {
-        line->push_back('\n');
-        handed_ += line->size();
-        return true;
-      }
+long long MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The child of this thread whose descriptors hold the write end of the pipe read through
+// fd (the platform's stream keeps the pid to itself); -1 when none does. The child is not
+// reaped before KVLIBPclose, so its pid cannot have been given to another process.
+pid_t WriterOf(int fd) {
+  struct stat pipe;
+  if (fstat(fd, &pipe) != 0) return -1;
+  const std::string wanted = "pipe:[" + std::to_string(pipe.st_ino) + "]";
+  UniqueFile children(fopen("/proc/thread-self/children", "re"));
+  long pid = 0;
+  while (children && fscanf(children.get(), "%ld", &pid) == 1) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR *dir = opendir(fds.c_str());
+    if (dir == nullptr) continue;
+    bool found = false;
+    for (struct dirent *entry; !found && (entry = readdir(dir)) != nullptr;) {
+      char target[64] = {0};
+      const std::string link = fds + "/" + entry->d_name;
+      found = readlink(link.c_str(), target, sizeof target - 1) > 0 && wanted == target;
     }
+    closedir(dir);
+    if (found) return static_cast<pid_t>(pid);
   }
-
-  // True once the output went past kToolOutputMax and was cut there.
-  bool Cut() const { return handed_ >= kToolOutputMax; }
-
-  // Reads what is left, so that the tool is not killed by a closed pipe while it writes.
-  void Drain() {
-    while (Fill()) {
-    }
-  }
-
- private:
-  bool Fill() {
-    next_ = 0;
-    end_ = fread(block_, 1, sizeof block_, pipe_);
-    return end_ > 0;
-  }
-
-  FILE *pipe_;
-  char block_[4096];
-  size_t next_ = 0;
-  size_t end_ = 0;
-  size_t handed_ = 0;
-};
+  return -1;
+}
 
 }  // namespace
 
-ToolOutcome ReadToolOutput(FILE *pipe, const std::function<bool(char *line)> &onLine) {
-  bool complete = true;
-  try {
-    CappedLineReader reader(pipe);
-    std::string line;
-    line.reserve(256);
-    while (reader.Next(&line)) {
-      if (!onLine(line.data())) break;
+namespace tool_output {
+
+LineReader::LineReader(FILE *pipe, const char *tool)
+    : fd_(fileno(pipe)), deadlineMs_(MonotonicMs() + BoundSeconds(tool) * 1000LL) {}
+
+bool LineReader::Next(std::string_view *line) {
+  joined_.clear();
+  if (handed_ >= kToolOutputMax) return false;
+  for (;;) {
+    if (next_ == end_ && !Fill()) {
+      *line = joined_;
+      return !joined_.empty();
     }
-    if (reader.Cut()) {
-      complete = false;
-      reader.Drain();
+    const char *start = block_ + next_;
+    const size_t available = end_ - next_;
+    const char *newline = static_cast<const char *>(memchr(start, '\n', available));
+    const size_t text = newline != nullptr ? static_cast<size_t>(newline - start) : available;
+    next_ += newline != nullptr ? text + 1 : text;
+    if (newline != nullptr && joined_.empty()) {
+      *line = std::string_view(start, text + 1);
+      handed_ += line->size();
+      return true;
     }
-  } catch (const std::bad_alloc &) {
-    complete = false;
+    joined_.append(start, std::min(text, kToolLineMax - 1 - joined_.size()));
+    if (newline != nullptr) {
+      joined_.push_back('\n');
+      handed_ += joined_.size();
+      *line = joined_;
+      return true;
+    }
   }
-  if (ferror(pipe) != 0) complete = false;
+}
+
+void LineReader::Drain() {
+  while (Fill()) {
+  }
+}
+
+// Reads what the tool has written by now, waiting for it until the deadline: a read of
+// the stream itself would wait for a whole block or the end however long it takes.
+bool LineReader::Fill() {
+  next_ = 0;
+  end_ = 0;
+  // A pipe that ended stays ended: asking it again would only cost a read returning 0.
+  while (!ended_) {
+    const long long left = deadlineMs_ - MonotonicMs();
+    if (left <= 0) {
+      timedOut_ = true;
+      return false;
+    }
+    struct pollfd ready = {fd_, POLLIN, 0};
+    const int polled = poll(&ready, 1, static_cast<int>(std::min(left, 1000LL)));
+    if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+    const ssize_t n = polled < 0 ? -1 : read(fd_, block_, sizeof block_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed_ = true;
+    if (n <= 0) {
+      ended_ = true;
+      return false;
+    }
+    end_ = static_cast<size_t>(n);
+    return true;
+  }
+  return false;
+}
+
+ToolOutcome Finish(FILE *pipe, const char *tool, bool complete, bool timedOut) {
+  if (timedOut) {
+    const pid_t writer = WriterOf(fileno(pipe));
+    if (writer > 0) kill(writer, SIGKILL);
+    HA_LOG_ERR("%s still running after %d s, killed (pid %d)", SysPath(tool).c_str(), BoundSeconds(tool),
+               static_cast<int>(writer));
+  }
   return {KVLIBPclose(pipe), complete};
+}
+
+}  // namespace tool_output
+
+ToolOutcome ReadToolOutput(FILE *pipe, const char *tool, const std::function<bool(char *line)> &onLine) {
+  std::string copy;
+  copy.reserve(256);
+  return ReadToolLines(pipe, tool, [&](std::string_view line) {
+    copy.assign(line.data(), line.size());
+    return onLine(copy.data());
+  });
 }
 
 }  // namespace kovaha

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "base/scope_guard.h"
 #include "base/trusted_file.h"
 #include "base/unique_file.h"
@@ -119,7 +120,7 @@ int HASendLogMessage(const char *file) {
   return 1;
 }
 
-int KOVAHALogMessageSend(int logClass, int logType, const char *event, const char *user) {
+static int KOVAHALogMessageSendUnguarded(int logClass, int logType, const char *event, const char *user) {
   if (event == nullptr || user == nullptr) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;
@@ -153,4 +154,8 @@ int KOVAHALogMessageSend(int logClass, int logType, const char *event, const cha
     return -1;
   }
   return Relay(dir.get(), request, answer, host, logClass, logType, event, user);
+}
+
+int KOVAHALogMessageSend(int logClass, int logType, const char *event, const char *user) {
+  return kovaha::NoThrow(-1, [&] { return KOVAHALogMessageSendUnguarded(logClass, logType, event, user); });
 }

@@ -41,6 +41,7 @@ struct Interleave {
   std::function<void()> afterRead;
   std::function<void()> afterWrite;
   long pauseAfterReadNs = 0;
+  int failingReads = 0;  // how many of the next reads of ha.conf fail with EIO
 };
 Interleave interleave;
 
@@ -64,6 +65,11 @@ Fn Next(const char *name) {
 }  // namespace
 
 extern "C" int KVLIBFileGetKeyValue(const char *file, const char *key, char *buf, int size, int flags) {
+  if (interleave.failingReads > 0 && IsHaConf(file)) {
+    --interleave.failingReads;
+    errno = EIO;
+    return -1;
+  }
   const int r = Next<int (*)(const char *, const char *, char *, int, int)>("KVLIBFileGetKeyValue")(file, key, buf,
                                                                                                      size, flags);
   if (auto hook = Take(interleave.afterRead, file, key)) hook();
@@ -130,6 +136,24 @@ TEST_F(ConfCacheStoreTest, AWriterComingInBetweenLeavesTheCacheAgreeingWithHaCon
     EXPECT_EQ("new", Cached());
     EXPECT_EQ("new", Get());
   }
+}
+
+// A reader's fill goes into the cache after another writer changed the key; the re-check
+// that would see the change cannot read ha.conf. "Could not read" is no agreement: the old
+// value does not stay in the cache, and reads give the new one.
+TEST_F(ConfCacheStoreTest, AFailedReadOfTheRecheckLeavesNoOldValueInTheCache) {
+  WriteHaConf({{"host0", "nodeA"}, {kKey, "old"}});
+  interleave = {kKey, nullptr, nullptr};
+  interleave.afterRead = [] {
+    KOVAHASetConf(HA_CONF_GATEWAY, 0, "new");
+    interleave.failingReads = 1;
+  };
+  char buf[1024] = {0};
+  EXPECT_EQ(0, KOVAHAGetConf(HA_CONF_GATEWAY, 0, buf, sizeof buf));
+  EXPECT_EQ(0, interleave.failingReads) << "the re-check never read ha.conf";
+  EXPECT_NE("old", Cached());
+  EXPECT_EQ("new", Get());
+  EXPECT_TRUE(Logged(LOG_ERR, "Failed to read " + Path(kPathHaConf) + ": " + strerror(EIO)));
 }
 
 // A caller that is not root cannot update or remove the cache root made, which every

@@ -66,6 +66,7 @@ int _Z16HASendLogMessagePKc(const char *text);
 /* ---- the calls ---- */
 
 static const char *linesFile;
+static const char *peerOnlineMarker; /* while it exists, the monitor shows the peer online */
 /* Room for the whole-configuration record, whatever its size in this version. */
 static union {
   long double alignment;
@@ -115,6 +116,13 @@ static void CallSendAisMsg(void) {
   _Z10SendAisMsgPvjPKc(message, sizeof message - 1, NULL);
 }
 static void CallSendLogMessage(void) { _Z16HASendLogMessagePKc("a line for the active node"); }
+/* The relay asks only an online peer: the monitor says so while the marker is there. */
+static void CallLogMessageSend(void) {
+  FILE *marker = fopen(peerOnlineMarker, "w");
+  if (marker != NULL) fclose(marker);
+  KOVAHALogMessageSend(1, 2, "an event for the active node", "a user of the storage pair");
+  unlink(peerOnlineMarker);
+}
 
 struct Entry {
   const char *name;
@@ -142,6 +150,7 @@ static const struct Entry kEntries[] = {
     {"KOVAHADlInit", CallDlInit},
     {"SendAisMsg", CallSendAisMsg},
     {"HASendLogMessage", CallSendLogMessage},
+    {"KOVAHALogMessageSend", CallLogMessageSend},
     {"KOVAHASetConf", CallSetConf},
     {"KOVAHASetIFConfInfo", CallSetIfConf},
     {"HAConfStructSet", CallConfStructSet},
@@ -175,11 +184,12 @@ static void OnFatalSignal(int sig) {
 }
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: %s LINES_FILE\n", argv[0]);
+  if (argc != 3) {
+    fprintf(stderr, "usage: %s LINES_FILE PEER_ONLINE_MARKER\n", argv[0]);
     return 2;
   }
   linesFile = argv[1];
+  peerOnlineMarker = argv[2];
   signal(SIGABRT, OnFatalSignal);
   signal(SIGSEGV, OnFatalSignal);
   signal(SIGBUS, OnFatalSignal);

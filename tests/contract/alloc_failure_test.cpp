@@ -32,8 +32,11 @@ TEST_F(AllocFailureTest, NoEntryPointAbortsWhateverAllocationFails) {
                         {"ha_netmask0", "255.255.255.0"}});
   SetOwnHostname(kNodeA);
   // The peer is offline and lost to the membership, so that the removal of the remote node
-  // does not wait for it.
-  InstallFakeTool(kPathCrmMon).Reply(std::string(kNodeA) + ": ONLINE\n" + kNodeB + ": OFFLINE\n");
+  // does not wait for it; online only while the caller's marker is there, for the log relay.
+  const std::string peerOnline = Path("/var/tmp/peer-online");
+  InstallFakeTool(kPathCrmMon)
+      .RunShell("echo '" + std::string(kNodeA) + ": ONLINE'; if [ -e " + peerOnline + " ]; then echo '" + kNodeB +
+                ": ONLINE'; else echo '" + kNodeB + ": OFFLINE'; fi");
   InstallFakeTool(kPathCrmNode)
       .RunShell("case \"$1\" in -l) echo \"1 " + std::string(kNodeA) + " member\"; echo \"2 " + kNodeB +
                 " lost\";; esac; exit 0");
@@ -54,11 +57,12 @@ TEST_F(AllocFailureTest, NoEntryPointAbortsWhateverAllocationFails) {
   ClearToolCalls();
 
   const std::string caller = std::string(std::getenv("KOVAHA_TEST_BIN_DIR")) + "/tests/alloc_failure_caller";
-  const CommandResult run = RunCommand({caller, Path("/var/tmp/lines")});
+  const CommandResult run = RunCommand({caller, Path("/var/tmp/lines"), peerOnline});
   EXPECT_EQ(0, run.term_signal) << run.output;
   EXPECT_EQ(0, run.exit_code) << run.output;
   // Each entry point was seen allocating, so its failures were tried.
-  for (const char *entry : {"KOVAHANodeRoleGet", "HANodeStatusGet", "HAFileLock", "HAConfStructSet", "SendAisMsg"})
+  for (const char *entry : {"KOVAHANodeRoleGet", "HANodeStatusGet", "HAFileLock", "HAConfStructSet", "SendAisMsg",
+                            "KOVAHALogMessageSend"})
     EXPECT_THAT(run.output, ::testing::Not(::testing::HasSubstr(std::string(entry) + ": 0 allocations"))) << entry;
 }
 

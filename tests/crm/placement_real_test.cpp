@@ -26,9 +26,12 @@ class PlacementRealTest : public RealCibTest<PlacementTest> {
   void SetUp() override {
     RealCibTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    // The cluster shell keeps its history and cache under HOME: keep them in the sandbox.
+    // The cluster shell keeps its history and cache under HOME and writes a log of its
+    // own: keep them all in the sandbox.
     MakeDir("/root");
-    InstallFakeTool(kPathCrm).Reset().RunProgram(kRealCrm, {"CIB_file=" + CibPath(), "HOME=" + Path("/root")});
+    InstallFakeTool(kPathCrm).Reset().RunProgram(
+        RealCrmLoggingAside(),
+        {"CIB_file=" + CibPath(), "HOME=" + Path("/root"), "KOVAHA_CRMSH_LOG=" + Path("/crmsh.log")});
   }
 
   // The resources the real crm_resource lists, instance suffixes cut off.
@@ -145,7 +148,7 @@ TEST_F(PlacementRealTest, CleanStateLiftsTheCliConstraintsOfACarriedOverCib) {
 TEST_F(PlacementRealTest, ConfInitLoadsTheTenResourcesThroughTheClusterShell) {
   OcfStubAgents agents;  // the shell applies the file only when every agent answers meta-data
   if (!agents.error().empty()) {
-    if (InCi()) FAIL() << agents.error();
+    if (InCi() && geteuid() == 0) FAIL() << agents.error();  // as another user it is a skip
     GTEST_SKIP() << agents.error();
   }
   EXPECT_EQ(0, HACrmConfInit(FALSE));

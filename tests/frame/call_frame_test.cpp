@@ -22,6 +22,7 @@ TEST_F(CallFrameTest, HalogOpensTheUserLogAndFormatsWithThePrefix) {
   const LogLine line = Logs()[0];
   EXPECT_EQ(LOG_WARNING, line.priority);
   EXPECT_EQ("[HA-WARN] unit:42: value 7, " + std::string(strerror(ENOENT)), line.text);
+  EXPECT_EQ(ENOENT, errno) << "a caller reports the errno of its failure after logging it";
   ASSERT_EQ(1u, OpenlogCalls().size());
   EXPECT_FALSE(OpenlogCalls()[0].has_ident);
   EXPECT_EQ(LOG_PID | LOG_CONS, OpenlogCalls()[0].option);

@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -170,11 +171,14 @@ TEST_F(PriorityTest, BracketsInsideARaisedBracketLeaveThePrioritiesToTheOuterOne
     else Remove(kPathSafemode);
     ChildProcess child([&](ChildProcess::Control &) {
       if (!PretendToBeProgram("kovascgi_KOVA.Storage.CGI.")) return 99;
-      setpriority(PRIO_PROCESS, 0, 5);
+      // A nice value of the caller's own that this process may set without root also when
+      // it already runs niced ("nice -n 10 ctest"): never below where it is.
+      const int own = std::max(getpriority(PRIO_PROCESS, 0), 5);
+      if (setpriority(PRIO_PROCESS, 0, own) != 0) return 98;
       gNiceRequests.clear();
       const bool role = KOVAHANodeRoleGet() == c.role;
-      const bool raisedOnceRestoredOnce = gNiceRequests == std::vector<int>{-15, 5};
-      const bool restored = getpriority(PRIO_PROCESS, 0) == 5;
+      const bool raisedOnceRestoredOnce = gNiceRequests == std::vector<int>{-15, own};
+      const bool restored = getpriority(PRIO_PROCESS, 0) == own;
       return (role ? 0 : 1) | (raisedOnceRestoredOnce ? 0 : 2) | (restored ? 0 : 4);
     });
     EXPECT_EQ(0, child.Wait()) << c.label;

@@ -2,6 +2,8 @@
 // The store behind log_capture.h, which the kit's log sink hands every line.
 #include "harness/log_capture.h"
 
+#include <errno.h>
+
 #include <mutex>
 #include <regex>
 
@@ -41,9 +43,15 @@ LogLine Parse(int priority, std::string text) {
 }
 
 void Keep(int priority, std::string text) {
-  Store &s = TheStore();
-  std::lock_guard<std::mutex> lock(s.mu);
-  s.lines.push_back(Parse(priority, std::move(text)));
+  {
+    Store &s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.lines.push_back(Parse(priority, std::move(text)));
+  }
+  // As the system's syslog may leave it for a caller that is not root (its console
+  // fallback cannot open /dev/console), so code that reports errno after a log line is
+  // caught as root too.
+  errno = EACCES;
 }
 
 void KeepOpenlog(const char *ident, int option, int facility) {

@@ -17,6 +17,8 @@ std::string MissingRealPacemaker() {
   return missing.empty() ? "" : "real Pacemaker tools missing (pacemaker-cli-utils, crmsh): " + missing;
 }
 
+std::string RealCrmLoggingAside() { return KOVAHA_TEST_FIXTURES_DIR "/crmsh/crm_logging_aside"; }
+
 void CibCreate(const char *section, const std::string &xml) {
   const CommandResult r = RunCommand({kRealCibadmin, "--create", "-o", section, "-X", xml});
   ASSERT_EQ(0, r.exit_code) << xml;

@@ -34,6 +34,11 @@ inline constexpr int kCibNoMatch = 105;
 // crm_resource's exit status on the appliance when there is nothing to list.
 inline constexpr int kCrmResourceNothing = 234;
 
+// The real cluster shell with its log file moved to the file named by KOVAHA_CRMSH_LOG in
+// its environment (tests/fixtures/crmsh/crm_logging_aside): bind this one, so that every
+// user can run it and a test's lines stay in its sandbox. An absolute path.
+std::string RealCrmLoggingAside();
+
 // "" when all the tools above can be run, else which are missing.
 std::string MissingRealPacemaker();
 

@@ -7,16 +7,30 @@
 # not kept under a /tmp of its own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# Everything the build reads stays visible when it lies under /tmp (a clone there): the
+# sources, the installed prefix (its headers too, not only the libraries), the stand-in, the
+# work folder.
+kept() { echo "$here"; PKG_CONFIG_PATH=$1 pkg-config --variable=prefix kovahacore; echo "$2"; echo "$3"; echo "$4"; }
 if [ "${1:-}" != --inside ]; then
   mkdir -p "$4"
-  exec "$here/with_private_tmp.sh" "$here" "$2" "$3" "$4" -- "$0" --inside "$@"
+  mapfile -t dirs < <(kept "$@")
+  exec "$here/with_private_tmp.sh" "${dirs[@]}" -- "$0" --inside "$@"
 fi
 shift
 "$here/build_c_consumer.sh" "$@"
-left=$(ls -A /tmp)
+# What is in /tmp now, but for the kept folders (bound back at their paths, with the folders
+# that lead to them).
+mapfile -t dirs < <(kept "$@" | xargs -r realpath)
+left=$(find /tmp -mindepth 1 | while read -r path; do
+  for dir in "${dirs[@]}"; do
+    case $dir/ in "$path"/*) continue 2 ;; esac
+    case $path/ in "$dir"/*) continue 2 ;; esac
+  done
+  echo "$path"
+done)
 if [ -n "$left" ]; then
   echo "install: the C consumer left in /tmp:"
-  ls -lA /tmp
+  echo "$left"
   exit 1
 fi
 echo "install: /tmp as it was"

@@ -2,6 +2,9 @@
 // kovahactl's command line as an operator or a script meets it: one exit-code rule for
 // every verb, getopt forms, JSON on every verb that prints, the key=value text form, the
 // failure report, node words, and a change judged by what the cluster shows afterwards.
+#include <signal.h>
+
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -213,7 +216,9 @@ TEST_F(KovahactlCliTest, OneExitCodeRuleForEveryVerb) {
       // Numbers and addresses out of range are usage errors, not values tried.
       {{"conf", "get", "99999"}, 64, "unknown configuration type 99999"},
       {{"conf", "get", "44"}, 64, "unknown configuration type 44"},
+      {{"conf", "get", "host0", "99"}, 64, "host0 takes no index"},
       {{"binding", "set", "99999999999"}, 64, "STEP must be a number from -2147483648 to 2147483647"},
+      {{"binding", "set", "-5"}, 64, "unknown option -5 (a negative number is an operand: put \"--\" before it)"},
       {{"mac", "4294967296"}, 64, "N must be a number from 0 to 2147483647"},
       {{"lock", "space", "--retries=4294967296"}, 64, "--retries takes a number"},
       {{"ip-conflict", "notanip"}, 64, "notanip is not an IPv4 address"},
@@ -229,6 +234,83 @@ TEST_F(KovahactlCliTest, OneExitCodeRuleForEveryVerb) {
       EXPECT_EQ("", run.out);
     }
   }
+}
+
+// --json makes every way out of a run exactly one JSON document on standard output.
+TEST_F(KovahactlCliTest, JsonIsAlwaysOneDocument) {
+  EnableHa();
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+    const char *key;  // a key of the document's top level
+  } cases[] = {
+      {{"lock", "space", "--retries=0", "--json"}, 0, "released"},
+      {{"--json", "no-such-verb"}, 64, "error"},
+      {{"--json", "--bogus"}, 64, "error"},
+      {{"status", "--bogus", "--json"}, 64, "error"},
+      {{"--version", "--json"}, 0, "soname"},
+      {{"--json", "--version"}, 0, "soname"},
+      {{"help", "--json"}, 0, "help"},
+      {{"--json", "--help"}, 0, "help"},
+      {{"help", "status", "--json"}, 0, "help"},
+      {{"status", "--help", "--json"}, 0, "help"},
+      {{"help", "no-such-verb", "--json"}, 64, "error"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const KovahactlRun run = Kovahactl(c.args);
+    EXPECT_EQ(c.exit_code, run.exit_code) << run.err;
+    ASSERT_EQ(1, std::count(run.out.begin(), run.out.end(), '\n')) << run.out;
+    const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(document.is_object()) << run.out;
+    EXPECT_TRUE(document.contains(c.key)) << run.out;
+  }
+}
+
+// The testing build refuses a sandbox root it cannot use before anything runs, naming the
+// variable and the folder, with or without --json.
+TEST_F(KovahactlCliTest, ASandboxRootThatCannotBeUsedIsAUsageError) {
+  const std::string bin = std::string(std::getenv("KOVAHA_TEST_BIN_DIR")) + "/tools/kovahactl/kovahactl-testing";
+  const std::string file = Path("/a-file");
+  WriteFile("/a-file", "");
+  const struct {
+    std::vector<std::string> env;  // for env(1): -u NAME or NAME=VALUE
+    const char *err;
+  } cases[] = {
+      {{"-u", "KOVAHA_SANDBOX_ROOT"}, "kovahactl: KOVAHA_SANDBOX_ROOT is not set"},
+      {{"KOVAHA_SANDBOX_ROOT="}, "kovahactl: KOVAHA_SANDBOX_ROOT is not set"},
+      {{"KOVAHA_SANDBOX_ROOT=sandbox"}, "kovahactl: KOVAHA_SANDBOX_ROOT=sandbox is not an absolute path"},
+      {{"KOVAHA_SANDBOX_ROOT=/nonexistent"}, "kovahactl: KOVAHA_SANDBOX_ROOT=/nonexistent: No such file or directory"},
+      {{"KOVAHA_SANDBOX_ROOT=" + file}, "is not a folder"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.env.back());
+    for (const bool json : {false, true}) {
+      std::vector<std::string> argv = {"/bin/sh", "-c", "exec env \"$@\" 2>&1", "env"};
+      argv.insert(argv.end(), c.env.begin(), c.env.end());
+      argv.push_back(bin);
+      argv.push_back("is-running");
+      if (json) argv.push_back("--json");
+      const CommandResult run = RunCommand(argv);
+      EXPECT_EQ(64, run.exit_code) << run.output;
+      EXPECT_THAT(run.output, HasSubstr(c.err));
+      if (json) {
+        EXPECT_THAT(run.output, HasSubstr("\"reason\":\"usage\""));
+      }
+    }
+  }
+  // Help needs no sandbox.
+  EXPECT_EQ(0, RunCommand({"/usr/bin/env", "-u", "KOVAHA_SANDBOX_ROOT", bin, "--help"}).exit_code);
+}
+
+// What the tools printed into the capture is shown also when the run dies on the way.
+TEST_F(KovahactlCliTest, ACaptureIsShownWhenTheRunAborts) {
+  BeNodeAOfRunningPair();
+  InstallFakeTool("/usr/bin/crm_resource").Reply("");
+  InstallFakeTool("/usr/bin/crm_mon").RunShell("echo monitor line before the end >&2; kill -ABRT $PPID; sleep 1");
+  const KovahactlRun run = Kovahactl({"status"});
+  EXPECT_EQ(-1, run.exit_code) << "died by the signal";
+  EXPECT_THAT(run.err, HasSubstr("monitor line before the end"));
 }
 
 TEST_F(KovahactlCliTest, OptionsTakeEveryGetoptForm) {
@@ -248,8 +330,13 @@ TEST_F(KovahactlCliTest, OptionsTakeEveryGetoptForm) {
   // Options before the verb are the verb's options too.
   KovahactlRun before = Kovahactl({"--json", "lock", "--retries=0", "space"});
   EXPECT_EQ(0, before.exit_code) << before.err;
-  EXPECT_EQ("{\"held\":\"/tmp/ha/.ha.space.lock\"}\n{\"released\":\"/tmp/ha/.ha.space.lock\"}\n", before.out);
+  EXPECT_EQ("{\"held\":\"/tmp/ha/.ha.space.lock\",\"released\":\"/tmp/ha/.ha.space.lock\"}\n", before.out);
   EXPECT_EQ(64, Kovahactl({"--bogus", "hostname"}).exit_code);
+  EXPECT_THAT(Kovahactl({"--bogus"}).err, HasSubstr("unknown option --bogus"));
+  EXPECT_THAT(Kovahactl({"help", "help"}).out, HasSubstr("usage: kovahactl help [VERB]"));
+  const KovahactlRun bare = Kovahactl({});
+  EXPECT_EQ(64, bare.exit_code);
+  EXPECT_LE(std::count(bare.err.begin(), bare.err.end(), '\n'), 3) << "a short usage, not the whole help";
   EXPECT_THAT(Kovahactl({"--json", "no-such-verb"}).err, HasSubstr("no such verb: no-such-verb"));
   KovahactlRun version = Kovahactl({"--version"});
   EXPECT_EQ(0, version.exit_code);

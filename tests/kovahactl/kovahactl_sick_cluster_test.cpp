@@ -5,6 +5,8 @@
 // tools' own lines stay off standard error unless the verb fails or --verbose asks; a
 // failure under --json is one document; a result that cannot be written is a failure; a
 // wait gives up at --timeout and stops what it ran.
+#include <errno.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -104,6 +106,46 @@ TEST_F(KovahactlSickClusterTest, NothingIsAnsweredOrChangedWhenTheClusterCannotB
       EXPECT_EQ(sick.crmExit, document["error"]["crm_exit"]);
       EXPECT_EQ(2, document["exit_code"]);
     }
+  }
+}
+
+// status answers for a node without the stack (standalone, no tool needed), but where the
+// stack runs a missing monitor is a question that could not be asked, not "unknown" nodes.
+TEST_F(KovahactlSickClusterTest, StatusSaysWhichToolIsMissingWhereTheStackRuns) {
+  BeNodeAOfAHealthyPair();
+  Remove("/usr/bin/crm_mon");
+  const KovahactlRun run = Kovahactl({"status"});
+  EXPECT_EQ(2, run.exit_code) << run.out;
+  EXPECT_EQ("", run.out);
+  EXPECT_THAT(run.err, HasSubstr("kovahactl: status: the cluster tools are missing: /usr/bin/crm_mon\n"));
+  const nlohmann::json document = FailureDocument({"status"});
+  EXPECT_EQ("not_installed", document["error"]["reason"]);
+  EXPECT_THAT(document["error"]["message"].get<std::string>(), HasSubstr("/usr/bin/crm_mon"));
+
+  StopPacemaker();
+  EXPECT_EQ(0, Kovahactl({"status"}).exit_code) << "a node without the stack needs no tool to say so";
+}
+
+// The same for the verbs that run the node tool or the service script.
+TEST_F(KovahactlSickClusterTest, APeerMessageOrAStopWithoutItsProgramIsNotInstalled) {
+  const struct {
+    std::vector<std::string> args;
+    const char *missing;
+  } cases[] = {
+      {{"smart", "/dev/sda"}, "/usr/bin/crm_node"},
+      {{"trim", "/volume1"}, "/usr/bin/crm_node"},
+      {{"sys-part"}, "/usr/bin/crm_node"},
+      {{"send-log", "1", "2", "text", "admin"}, "/usr/bin/crm_node"},
+      {{"stop"}, "/usr/kova/kovaha/etc.defaults/rc.ha"},
+  };
+  BeNodeAOfAHealthyPair();
+  Remove("/usr/bin/crm_node");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const KovahactlRun run = Kovahactl(c.args);
+    EXPECT_EQ(2, run.exit_code) << run.out;
+    EXPECT_THAT(run.err, HasSubstr(c.missing));
+    EXPECT_EQ("not_installed", FailureDocument(c.args)["error"]["reason"]);
   }
 }
 
@@ -247,6 +289,30 @@ TEST_F(KovahactlSickClusterTest, AFailureSaysItsCause) {
   EXPECT_THAT(run.err, HasSubstr("kovahactl: fake-drbd: setting the fake DRBD role failed: No such file or directory\n"));
 }
 
+// A failure names what it was about: the key and the file of a value, the system's error
+// text of a failed write, the files of the log relay.
+TEST_F(KovahactlSickClusterTest, AFailureNamesTheKeyTheFileAndTheSystemsText) {
+  BeNodeAOfRunningPair({{"host0", "nodeA"}, {"host1", "nodeB"}, {"ip0", "192.168.10.11"}});
+  const std::string haConf = Path("/usr/kova/kovaha/etc/ha.conf");
+  KovahactlRun run = Kovahactl({"conf", "get", "remote_ip"});
+  EXPECT_EQ(2, run.exit_code);
+  EXPECT_THAT(run.err, HasSubstr("kovahactl: conf: cannot read remote_ip (key ip1 of " + haConf + ")\n"));
+
+  InstallFakeTool("/usr/bin/crm_node").Reply("");  // sends, but no answer comes
+  run = Kovahactl({"send-log", "1", "2", "Disk 3 was removed", "admin"}, ToolSleeps::kSkipped);
+  EXPECT_EQ(2, run.exit_code);
+  EXPECT_THAT(run.err, HasSubstr("relaying the log entry (request " + Path("/tmp/ha/ha_kovalog_req") + ", answer " +
+                                 Path("/tmp/ha/ha_kovalog_resp") + ") failed"));
+
+  // ha.conf's folder is a file: the write fails the same way for root and everyone else.
+  RunCommand({"/bin/rm", "-rf", Path("/usr/kova/kovaha/etc")});
+  WriteFile("/usr/kova/kovaha/etc", "");
+  run = Kovahactl({"conf", "set", "ha_hostname", "pair"});
+  EXPECT_EQ(2, run.exit_code);
+  EXPECT_THAT(run.err, HasSubstr("kovahactl: conf: cannot write ha_hostname (key ha_hostname of " + haConf + ": " +
+                                 strerror(ENOTDIR) + ")\n"));
+}
+
 TEST_F(KovahactlSickClusterTest, SecretsStayHiddenUnlessAskedFor) {
   BeNodeAOfRunningPair({{"host0", "nodeA"}, {"corosync_key", "s3cret"}});
   EXPECT_EQ("corosync_key=<hidden>\n", Kovahactl({"conf", "get", "corosync_key"}).out);
@@ -285,6 +351,48 @@ TEST_F(KovahactlSickClusterTest, ATimeoutStopsTheCallAndTheToolItRuns) {
   EXPECT_THAT(Kovahactl({"standby", "nodeB", "--timeout", "soon"}).err,
               HasSubstr("kovahactl: standby: --timeout takes a number of seconds (1 to 2147483647)\n"));
   EXPECT_EQ(64, Kovahactl({"status", "--timeout", "1"}).exit_code);  // no wait, no --timeout
+}
+
+// What the tool writes to standard error when that is a terminal: script(1) runs it on a
+// pseudo-terminal of its own and copies what reaches it; standard output goes nowhere.
+std::string KovahactlStderrOnATerminal(const std::vector<std::string> &args) {
+  std::string command = std::string("exec '") + std::getenv("KOVAHA_TEST_BIN_DIR") + "/tools/kovahactl/kovahactl-testing'";
+  for (const std::string &a : args) command += " '" + a + "'";
+  return RunCommand({"/usr/bin/script", "-qec", command + " >/dev/null", "/dev/null"}).output;
+}
+
+// The short waits too (the operation lock and the CIB polled until it shows the change):
+// each says what it waits for and gives up at --timeout; on a terminal as a line redrawn
+// with the time waited so far, elsewhere as plain lines.
+TEST_F(KovahactlSickClusterTest, TheIpAndConstraintChangesAreWaitsWithATimeout) {
+  const struct {
+    std::vector<std::string> args;
+    const char *tool;  // the one the change runs first
+    const char *what;
+  } cases[] = {
+      {{"ip", "unmanage"}, "/usr/bin/crm_resource", "waiting for the CIB to show the service-IP resource unmanaged"},
+      {{"ip", "restart"}, "/usr/bin/crm_resource", "restarting the service address"},
+      {{"constraint", "add", "remote", "sb"}, "/usr/bin/cibadmin", "waiting for the CIB to show the sb constraint on remote (nodeB)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    BeNodeAOfAHealthyPair();
+    InstallFakeTool(c.tool).Reset().RunShell("exec sleep 60", 10);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--timeout", "1"});
+    const KovahactlRun run = Kovahactl(args);
+    EXPECT_EQ(2, run.exit_code) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.what));
+    EXPECT_THAT(run.err, HasSubstr("gave up after 1 seconds (--timeout)"));
+    EXPECT_THAT(run.err, Not(HasSubstr("\033[K")));
+    EXPECT_THAT(run.err, Not(HasSubstr("elapsed")));
+    const std::string terminal = KovahactlStderrOnATerminal(args);
+    const std::string progress = "\r\033[Kkovahactl: " + c.args[0] + ": " + c.what;
+    const size_t line = terminal.find(progress);
+    ASSERT_NE(std::string::npos, line) << terminal;
+    EXPECT_THAT(terminal.substr(line, terminal.find('\r', line + 1) - line), HasSubstr(", 0:00 elapsed (at most "));
+    EXPECT_THAT(terminal, HasSubstr("gave up after 1 seconds (--timeout)"));
+  }
 }
 
 // A wait says what the cluster shows meanwhile: here Pacemaker stops during the standby.

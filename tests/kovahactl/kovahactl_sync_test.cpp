@@ -45,13 +45,15 @@ TEST_F(KovahactlSyncTest, FailureExitsTwoSaysWhyAndPrintsNoEmptyReport) {
     KovahactlRun run = Kovahactl(command);  // no daemon runs
     EXPECT_EQ(2, run.exit_code);
     if (command.back() == "--json") {
-      EXPECT_EQ("{\"error\":{\"message\":\"the sync daemon is not running (-2)\",\"reason\":\"error\",\"crm_exit\":1},"
-                "\"exit_code\":2,\"tool_output\":[],\"library_log\":[]}\n",
+      EXPECT_EQ("{\"error\":{\"message\":\"the sync daemon is not running (" + Path("/var/run/ha/lsyncd.pid") +
+                    ")\",\"reason\":\"error\",\"crm_exit\":1},\"exit_code\":2,\"tool_output\":[],\"library_log\":[]}\n",
                 run.out);
     } else {
       EXPECT_EQ("", run.out);
     }
-    EXPECT_THAT(run.err, testing::HasSubstr("kovahactl: sync: the sync daemon is not running (-2)\n"));
+    // The daemon's state in words and the file it was judged by, no bare result number.
+    EXPECT_THAT(run.err, testing::HasSubstr("kovahactl: sync: the sync daemon is not running (" +
+                                            Path("/var/run/ha/lsyncd.pid") + ")\n"));
   }
 }
 

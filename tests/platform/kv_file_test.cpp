@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed_paths.h"
 #include "base/trust_helpers.h"
 #include "base/unique_fd.h"
 #include "frame/sz_owners.h"
@@ -27,7 +29,9 @@ namespace {
 using ::testing::ElementsAre;
 using kovaha::SzHash;
 using kovaha::SzList;
+using kovaha::UniqueFd;
 using kovaha::test::ChildProcess;
+using kovaha::test::LogCount;
 
 class KvFileTest : public kovaha::test::SandboxTest {
  protected:
@@ -229,6 +233,51 @@ TEST_F(KvFileTest, ConcurrentWritersLoseNoKey) {
   EXPECT_THAT(ListDir("/tmp/kv"), ElementsAre("shared.conf"));
 }
 
+// A writer that holds the file's rewrite lock and never lets go (stopped, hung) holds the
+// next writer off only until its bound: that write fails, logged, and the file is as it was.
+TEST_F(KvFileTest, AWriterWaitsForAHeldRewriteLockOnlyUntilItsBound) {
+  WriteFile("/tmp/kv/test.conf", "keep=me\n");
+  ASSERT_EQ(1, KVLIBFileSetKeyValue(File().c_str(), "keep", "me", nullptr));  // makes the lock file
+  const std::string folder = geteuid() == 0 ? std::string(kovaha::kPathPlatformRewriteLocks)
+                                            : kovaha::kPathPlatformUserRewriteLocks + std::to_string(geteuid());
+  const std::vector<std::string> locks = ListDir(folder);
+  ASSERT_EQ(1u, locks.size());
+  UniqueFd held(open(Path(folder + "/" + locks[0]).c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_EQ(0, flock(held.get(), LOCK_EX));  // another open file: it keeps the writer out
+  EXPECT_EQ(-1, KVLIBFileSetKeyValue(File().c_str(), "new", "value", nullptr));
+  EXPECT_EQ(ETIMEDOUT, errno);
+  EXPECT_EQ(1, LogCount(LOG_ERR, "Gave up waiting for the rewrite lock of " + File() + " after 10 s"));
+  EXPECT_EQ("keep=me\n", ReadFile("/tmp/kv/test.conf"));
+  held.reset();
+  EXPECT_EQ(1, KVLIBFileSetKeyValue(File().c_str(), "new", "value", nullptr));
+}
+
+// Another user took the folder name of a caller's rewrite locks first (a sticky /tmp lets
+// nobody move it): the caller keeps its locks under the next name, and its writes go on.
+TEST_F(KvFileTest, AnotherUsersFolderAtTheLockFolderNameDoesNotStopAWriter) {
+  KOVAHA_REQUIRE_ROOT();
+  const struct passwd *nobody = getpwnam("nobody");
+  ASSERT_NE(nullptr, nobody);
+  ASSERT_EQ(0, chmod(Root().c_str(), 0755));
+  ASSERT_EQ(0, chmod(Path("/tmp").c_str(), 01777));
+  const std::string taken = kovaha::kPathPlatformUserRewriteLocks + std::to_string(nobody->pw_uid);
+  MakeDir(taken);
+  WriteFile(taken + "/x", "", 0600);
+  constexpr uid_t kAnotherUser = 4242;
+  ASSERT_EQ(0, chown(Path(taken + "/x").c_str(), kAnotherUser, kAnotherUser));
+  ASSERT_EQ(0, chown(Path(taken).c_str(), kAnotherUser, kAnotherUser));
+  ASSERT_EQ(0, chown(Path("/tmp/kv").c_str(), nobody->pw_uid, nobody->pw_gid));
+  const std::string file = File();
+  const std::string warning = Path(taken) + " is not ours: rewrite locks are kept in " + Path(taken) + ".1";
+  EXPECT_EQ(0, kovaha::test::AsNobody([&] {
+              if (KVLIBFileSetKeyValue(file.c_str(), "k", "v", nullptr) != 1) return 1;
+              if (KVLIBFileSetKeyValue(file.c_str(), "l", "w", nullptr) != 1) return 2;
+              return LogCount(LOG_WARNING, warning) == 1 ? 0 : 3;
+            }));
+  EXPECT_EQ("k=v\nl=w\n", ReadFile("/tmp/kv/test.conf"));
+  EXPECT_THAT(ListDir(taken), ElementsAre("x"));  // what the other user made stays as it was
+}
+
 TEST_F(KvFileTest, SetKeysWritesEveryPairInOneUpdate) {
   WriteFile("/tmp/kv/test.conf", "b=old\n# note\n");
   SzHash hash(1024);
@@ -297,6 +346,36 @@ TEST_F(KvFileTest, GetPairIntoAFilledHashTakesEachKeysFirstLine) {
   WriteFile("/tmp/kv/test.conf", "# only a comment\n");
   EXPECT_EQ(0, KVLIBFileGetPair(File().c_str(), &none));
   EXPECT_EQ(nullptr, none);  // nothing to hold, nothing allocated
+}
+
+TEST_F(KvFileTest, ValuesReadFromAFileChangeAndReadAgainLikeAnyOther) {
+  // The pairs of a file view the hash's copy of the text, terminated in place: a key ends
+  // at its blanks or the separator, a value at its quote or the line end, the last line's
+  // at the end of the file. Later values replace them shorter, longer, from a pair's own
+  // value, and by reading the file again.
+  WriteFile("/tmp/kv/test.conf", "a = \"quoted\"\r\nkey\t=mid\nempty=\nlast=end");
+  SzHash hash;
+  ASSERT_EQ(4, KVLIBFileGetPair(File().c_str(), hash.addr()));
+  const std::vector<std::pair<const char *, const char *>> expected = {
+      {"a", " \"quoted\""}, {"key", "mid"}, {"empty", ""}, {"last", "end"}};
+  for (const auto &[key, value] : expected) EXPECT_STREQ(value, KVLIBSzHashGetValue(hash.get(), key)) << key;
+
+  ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "key", "m"));
+  ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "empty", "now far longer than the line it came from"));
+  ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "last", KVLIBSzHashGetValue(hash.get(), "last") + 1));
+  ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "a", KVLIBSzHashGetValue(hash.get(), "empty")));
+  EXPECT_STREQ("m", KVLIBSzHashGetValue(hash.get(), "key"));
+  EXPECT_STREQ("now far longer than the line it came from", KVLIBSzHashGetValue(hash.get(), "empty"));
+  EXPECT_STREQ("nd", KVLIBSzHashGetValue(hash.get(), "last"));
+  EXPECT_STREQ("now far longer than the line it came from", KVLIBSzHashGetValue(hash.get(), "a"));
+
+  WriteFile("/tmp/kv/test.conf", "key=again\nlast=\"the end\"\n");
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(2, KVLIBFileGetPair(File().c_str(), hash.addr()));
+  EXPECT_STREQ("again", KVLIBSzHashGetValue(hash.get(), "key"));
+  EXPECT_STREQ("the end", KVLIBSzHashGetValue(hash.get(), "last"));
+  EXPECT_STREQ("now far longer than the line it came from", KVLIBSzHashGetValue(hash.get(), "empty"));
+  SzList keys(8);
+  EXPECT_EQ(4, KVLIBSzHashEnumKey(hash.get(), keys.addr()));
 }
 
 TEST_F(KvFileTest, AddSectionAppendsOrReplacesWhereItStands) {

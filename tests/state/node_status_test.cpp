@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Node status from the cluster monitor, the pair's status, the status texts and a node's
 // configured host name.
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -56,6 +57,10 @@ TEST_P(MonitorFoldTest, FoldsTheLinesOfHost0) {
 
 const std::string kLongName(64, 'a');  // one byte more than the name field holds
 constexpr char kNulLine[] = "nodeB: ONLINE\n\0x\nnodeA: ONLINE\n";
+constexpr char kNulAfterTheWords[] = "nodeA: ONLINE\0 OFFLINE\n";
+// The monitor's output is read 4096 bytes at a time: this pushes nodeA's line across the
+// end of the first block, and a word across the end of the second.
+const std::string kAcrossBlocks = std::string(4090, 'x') + "\nnodeA: ONLINE" + std::string(4085, ' ') + "STANDBY\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, MonitorFoldTest,
@@ -72,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"LinesAccumulate", "nodeA: ONLINE\nnodeB: OFFLINE\nnodeA: PENDING\n", 0x44,
                  NODE_STATUS_WARNING_ONLINE},
         FoldCase{"WordsAnywhereAfterTheName", "nodeA: xONLINEx\n", 0x4, NODE_STATUS_ONLINE},
+        FoldCase{"WordsAtEveryOffset", "nodeA: aONLINE bbOFFLINE cccPENDING dddd eeeeeSTANDBYUNCLEAN\n", 0x5e,
+                 NODE_STATUS_WARNING_OFFLINE},
         FoldCase{"LastLineWithoutNewline", "nodeA: ONLINE", 0x4, NODE_STATUS_ONLINE},
         FoldCase{"NotListed", "nodeB: ONLINE\n", 0x0, NODE_STATUS_UNKNOWN},
         FoldCase{"NoStateWord", "nodeA: running\n", 0x0, NODE_STATUS_UNKNOWN},
@@ -80,6 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"NoColon", "nodeA ONLINE\n", 0x0, NODE_STATUS_UNKNOWN},
         FoldCase{"NameIsTheTextBeforeTheFirstColon", "nodeA:x: ONLINE\nx:nodeA: ONLINE\n", 0x4, NODE_STATUS_ONLINE},
         FoldCase{"ColonLineStopsTheReading", "nodeB: ONLINE\n: ONLINE\nnodeA: ONLINE\n", 0x0, NODE_STATUS_UNKNOWN},
+        FoldCase{"NothingPastANulInTheLine", std::string(kNulAfterTheWords, sizeof kNulAfterTheWords - 1), 0x4,
+                 NODE_STATUS_ONLINE},
+        FoldCase{"LinesAcrossReadBlocks", kAcrossBlocks, 0x14, NODE_STATUS_WARNING_ONLINE},
         FoldCase{"NulLineStopsTheReading", std::string(kNulLine, sizeof kNulLine - 1), 0x0,
                  NODE_STATUS_UNKNOWN},
         FoldCase{"NameFillingTheField", std::string(63, 'a') + ": ONLINE\n", 0x4, NODE_STATUS_ONLINE,
@@ -103,6 +113,31 @@ TEST_F(NodeStatusTest, WhatTheMonitorPrintedCountsWhateverItsExitStatus) {
   EXPECT_EQ(NODE_STATUS_ONLINE, HANodeStatusGet(NODE_TYPE_HOST0));
   InstallFakeTool(kPathCrmMon).Reset().Die(SIGKILL);
   EXPECT_EQ(NODE_STATUS_UNKNOWN, HANodeStatusGet(NODE_TYPE_HOST0));
+}
+
+// A monitor that does not end is killed by its pid at its bound, and what it printed by
+// then does not count.
+TEST_F(NodeStatusTest, AMonitorThatNeverEndsIsKilledAtItsBound) {
+  const std::string pidFile = Path("/tmp/monitor.pid");
+  const struct {
+    const char *what;
+    std::string script;
+  } cases[] = {
+      {"printing for ever", "echo $$ > " + pidFile + "; while :; do echo 'nodeA: ONLINE'; done"},
+      {"silent for ever", "echo $$ > " + pidFile + "; echo 'nodeA: ONLINE'; exec /bin/sleep 100000"},
+      {"silent for ever after the line that ends the reading",
+       "echo $$ > " + pidFile + "; echo 'nodeA: ONLINE'; echo ':'; exec /bin/sleep 100000"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearLogs();
+    InstallFakeTool(kPathCrmMon).Reset().RunShell(c.script);
+    EXPECT_EQ(NODE_STATUS_UNKNOWN, HANodeStatusGet(NODE_TYPE_HOST0));
+    const pid_t monitor = static_cast<pid_t>(std::stol(ReadFile("/tmp/monitor.pid")));
+    EXPECT_TRUE(Logged(LOG_ERR, Path(kPathCrmMon) + " still running after 30 s, killed (pid " +
+                                    std::to_string(monitor) + ")"));
+    EXPECT_EQ(-1, kill(monitor, 0)) << "the monitor still runs";  // killed and reaped
+  }
 }
 
 TEST_F(NodeStatusTest, AMonitorThatCannotStartIsLoggedAndGivesUnknown) {

@@ -24,9 +24,12 @@ namespace kovaha {
 bool FlockWithin(int fd, int seconds);
 
 // Opens the lock file name in the folder dir (created with exactly mode when missing, by
-// the rule of base/trusted_file.h) and takes its exclusive lock within seconds. The
-// descriptor holding the lock of the file now at name, or an invalid one with errno
-// (ETIMEDOUT at the bound).
+// the rule of base/trusted_file.h) and takes its exclusive lock. The bound is on one
+// holder, not on the whole wait: its holders write the lock file as they go (many writers
+// take turns for longer than seconds, and a poll is no fair queue), so each change of the
+// file starts the seconds again, and only a holder that keeps it unchanged for seconds (a
+// stopped or hung one) ends the wait. The descriptor holding the lock of the file now at
+// name, or an invalid one with errno (ETIMEDOUT at the bound).
 UniqueFd LockFileWithin(int dir, const char *name, mode_t mode, int seconds);
 
 }  // namespace kovaha

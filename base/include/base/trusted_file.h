@@ -53,11 +53,14 @@ bool IsTrusted(const struct stat &st, mode_t type, gid_t group = kNoGroup);
 
 // Opens name, relative to the folder dir (or AT_FDCWD), with flags (O_RDONLY, O_WRONLY,
 // O_RDWR, O_DIRECTORY) and O_NOFOLLOW|O_NONBLOCK|O_CLOEXEC, and checks it (shared with
-// group, see IsTrusted); regular files and folders are handed back blocking again. O_CREAT
-// is not allowed here.
+// group, see IsTrusted); folders are handed back blocking again, and regular files read and
+// write the same either way. O_CREAT is not allowed here.
 UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t group = kNoGroup);
+// The same, also handing back what fstat saw of it in *st.
+UniqueFd OpenTrusted(int dir, const char *name, int flags, mode_t type, gid_t group, struct stat *st);
 
-// True when name holds a regular file of ours: the marker files.
+// True when name holds a regular file of ours, whatever its permission bits: the marker
+// files. One look that does not follow a link.
 bool TrustedFileExists(int dir, const char *name);
 
 // Moves what is at name, found not ours (whatever it is: a link is not followed, a folder
@@ -78,6 +81,11 @@ bool MoveAsideNotOurs(int dir, const char *name, mode_t type = S_IFREG, gid_t gr
 UniqueFd OpenOrCreateTrusted(int dir, const char *name, int flags, mode_t mode, bool fresh = false,
                              gid_t group = kNoGroup);
 
+// Makes sure a marker of ours is at name: one already there is kept as it is (content and
+// mode), anything else moved aside for an empty file of exactly mode (OpenOrCreateTrusted).
+// False with errno when none can be had.
+bool TouchTrusted(int dir, const char *name, mode_t mode);
+
 // Opens the folder of ours (or shared with group) at path (a trailing slash is ignored,
 // so a link there is never followed).
 UniqueFd OpenTrustedFolder(const char *path, gid_t group = kNoGroup);
@@ -89,6 +97,9 @@ UniqueFd OpenOrCreateTrustedFolder(const char *path, mode_t mode, gid_t group = 
 // Reads all of fd into *text, at most kSmallFileMax bytes: false with EFBIG for a longer
 // file (nothing of it is kept), or with the read's errno.
 bool ReadSmallFile(int fd, std::string *text);
+// ReadSmallFile of a regular file that fstat found size bytes long: a file of that size
+// takes one read.
+bool ReadSmallFile(int fd, std::string *text, off_t size);
 
 // A path that reaches name inside the folder held by dir ("/proc/self/fd/<dir>/<name>"),
 // for the calls that take a path: they then work in the folder that was checked, whatever

@@ -11,6 +11,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <sys/mman.h>
@@ -74,6 +75,28 @@ void Record(int priority, const char *format, va_list ap) {
   if (real != nullptr) real(priority, "%s", line);
 }
 
+// A run that dies while descriptor 2 points at the capture (an abort of the library's)
+// must not take the captured lines with it: they go to the original standard error, with
+// async-signal-safe calls only, and the signal then does what it would have done.
+void ShowCaptureAndDie(int signal) {
+  const int capture = gToolOutput.get();
+  if (capture >= 0 && gErrFd >= 0) {
+    char buf[4096];
+    off_t offset = 0;
+    for (ssize_t n; (n = pread(capture, buf, sizeof buf, offset)) > 0; offset += n)
+      if (write(gErrFd, buf, static_cast<size_t>(n)) != n) break;
+  }
+  raise(signal);  // SA_RESETHAND: the default action now
+}
+
+void ShowCaptureOnFatalSignals() {
+  struct sigaction action = {};
+  action.sa_handler = ShowCaptureAndDie;
+  action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 FILE *Err() {
@@ -94,7 +117,11 @@ void StartCapturingToolOutput() {
   gToolOutput.reset(NewRecord("kovahactl-tool-output"));
   if (!gToolOutput.valid()) return;
   std::fflush(stderr);
-  if (dup2(gToolOutput.get(), STDERR_FILENO) < 0) gToolOutput.reset();
+  if (dup2(gToolOutput.get(), STDERR_FILENO) < 0) {
+    gToolOutput.reset();
+    return;
+  }
+  ShowCaptureOnFatalSignals();
 }
 
 std::vector<std::string> StopCapturingToolOutput() {

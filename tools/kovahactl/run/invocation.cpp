@@ -59,6 +59,9 @@ int ParseInvocation(const Verb &verb, int argc, char **argv, Invocation *inv) {
     if (c == '?') {
       // getopt_long names a flag given a value by the flag's own code.
       if (optopt >= 0x100) return UsageError(*inv, "option --%s takes no value", all[optopt - 0x100].name);
+      // A negative number is an operand that getopt takes for options: say how to give it.
+      if (optopt >= '0' && optopt <= '9')
+        return UsageError(*inv, "unknown option -%c (a negative number is an operand: put \"--\" before it)", optopt);
       if (optopt != 0) return UsageError(*inv, "unknown option -%c", optopt);
       return UsageError(*inv, "unknown option %s", argv[optind - 1]);
     }

@@ -9,9 +9,11 @@
 #include "facts/state_status_names.h"
 #include "kovaha_conf.h"
 #include "kovaha_crm.h"
+#include "kovaha_frame.h"
 #include "kovaha_state.h"
 #include "run/failure.h"
 #include "run/invocation.h"
+#include "run/long_wait.h"
 #include "run/output.h"
 #include "run/verb_table.h"
 #include "verbs/cluster_checks.h"
@@ -71,6 +73,11 @@ void AddFullView(const Node &local, const Node &remote, nlohmann::ordered_json *
 // order the configured names give, so their status is local's and remote's.
 int Status(const Invocation &inv) {
   if (!inv.args.empty()) return UsageError(inv);
+  // Where the cluster stack runs, the monitor and the resource tool are what status asks: a
+  // missing one makes no "unknown" node but a question that could not be asked. (Without
+  // the stack the node is standalone, which needs no tool to say.)
+  if (KOVAHAIsRunning() == 1 && HAIsRunningCoroPace() == 1)
+    if (const int rc = CheckToolsInstalled(inv, kovaha::CrmToolsRunBy({"HANodeStatusGet", "HACrmIsResourceRunningAt"})); rc != kExitOk) return rc;
   Node nodes[4];
   const char *const words[] = {"local", "remote", "host0", "host1"};
   for (int i = 0; i < 4; ++i) ParseNode(inv, words[i], &nodes[i]);
@@ -127,9 +134,14 @@ int Configured(const Invocation &inv) {
   return Answer(inv, "configured", HACrmIsResourceConfigured(inv.args[1].c_str()));
 }
 
-// Managing and unmanaging are judged by the attribute the CIB shows afterwards.
+// Managing and unmanaging are judged by the attribute the CIB shows afterwards. The call
+// waits (the operation lock, then the CIB polled until it shows the change), so it runs
+// as a wait: progress on standard error, --timeout.
 int SetManaged(const Invocation &inv, bool managed) {
-  managed ? HACrmManageIP() : HACrmUnmanageIP();
+  int unused;
+  if (!WaitFor(inv, std::string("waiting for the CIB to show the service-IP resource ") + (managed ? "managed" : "unmanaged"),
+               [&] { return managed ? HACrmManageIP() : HACrmUnmanageIP(); }, &unused, PacemakerProbe))
+    return kExitFailure;
   if ((HACrmIsIPUnmanaged() == 1) == managed)
     return Failed(inv, "the service-IP resource is still %s", managed ? "unmanaged" : "managed");
   return kExitOk;
@@ -151,7 +163,11 @@ int Unmanage(const Invocation &inv) {
 
 int RestartIp(const Invocation &inv) {
   if (const int rc = CheckClusterReachable(inv, kIpTools); rc != kExitOk) return rc;
-  if (HACrmRestartIP() == 0) return kExitOk;
+  int restarted;
+  if (!WaitFor(inv, "restarting the service address (unmanaged, stopped and started through its agent, managed again)",
+               HACrmRestartIP, &restarted, PacemakerProbe))
+    return kExitFailure;
+  if (restarted == 0) return kExitOk;
   return Failed(inv, "the service address could not be restarted (the IP resource stays unmanaged)");
 }
 
@@ -198,6 +214,9 @@ const VerbRegistration kIp(
                      {.word = "restart", .run = RestartIp},
                      {.word = "is-unmanaged", .run = IsUnmanaged}},
      .output = "is-unmanaged: unmanaged (true or false; exit 0 or 1).",
+     // The operation lock (10 s) and the CIB polled five times, 3 s apart, for each change;
+     // restart makes two of them.
+     .wait = "about 25 seconds (restart: about a minute)",
      .effect = Effect::kChanges});
 
 }  // namespace

@@ -22,15 +22,20 @@ const char *Running(int yes) { return yes == 1 ? "running" : "not running"; }
 
 }  // namespace
 
-int CheckClusterReachable(const Invocation &inv, unsigned tools) {
-  if (KOVAHAIsRunning() != 1) return FailedFor(inv, Reason::kUnavailable, "HA is not enabled on this node");
-  // The check itself asks for this node's status.
-  tools |= kovaha::CrmToolsRunBy({"HANodeStatusGet"});
+int CheckToolsInstalled(const Invocation &inv, unsigned tools) {
   std::string missing;
   for (const kovaha::CrmToolPath &t : kovaha::kCrmToolPaths)
     if ((tools & t.tool) != 0 && access(kovaha::SysPath(t.path), X_OK) != 0)
       missing += std::string(missing.empty() ? "" : ", ") + t.path;
   if (!missing.empty()) return FailedFor(inv, Reason::kNotInstalled, "the cluster tools are missing: %s", missing.c_str());
+  return kExitOk;
+}
+
+int CheckClusterReachable(const Invocation &inv, unsigned tools) {
+  if (KOVAHAIsRunning() != 1) return FailedFor(inv, Reason::kUnavailable, "HA is not enabled on this node");
+  // The check itself asks for this node's status.
+  if (const int rc = CheckToolsInstalled(inv, tools | kovaha::CrmToolsRunBy({"HANodeStatusGet"})); rc != kExitOk)
+    return rc;
   if (HAIsRunningCoroPace() != 1)
     return FailedFor(inv, Reason::kNotConnected, "the cluster stack does not run on this node (Corosync %s, Pacemaker %s)",
                      Running(CrsyncIsRunning()), Running(PcmkIsRunning()));

@@ -9,6 +9,10 @@
 
 namespace kovahactl {
 
+// kExitOk when the tools named (kovaha::CrmTool) are installed; else kExitFailure
+// (not_installed) after naming the missing ones.
+int CheckToolsInstalled(const Invocation &inv, unsigned tools);
+
 // kExitOk when HA is enabled, the tools named (kovaha::CrmTool, those of the calls the verb
 // makes: kovaha::CrmToolsRunBy) and the monitor are installed, Corosync and Pacemaker run on
 // this node and the cluster monitor lists this node online (so the CIB answers); else

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Verbs over the call frame and typed configuration: conf, is-running, hostname, direction.
+#include <cerrno>
+#include <cstring>
 #include <string>
+
+#include "base/fixed_paths.h"
 
 #include "facts/conf_types.h"
 #include "kovaha_conf.h"
@@ -46,7 +50,31 @@ int ParseTypeAndIndex(const Invocation &inv, bool withValue, HA_CONF_TYPE *type,
   *idx = 0;
   const bool indexGiven = args.size() == (withValue ? 4u : 3u);
   if (indexGiven && !ParseInt(args[2], idx)) return UsageError(inv, "IDX must be a number, not %s", args[2].c_str());
+  if (indexGiven && !kovaha::ConfTypeIsIndexed(*type))
+    return UsageError(inv, "%s takes no index (only the per-interface types do)", args[1].c_str());
   return kExitOk;
+}
+
+// The stored key a value lives under: for a virtual type, the one it resolves to on this
+// node (host0 or not); "" when that cannot be told.
+std::string StoredKey(HA_CONF_TYPE type, long idx) {
+  if (type < 0 || type >= HA_CONF_INVALID) return "";
+  const kovaha::ConfTypeInfo &info = kovaha::kConfTypes[type];
+  if (!info.isVirtual()) return ValueKey(type, idx);
+  const int direction = KOVAHAGetHostDirection();
+  if (direction < 0) return "";
+  return ValueKey(direction == 0 ? info.whenHost0 : info.otherwise, idx);
+}
+
+// Why a value could not be read or written: the key and the file, and the system's error
+// text when the call left one (errno is cleared before the verb runs).
+std::string ConfCause(HA_CONF_TYPE type, long idx) {
+  const int cause = errno;
+  const std::string key = StoredKey(type, idx);
+  std::string text = key.empty() ? std::string("this node's place (host0 or host1) is unknown")
+                                 : "key " + key + " of " + kovaha::SysPath(kovaha::kPathHaConf).c_str();
+  if (cause != 0) text += std::string(": ") + std::strerror(cause);
+  return text;
 }
 
 int GetConf(const Invocation &inv) {
@@ -55,7 +83,7 @@ int GetConf(const Invocation &inv) {
   if (const int rc = ParseTypeAndIndex(inv, false, &type, &idx); rc != kExitOk) return rc;
   char value[1024] = {0};
   if (KOVAHAGetConf(type, static_cast<int>(idx), value, sizeof value) != 0)
-    return Failed(inv, "cannot read %s", ValueKey(type, idx).c_str());
+    return Failed(inv, "cannot read %s (%s)", ValueKey(type, idx).c_str(), ConfCause(type, idx).c_str());
   // The cluster's shared key is not shown unless asked for: output ends up in terminals,
   // tickets and logs.
   const bool secret = type == HA_CONF_COROSYNC_KEY && value[0] != '\0' && !inv.Has("show-secret");
@@ -67,7 +95,7 @@ int SetConf(const Invocation &inv) {
   long idx;
   if (const int rc = ParseTypeAndIndex(inv, true, &type, &idx); rc != kExitOk) return rc;
   if (KOVAHASetConf(type, static_cast<int>(idx), inv.args.back().c_str()) != 0)
-    return Failed(inv, "cannot write %s", ValueKey(type, idx).c_str());
+    return Failed(inv, "cannot write %s (%s)", ValueKey(type, idx).c_str(), ConfCause(type, idx).c_str());
   return kExitOk;
 }
 

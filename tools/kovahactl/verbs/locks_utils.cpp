@@ -45,11 +45,13 @@ int Lock(const Invocation &inv) {
   FILE *lock = nullptr;
   if (HAFileLock(&lock, type, static_cast<unsigned int>(retries)) != 0)
     return Failed(inv, "lock %s not taken within %ld seconds", inv.args[0].c_str(), retries);
-  // A script waits for this line before it relies on the lock being held.
+  // A script reading text waits for the "held" line before it relies on the lock being
+  // held; under --json the run is one document, with both events, once the lock is released.
   const char *path = rgshalckList[HAFindLockType(type)].path;
-  Print(inv, {{"held", path}});
+  if (!inv.json) Print(inv, {{"held", path}});
   if (hold > 0) sleep(static_cast<unsigned int>(hold));
   HAFileUnlock(&lock);
+  if (inv.json) return Print(inv, {{"held", path}, {"released", path}});
   return Print(inv, {{"released", path}});
 }
 

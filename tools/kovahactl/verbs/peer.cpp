@@ -3,12 +3,16 @@
 // fake-drbd, expand-pre.
 #include <cerrno>
 #include <cstring>
+#include <string>
 
+#include "base/fixed_paths.h"
+#include "facts/crm_tools_run.h"
 #include "kovaha_peer.h"
 #include "run/failure.h"
 #include "run/invocation.h"
 #include "run/output.h"
 #include "run/verb_table.h"
+#include "verbs/cluster_checks.h"
 
 namespace kovahactl {
 namespace {
@@ -27,6 +31,9 @@ bool ParseRole(const std::string &text, FAKE_DRBD_ROLE *role) {
 
 // Reports the outcome of a call that answers 0 or -1, with the cause the call left in
 // errno (the tool clears it before the verb runs).
+// Peer messages go through the node tool: without it the message could not be sent at all.
+int CheckNodeTool(const Invocation &inv) { return CheckToolsInstalled(inv, kovaha::kCrmToolNode); }
+
 int Done(const Invocation &inv, int rc, const char *what) {
   const int cause = errno;
   if (rc == 0) return kExitOk;
@@ -39,24 +46,32 @@ int SendLog(const Invocation &inv) {
   if (inv.args.size() != 4) return UsageError(inv);
   if (!ParseInt(inv.args[0], &logClass) || !ParseInt(inv.args[1], &logType))
     return UsageError(inv, "CLASS and TYPE must be numbers");
+  if (const int rc = CheckNodeTool(inv); rc != kExitOk) return rc;
+  // The relay goes through two files: the request sent to the active node and the answer
+  // its receiver writes back; a failure names both.
+  const std::string what = std::string("relaying the log entry (request ") + kovaha::SysPath(kovaha::kPathLogRequest).c_str() +
+                           ", answer " + kovaha::SysPath(kovaha::kPathLogResponse).c_str() + ")";
   return Done(inv,
               KOVAHALogMessageSend(static_cast<int>(logClass), static_cast<int>(logType), inv.args[2].c_str(),
                                    inv.args[3].c_str()),
-              "relaying the log entry");
+              what.c_str());
 }
 
 int Smart(const Invocation &inv) {
   if (inv.args.size() != 1) return UsageError(inv);
+  if (const int rc = CheckNodeTool(inv); rc != kExitOk) return rc;
   return Done(inv, KOVAHASmartRemoteRun(inv.args[0].c_str()), "sending the S.M.A.R.T. test");
 }
 
 int Trim(const Invocation &inv) {
   if (inv.args.size() != 1) return UsageError(inv);
+  if (const int rc = CheckNodeTool(inv); rc != kExitOk) return rc;
   return Done(inv, KOVAHASSDRemoteTrim(inv.args[0].c_str()), "sending the SSD trim");
 }
 
 int SysPart(const Invocation &inv) {
   if (!inv.args.empty()) return UsageError(inv);
+  if (const int rc = CheckNodeTool(inv); rc != kExitOk) return rc;
   return Done(inv, KOVAHASetRemoteSysPart(), "sending the system-partition setting");
 }
 

@@ -87,7 +87,14 @@ int OneConstraint(const Invocation &inv) {
   if (const int rc = CheckClusterReachable(inv, kConstraintTools); rc != kExitOk) return rc;
   if (args[0] == "has") return Answer(inv, "present", HACrmHasConstraintOnNode(node.type, kind));
   const bool add = args[0] == "add";
-  if (HACrmSetConstraintOnNode(add ? TRUE : FALSE, node.type, kind) != 0)
+  // The change waits for the operation lock and for the CIB to show it: a wait, with
+  // progress and --timeout.
+  int set;
+  if (!WaitFor(inv, std::string("waiting for the CIB to ") + (add ? "show" : "drop") + " the " + args[2] + " constraint on " +
+                        node.Label(),
+               [&] { return HACrmSetConstraintOnNode(add ? TRUE : FALSE, node.type, kind); }, &set, PacemakerProbe))
+    return kExitFailure;
+  if (set != 0)
     return Failed(inv, "no host name or constraint id for %s and %s", node.Label().c_str(), args[2].c_str());
   if ((HACrmHasConstraintOnNode(node.type, kind) == 1) != add)
     return Failed(inv, "the CIB %s the %s constraint on %s afterwards", add ? "does not show" : "still shows",
@@ -256,6 +263,9 @@ const VerbRegistration kConstraint({.name = "constraint",
                                                     {.word = "any", .operands = "NODE", .run = AnyConstraint}},
                                     .sharedForms = true,
                                     .output = "has: present; any: barred (true or false; exit 0 or 1).",
+                                    // add and remove: the operation lock (10 s) and the CIB polled five
+                                    // times, 3 s apart.
+                                    .wait = "about 25 seconds",
                                     .kinds = kTakesNode,
                                     .kindWords = kKindWords.c_str(),
                                     .effect = Effect::kChanges});
@@ -323,7 +333,8 @@ const VerbRegistration kRemoveRemote(
     {.name = "remove-remote",
      .synopsis = "remove-remote ARG",
      .help = "Takes the other node out of the cluster (unbind message \"UNBIND  ARG\") and "
-             "lifts its constraints; fails when it is still in the CIB's node list.",
+             "lifts its constraints; fails when it is still in the CIB's node list. ARG is the "
+             "text the other node's message receiver gets after the unbind tag, passed on as it is.",
      .wait = "about 22 minutes",
      .effect = Effect::kErases,
      .loses = "the other node's membership of the cluster and its constraints",

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Verbs over the service run state and binding progress: state, stop, binding, unbinding,
 // is-binding.
+#include <unistd.h>
+
+#include "base/fixed_paths.h"
+#include "kovaha_frame.h"
 #include "kovaha_state.h"
 #include "run/failure.h"
 #include "run/invocation.h"
@@ -22,6 +26,10 @@ int State(const Invocation &inv) {
 
 int Stop(const Invocation &inv) {
   if (!inv.args.empty()) return UsageError(inv);
+  // A missing script is a call that could not be made, said as such.
+  const kovaha::SysPath script(kovaha::kPathServiceScript);
+  if (KOVAHAIsRunning() == 1 && access(script, X_OK) != 0)
+    return FailedFor(inv, Reason::kNotInstalled, "the service script is missing: %s", script.c_str());
   const int rc = KOVAHAStop();
   if (rc == -1) return Failed(inv, "HA is not enabled, or the service script did not run");
   Print(inv, {{"result", rc}});

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed_paths.h"
 #include "kovaha_sync.h"
 #include "run/failure.h"
 #include "run/invocation.h"
@@ -29,10 +30,25 @@ const char *ResultText(int rc) {
   }
 }
 
-// What arrived is printed also when the reply broke off; the failure goes to stderr.
+// The file a result was judged by, or nullptr.
+const char *FileOf(int rc) {
+  switch (rc) {
+    case SYNC_ERR_NOT_RUNNING: return kovaha::kPathLsyncdPid;
+    case SYNC_ERR_DATA_PIPE: return kovaha::kPathLsyncdFifoData;
+    case SYNC_ERR_CMD_PIPE: return kovaha::kPathLsyncdFifoCmd;
+    case SYNC_ERR_LOCK_OPEN:
+    case SYNC_ERR_LOCK_REFUSED: return kovaha::kPathLsyncdClientLock;
+    default: return nullptr;
+  }
+}
+
+// What arrived is printed also when the reply broke off; the failure goes to stderr, in
+// words, with the file it was judged by.
 int Finish(const Invocation &inv, int rc) {
   if (rc == 0) return kExitOk;
-  return Failed(inv, "%s (%d)", ResultText(rc), rc);
+  const char *file = FileOf(rc);
+  if (file == nullptr) return Failed(inv, "%s", ResultText(rc));
+  return Failed(inv, "%s (%s)", ResultText(rc), kovaha::SysPath(file).c_str());
 }
 
 nlohmann::ordered_json StatusDocument(const LsyncdStatus &status) {
