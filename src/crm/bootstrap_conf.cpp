@@ -190,7 +190,7 @@ int ShellMajorVersion() {
   int major = 0;
   FILE *pipe = CrmOpenArgv(kShellVersion);
   if (pipe == nullptr) return 0;
-  ReadToolOutput(pipe, [&](char *line) {
+  ReadToolOutput(pipe, kPathCrm, [&](char *line) {
     if (sscanf(line, "crm %d.", &major) != 1) major = 0;
     return false;
   });
