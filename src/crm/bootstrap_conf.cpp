@@ -3,6 +3,7 @@
 // through a cluster-shell command file until the resource manager lists every resource.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "conf/type_keys.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
+#include "frame/tool_output.h"
 #include "kovaha_conf.h"
 
 static constexpr char kLogUnit[] = "libcrm";
@@ -83,7 +85,26 @@ constexpr const char *kCommandLines[] = {
 };
 static_assert(sizeof kCommandLines / sizeof kCommandLines[0] == 23);
 
+// The four multi-state sets as promotable clones, in the order of their "ms" lines: the
+// same sets and meta attributes, under the names of the shells that have no "ms" command
+// (crmsh 5 and later). Older shells read them as well, but the pair keeps its own text
+// wherever the shell takes it.
+constexpr const char *kPromotableCloneLines[] = {
+    "clone CONF_SYNC CONF_SYNC_ meta promotable=true promoted-max=1 promoted-node-max=1 clone-max=2 "
+    "clone-node-max=1 notify=true\n",
+    "clone CHECKPOINT_LAST CHECKPOINT_LAST_ meta promotable=true promoted-max=1 promoted-node-max=1 clone-max=2 "
+    "clone-node-max=1 notify=true\n",
+    "clone INFO_SET INFO_SET_  meta promotable=true promoted-max=1 promoted-node-max=1 clone-max=2 "
+    "clone-node-max=1 notify=true\n",
+    "clone DRBD DRBD_ meta promotable=true promoted-max=1 promoted-node-max=1 clone-max=2 clone-node-max=1 "
+    "notify=true\n",
+};
+// The first shell version without "ms".
+constexpr int kShellWithoutMultiState = 5;
+
 constexpr char kPrimitivePrefix[] = "primitive ";
+constexpr char kMultiStatePrefix[] = "ms ";
+constexpr char kClonePrefix[] = "clone ";
 
 constexpr bool StartsWith(const char *text, const char *prefix) {
   for (; *prefix != '\0'; ++prefix, ++text)
@@ -105,7 +126,29 @@ constexpr bool CreatesTheBootstrapPrimitives() {
 }
 static_assert(CreatesTheBootstrapPrimitives());
 
+// Each promotable clone line stands for the "ms" line of the same place: the same set of
+// the same resource ("NAME NAME_ "), and one for each.
+constexpr bool ClonesMatchTheMultiStateSets() {
+  std::size_t next = 0;
+  for (const char *line : kCommandLines) {
+    if (!StartsWith(line, kMultiStatePrefix)) continue;
+    if (next == std::size(kPromotableCloneLines)) return false;
+    const char *clone = kPromotableCloneLines[next++];
+    if (!StartsWith(clone, kClonePrefix)) return false;
+    const char *set = line + std::char_traits<char>::length(kMultiStatePrefix);
+    const char *cloned = clone + std::char_traits<char>::length(kClonePrefix);
+    for (; *set != '\0' && !StartsWith(set, "meta "); ++set, ++cloned)
+      if (*set != *cloned) return false;
+  }
+  return next == std::size(kPromotableCloneLines);
+}
+static_assert(ClonesMatchTheMultiStateSets());
+
 constexpr CrmArgv kEraseConfiguration = {kPathCrm, "configure", "erase"};
+// The erase without the shell's checks: a cluster without fencing devices refuses the plain
+// one on Pacemaker 3 (the CIB it would leave fails schema validation), and erases nothing.
+constexpr CrmArgv kEraseConfigurationForced = {kPathCrm, "-F", "configure", "erase"};
+constexpr CrmArgv kShellVersion = {kPathCrm, "--version"};
 constexpr CrmArgv kEraseCib = {kPathCibadmin, "--erase", "--force"};
 // Hands the command file at path to the cluster shell.
 constexpr CrmArgv ApplyCommandFileCommand(const char *path) { return {kPathCrm, "-f", path}; }
@@ -116,16 +159,42 @@ void StandbyNamedNodes(const char *local, const char *remote) {
   if (local[0] != '\0') HACrmStandby(NODE_TYPE_LOCAL);
 }
 
+// Which form of the multi-state sets the file holds.
+enum class MultiStateForm { kMultiState, kPromotableClone };
+
 // The command file's text, and the number of resources it configures (one per primitive
 // line).
-std::string CommandFileText(int *resources) {
+std::string CommandFileText(MultiStateForm form, int *resources) {
   std::string text;
   *resources = 0;
+  std::size_t clones = 0;
   for (const char *line : kCommandLines) {
+    if (form == MultiStateForm::kPromotableClone && StartsWith(line, kMultiStatePrefix))
+      line = kPromotableCloneLines[clones++];
     text += line;
     if (StartsWith(line, kPrimitivePrefix)) ++(*resources);
   }
   return text;
+}
+
+// Erases the resource configuration; forced when the shell refuses the plain erase.
+void EraseConfiguration() {
+  const int result = CrmRunArgvExec(kEraseConfiguration);
+  if (result == 0) return;
+  HA_LOG_WARN("crm configure erase refused: %d, erasing forced", result);
+  CrmRunArgvExec(kEraseConfigurationForced);
+}
+
+// The cluster shell's major version from its "crm X.Y.Z" line, 0 when it tells none.
+int ShellMajorVersion() {
+  int major = 0;
+  FILE *pipe = CrmOpenArgv(kShellVersion);
+  if (pipe == nullptr) return 0;
+  ReadToolOutput(pipe, kPathCrm, [&](char *line) {
+    if (sscanf(line, "crm %d.", &major) != 1) major = 0;
+    return false;
+  });
+  return major;
 }
 
 // Writes all of text to fd, syncs it and checks that the file holds exactly that much:
@@ -150,9 +219,9 @@ int WriteWhole(int fd, const std::string &text) {
 // write and the shell reading it, a link, a folder) is moved aside first. Any failure is
 // logged as the open failure it amounts to; the file made is removed again. The number of
 // resources it configures, or -1.
-int MakeCommandFile(const char *path) {
+int MakeCommandFile(const char *path, MultiStateForm form) {
   int resources = 0;
-  const std::string text = CommandFileText(&resources);
+  const std::string text = CommandFileText(form, &resources);
   UniqueFd fd = OpenOrCreateTrusted(AT_FDCWD, path, O_WRONLY, S_IRUSR | S_IWUSR, true);
   const bool made = fd.valid();
   int error = made ? WriteWhole(fd.get(), text) : errno;
@@ -187,10 +256,10 @@ static int HACrmConfResetUnguarded(BOOL full) {
   KOVAHAGetConf(HA_CONF_REMOTE_HOST, 0, remote, sizeof remote);
   if (full == TRUE) {
     StandbyNamedNodes(local, remote);
-    CrmRunArgvExec(kEraseConfiguration);
+    EraseConfiguration();
     CrmRunArgvExec(kEraseCib);
   } else {
-    CrmRunArgvExec(kEraseConfiguration);
+    EraseConfiguration();
   }
   bool emptied = false;
   for (int test = 0; test < kEmptyTests && !emptied; ++test) {
@@ -211,7 +280,7 @@ static int HACrmConfInitUnguarded(BOOL full) {
   const SysPath path(kPathCrmConf);
   // Without the file the cluster would be left with no configuration at all: it is made
   // whole before the reset, and a call that cannot make it changes nothing.
-  const int expected = MakeCommandFile(path);
+  const int expected = MakeCommandFile(path, MultiStateForm::kMultiState);
   if (expected < 0) return -1;
   // The file exists only while this call runs, whatever way it ends.
   ScopeGuard removeFile([&path] { unlink(path); });
@@ -219,6 +288,7 @@ static int HACrmConfInitUnguarded(BOOL full) {
   sleep(kAfterResetSeconds);
 
   int result = ApplyCommandFile(path);
+  bool formChecked = false;
   for (int attemptsLeft = kApplications;;) {
     // The shell's result is only reported: the listed resources decide.
     if (result != 0) HA_LOG_ERR("Failed to init default conf: %d.", result);
@@ -227,6 +297,16 @@ static int HACrmConfInitUnguarded(BOOL full) {
     if (--attemptsLeft == 0) {
       HA_LOG_ERR("Failed to init default conf after retry");
       return -1;
+    }
+    // A shell that refused the file may be one without "ms", which then commits nothing:
+    // asked once, and the retries hand it the promotable clones.
+    if (result != 0 && !formChecked) {
+      formChecked = true;
+      const int major = ShellMajorVersion();
+      if (major >= kShellWithoutMultiState) {
+        HA_LOG_WARN("crm %d has no ms command: multi-state sets as promotable clones", major);
+        if (MakeCommandFile(path, MultiStateForm::kPromotableClone) < 0) return -1;
+      }
     }
     HA_LOG_ERR("Retry to init default conf");
     result = ApplyCommandFile(path);

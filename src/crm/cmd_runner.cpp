@@ -38,14 +38,19 @@ FILE *CrmOpenArgv(const CrmArgv &argv) {
                     argv[9], nullptr);
 }
 
-int CrmExecAndWait(const char *name, CrmCheck check, int expected, const CrmArgv &argv) {
+int CrmExecAndWait(const char *name, CrmCheck check, int expected, const CrmArgv &argv, const CrmArgv *refused) {
+  const CrmArgv *command = &argv;
   for (int attempts = kExecAndWaitAttempts;;) {
     // The command runs even when the predicate would already hold: the caller wants it applied.
-    CrmRunArgv(argv);
+    const int result = CrmRunArgv(*command);
     if (check(name) == expected) return 1;
     if (--attempts == 0) {
       HA_LOG_ERR("check %s timeout", name);
       return 0;
+    }
+    if (result != 0 && refused != nullptr && command != refused) {
+      HA_LOG_WARN("%s %s refused for %s: %d, made by %s", argv[0], argv[1], name, result, (*refused)[0]);
+      command = refused;
     }
     sleep(kExecAndWaitPauseSeconds);
   }

@@ -37,6 +37,11 @@ constexpr CrmArgv DeleteFromCibCommand(const char *xpath) { return {kPathCibadmi
 // What crm leaves on the chain after a standby or a move.
 constexpr CrmArgv kDeleteStandbyConstraint = {kPathCrm, "configure", "delete", "cli-standby-DUMMY_START"};
 constexpr CrmArgv kDeletePreferConstraint = {kPathCrm, "configure", "delete", "cli-prefer-DUMMY_START"};
+// The same deletes past the cluster shell, whose commits fail on a CIB that a newer shell
+// no longer reads (one carried over from an older release, with multi-state sets).
+constexpr CrmArgv kDeleteStandbyConstraintInCib =
+    DeleteFromCibCommand("//rsc_location[@id='cli-standby-DUMMY_START']");
+constexpr CrmArgv kDeletePreferConstraintInCib = DeleteFromCibCommand("//rsc_location[@id='cli-prefer-DUMMY_START']");
 // What the resource tool leaves on the multi-state sets.
 constexpr CrmArgv DeleteMetaCommand(const char *resource, const char *attribute) {
   return {kPathCrmResource, "--resource", resource, "--delete-parameter", attribute, "--meta"};
@@ -54,10 +59,11 @@ struct CleanStep {
   const CrmArgv &argv;
   CrmCheck check;
   int expected;
+  const CrmArgv *refused = nullptr;  // what runs instead once argv is refused, if anything
 };
 const CleanStep kCleanSteps[] = {
-    {"cli-standby-DUMMY_START", kDeleteStandbyConstraint, CrmHasLocation, 0},
-    {"cli-prefer-DUMMY_START", kDeletePreferConstraint, CrmHasLocation, 0},
+    {"cli-standby-DUMMY_START", kDeleteStandbyConstraint, CrmHasLocation, 0, &kDeleteStandbyConstraintInCib},
+    {"cli-prefer-DUMMY_START", kDeletePreferConstraint, CrmHasLocation, 0, &kDeletePreferConstraintInCib},
     {kCrmResInfoSet, kDeleteInfoSetTargetRole, CrmHasTargetRole, 0},
     {kCrmResConfSync, kDeleteConfSyncTargetRole, CrmHasTargetRole, 0},
     {kCrmResCheckpointLast, kDeleteCheckpointLastTargetRole, CrmHasTargetRole, 0},
@@ -156,6 +162,7 @@ int HACrmCleanState(void) {
   CrmOperationLock lock;
   if (!lock.held()) HA_LOG_ERR("Failed to lock for clean state");
   // Every step runs whatever the one before it achieved; a timeout shows only in the log.
-  for (const CleanStep &step : kCleanSteps) CrmExecAndWait(step.name, step.check, step.expected, step.argv);
+  for (const CleanStep &step : kCleanSteps)
+    CrmExecAndWait(step.name, step.check, step.expected, step.argv, step.refused);
   return 0;
 }

@@ -48,7 +48,10 @@ using CrmCheck = int (*)(const char *name);
 
 // Runs argv, then asks check(name); repeats up to five runs, three seconds apart, until
 // the answer equals expected: 1 when it did, 0 (after "check %s timeout") when it never did.
-KOVAHA_CRM_INTERNAL int CrmExecAndWait(const char *name, CrmCheck check, int expected, const CrmArgv &argv);
+// With refused set, a run of argv that fails without the answer makes the later runs those
+// of *refused (after a warning): the same change by another tool.
+KOVAHA_CRM_INTERNAL int CrmExecAndWait(const char *name, CrmCheck check, int expected, const CrmArgv &argv,
+                                       const CrmArgv *refused = nullptr);
 
 // 1 unless the resource carries is-managed=false in the CIB (a failed query reads as managed).
 KOVAHA_CRM_INTERNAL int CrmIsResourceManaged(const char *resource);

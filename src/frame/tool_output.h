@@ -36,6 +36,7 @@ inline constexpr ToolBound kToolBounds[] = {
     {kPathCrmMon, 30},
     {kPathCrmResource, 30},
     {kPathCrmNode, 30},
+    {kPathCrm, 30},  // its version line only
 };
 
 struct ToolOutcome {

@@ -19,6 +19,7 @@ namespace kovaha::test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
@@ -55,7 +56,33 @@ constexpr char kTenResources[] =
     "INFO_SET_:0\nINFO_SET_:1\nDRBD_:0\nDRBD_:1\nPING_SERVER_:0\nPING_SERVER_:1\n";
 constexpr char kNineResources[] = "DUMMY_START\nDUMMY_END\nSERV\nFS\nIP\nCONF_SYNC_:0\nINFO_SET_:0\nDRBD_:0\nPING_SERVER_:0\n";
 
+// The same file for a shell without "ms": the four multi-state sets as promotable clones.
+const char kPromotableCloneLines[] =
+    R"conf(clone CONF_SYNC CONF_SYNC_ meta promotable=true promoted-max=1 promoted-node-max=1 clone-max=2 clone-node-max=1 notify=true
+clone CHECKPOINT_LAST CHECKPOINT_LAST_ meta promotable=true promoted-max=1 promoted-node-max=1 clone-max=2 clone-node-max=1 notify=true
+clone INFO_SET INFO_SET_  meta promotable=true promoted-max=1 promoted-node-max=1 clone-max=2 clone-node-max=1 notify=true
+clone DRBD DRBD_ meta promotable=true promoted-max=1 promoted-node-max=1 clone-max=2 clone-node-max=1 notify=true
+)conf";
+
+std::string WithPromotableClones() {
+  std::string file = kCommandFile;
+  const std::size_t first = file.find("\nms ") + 1;
+  const std::size_t end = file.find("\nclone PING_SERVER") + 1;
+  return file.replace(first, end - first, kPromotableCloneLines);
+}
+
+// A cluster shell as crmsh 5 is: no "ms" command, so a file with one commits nothing and
+// ends with exit status 1 ("ERROR: configure.ms: No such command"); its version line.
+std::string ShellWithoutMultiState(const std::string &version) {
+  return "case \"$1\" in\n"
+         "  --version) echo '" + version + "' ;;\n"
+         "  -f) if grep -q '^ms ' \"$2\"; then exit 1; fi ;;\n"
+         "esac\nexit 0\n";
+}
+
 const Argv kErase = {"/usr/bin/crm", "configure", "erase"};
+const Argv kEraseForced = {"/usr/bin/crm", "-F", "configure", "erase"};
+const Argv kShellVersion = {"/usr/bin/crm", "--version"};
 const Argv kListRaw = {"/usr/bin/crm_resource", "--list-raw"};
 
 class BootstrapConfTest : public PlacementTest {
@@ -114,6 +141,43 @@ TEST_F(BootstrapConfTest, AFullResetPutsBothNodesIntoStandbyBeforeAndAfterTheEra
   EXPECT_THAT(Sleeps(), IsEmpty());
 }
 
+// Pacemaker 3 refuses the plain erase on a cluster without fencing devices: the forced one
+// follows, once, in both resets.
+TEST_F(BootstrapConfTest, ARefusedEraseIsFollowedByTheForcedErase) {
+  for (const BOOL full : {FALSE, TRUE}) {
+    SCOPED_TRACE(full == TRUE ? "full" : "plain");
+    ClearToolCalls();
+    ClearLogs();
+    InstallFakeTool(kPathCrm).Reset().RunShell("[ \"$1\" = configure ] && exit 1; exit 0");
+    ListingFindsNothing();
+    CibWithoutMatches();
+    EXPECT_EQ(0, HACrmConfReset(full));
+    std::vector<Argv> expected;
+    if (full == TRUE) {
+      Append(&expected, Standby("nodeB"));
+      Append(&expected, Standby("nodeA"));
+    }
+    Append(&expected, {kErase, kEraseForced});
+    if (full == TRUE) {
+      Append(&expected, {{"/usr/bin/cibadmin", "--erase", "--force"}, kListRaw});
+      Append(&expected, Standby("nodeB"));
+      Append(&expected, Standby("nodeA"));
+    } else {
+      Append(&expected, {kListRaw});
+    }
+    EXPECT_EQ(expected, Runs());
+    EXPECT_TRUE(Logged(LOG_WARNING, "crm configure erase refused: 1, erasing forced"));
+  }
+}
+
+TEST_F(BootstrapConfTest, AnAcceptedEraseIsNotForced) {
+  InstallFakeTool(kPathCrm);
+  ListingFindsNothing();
+  EXPECT_EQ(0, HACrmConfReset(FALSE));
+  EXPECT_EQ((std::vector<Argv>{kErase}), Runs({kPathCrm}));
+  EXPECT_FALSE(LoggedLike(LOG_WARNING, HasSubstr("erase refused")));
+}
+
 TEST_F(BootstrapConfTest, AFullResetWithoutARemoteNamePutsOnlyThisNodeIntoStandby) {
   WriteHaConf({{"host0", "nodeA"}, {"host1", ""}});
   InstallFakeTool(kPathCrm);
@@ -166,6 +230,46 @@ TEST_F(BootstrapConfTest, InitWithNineResourcesAppliesThreeTimesAndFails) {
   EXPECT_THAT(CrmMessages(), ElementsAre("Retry to init default conf", "Retry to init default conf",
                                          "Failed to init default conf after retry"));
   EXPECT_FALSE(Exists(kPathCrmConf));
+}
+
+// A shell without "ms" refuses the file and loads nothing: asked its version once, it gets
+// the multi-state sets as promotable clones from the second application on.
+TEST_F(BootstrapConfTest, AShellWithoutMultiStateGetsPromotableClonesAtTheRetry) {
+  InstallFakeTool(kPathCrm).CaptureArgFile(2).RunShell(ShellWithoutMultiState("crm 5.0.0"));
+  InstallFakeTool(kPathCrmResource).Reply("", kCrmResourceNothing, 2).Reply(kTenResources);
+  EXPECT_EQ(0, HACrmConfInit(FALSE));
+  EXPECT_EQ((std::vector<Argv>{kErase, kListRaw, Apply(), kListRaw, kShellVersion, Apply(), kListRaw}), Runs());
+  const std::vector<ToolCall> crm = ToolCalls(kPathCrm);
+  ASSERT_EQ(4u, crm.size());
+  EXPECT_EQ(kCommandFile, crm[1].files.at(Path(kPathCrmConf))) << "the pair's own text first";
+  EXPECT_EQ(WithPromotableClones(), crm[3].files.at(Path(kPathCrmConf)));
+  EXPECT_THAT(Sleeps(), ElementsAre(10u, 5u, 5u));
+  EXPECT_TRUE(Logged(LOG_WARNING, "crm 5 has no ms command: multi-state sets as promotable clones"));
+  EXPECT_THAT(CrmMessages(), ElementsAre("Failed to init default conf: 1.",
+                                         "crm 5 has no ms command: multi-state sets as promotable clones",
+                                         "Retry to init default conf"));
+  EXPECT_FALSE(Exists(kPathCrmConf));
+}
+
+// A refusal by a shell that has "ms", or one whose version cannot be read, keeps the pair's
+// own text at every retry; the version is asked once in the call.
+TEST_F(BootstrapConfTest, ARefusalByAShellWithMultiStateKeepsTheFile) {
+  for (const std::string version : {"crm 4.4.0", "crmsh, a version unknown"}) {
+    SCOPED_TRACE(version);
+    ClearToolCalls();
+    ClearLogs();
+    InstallFakeTool(kPathCrm).Reset().CaptureArgFile(2).RunShell(
+        "[ \"$1\" = --version ] && echo '" + version + "'; [ \"$1\" = -f ] && exit 1; exit 0");
+    InstallFakeTool(kPathCrmResource).Reset().Reply("", kCrmResourceNothing).Reply(kNineResources);
+    EXPECT_EQ(-1, HACrmConfInit(FALSE));
+    EXPECT_EQ((std::vector<Argv>{kErase, Apply(), kShellVersion, Apply(), Apply()}), Runs({kPathCrm}));
+    for (const ToolCall &call : ToolCalls(kPathCrm)) {
+      if (call.argv[1] == "-f") {
+        EXPECT_EQ(kCommandFile, call.files.at(Path(kPathCrmConf)));
+      }
+    }
+    EXPECT_FALSE(LoggedLike(LOG_WARNING, HasSubstr("no ms command")));
+  }
 }
 
 TEST_F(BootstrapConfTest, InitWhileHaIsNotEnabledFailsAfterTheResetsTimeout) {

@@ -295,6 +295,35 @@ TEST_F(ConstraintsTest, CleanStateRunsEveryWaitEvenWhenEachTimesOut) {
                                          "check CHECKPOINT_LAST timeout", "check DRBD timeout", "check DRBD timeout"));
 }
 
+// A CIB carried over from an older release makes a newer shell's commits fail: each
+// constraint the shell could not delete is deleted with cibadmin, warned once per step.
+TEST_F(ConstraintsTest, CleanStateDeletesInTheCibTheConstraintsTheShellRefusesToDelete) {
+  InstallFakeTool(kPathCrm).Reply("", 1);
+  InstallFakeTool(kPathCrmResource);
+  // Both constraints stay until cibadmin deletes them; no attribute matches.
+  const std::string gone = Path("/tmp/gone-");
+  InstallFakeTool(kPathCibadmin)
+      .RunShell("id=$(echo \"$3\" | grep -o 'cli-[a-z]*-DUMMY_START')\n"
+                "case \"$1\" in\n"
+                "  --delete) : >" + gone + "$id ;;\n"
+                "  -Ql) [ -n \"$id\" ] && [ ! -e " + gone + "$id ] && exit 0; exit " + std::to_string(kCibNoMatch) +
+                " ;;\n"
+                "esac\nexit 0\n");
+  EXPECT_EQ(0, HACrmCleanState());
+  std::vector<Argv> expected;
+  for (const std::string id : {"cli-standby-DUMMY_START", "cli-prefer-DUMMY_START"}) {
+    Append(&expected, {{"/usr/bin/crm", "configure", "delete", id}, LocationQuery(id),
+                       {"/usr/bin/cibadmin", "--delete", "--xpath", "//rsc_location[@id='" + id + "']"},
+                       LocationQuery(id)});
+  }
+  for (size_t i = 2; i < kCleanCommands.size(); ++i) Append(&expected, {kCleanCommands[i], kCleanChecks[i]});
+  EXPECT_EQ(expected, Runs());
+  EXPECT_THAT(Sleeps(), ElementsAre(3u, 3u));
+  EXPECT_THAT(CrmMessages(),
+              ElementsAre("/usr/bin/crm configure refused for cli-standby-DUMMY_START: 1, made by /usr/bin/cibadmin",
+                          "/usr/bin/crm configure refused for cli-prefer-DUMMY_START: 1, made by /usr/bin/cibadmin"));
+}
+
 // ---- the operation lock ----
 
 TEST_F(ConstraintsTest, ChangesGoAheadWhenTheOperationLockIsHeldElsewhere) {

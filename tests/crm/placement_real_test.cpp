@@ -2,6 +2,7 @@
 // Constraints, the CIB clean-up and the bootstrap configuration against the real Pacemaker
 // tools and the real cluster shell on a per-test file CIB.
 #include <iterator>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -99,6 +100,51 @@ TEST_F(PlacementRealTest, CleanStateLeavesNoCliConstraintTargetRoleOrIsManaged) 
   EXPECT_THAT(CrmMessages(), IsEmpty());
 }
 
+// A CIB as a pair set up on an older release carries it: a multi-state set ("master") and
+// its role words, which a newer shell no longer commits. The cli constraints go all the same.
+constexpr char kCarriedOverCib[] = R"cib(<cib validate-with="pacemaker-3.9" epoch="2" num_updates="0" admin_epoch="0">
+  <configuration>
+    <crm_config>
+      <cluster_property_set id="cib-bootstrap-options">
+        <nvpair name="stonith-enabled" value="false" id="cib-bootstrap-options-stonith-enabled"/>
+      </cluster_property_set>
+    </crm_config>
+    <nodes/>
+    <resources>
+      <primitive id="DUMMY_START" class="ocf" provider="pacemaker" type="Dummy"/>
+      <master id="DRBD">
+        <meta_attributes id="DRBD-meta_attributes">
+          <nvpair name="master-max" value="1" id="DRBD-meta_attributes-master-max"/>
+          <nvpair name="master-node-max" value="1" id="DRBD-meta_attributes-master-node-max"/>
+        </meta_attributes>
+        <primitive id="DRBD_" class="ocf" provider="pacemaker" type="Stateful">
+          <operations>
+            <op name="monitor" role="Master" interval="29s" id="DRBD_-monitor-29s"/>
+            <op name="monitor" role="Slave" interval="31s" id="DRBD_-monitor-31s"/>
+          </operations>
+        </primitive>
+      </master>
+    </resources>
+    <constraints>
+      <rsc_location id="cli-standby-DUMMY_START" rsc="DUMMY_START" score="-INFINITY" node="nodeA"/>
+      <rsc_location id="cli-prefer-DUMMY_START" rsc="DUMMY_START" score="INFINITY" node="nodeB"/>
+      <rsc_colocation id="C" score="INFINITY" rsc="DUMMY_START" with-rsc="DRBD" with-rsc-role="Master"/>
+    </constraints>
+  </configuration>
+  <status/>
+</cib>
+)cib";
+
+TEST_F(PlacementRealTest, CleanStateLiftsTheCliConstraintsOfACarriedOverCib) {
+  std::ofstream(CibPath()) << kCarriedOverCib;
+  ASSERT_TRUE(CibMatches("//master[@id='DRBD']"));
+  ASSERT_TRUE(CibMatches("//rsc_location[@id='cli-standby-DUMMY_START']"));
+  EXPECT_EQ(0, HACrmCleanState());
+  EXPECT_FALSE(CibMatches("//rsc_location"));
+  EXPECT_TRUE(CibMatches("//master[@id='DRBD']")) << "nothing else touched";
+  EXPECT_THAT(CrmMessages(), Not(testing::Contains(HasSubstr("timeout"))));
+}
+
 TEST_F(PlacementRealTest, ConfInitLoadsTheTenResourcesThroughTheClusterShell) {
   OcfStubAgents agents;  // the shell applies the file only when every agent answers meta-data
   if (!agents.error().empty()) {
@@ -115,10 +161,17 @@ TEST_F(PlacementRealTest, ConfInitLoadsTheTenResourcesThroughTheClusterShell) {
   EXPECT_TRUE(CibMatches("//primitive[@id='FS']//nvpair[@name='initscript' and "
                          "@value='/usr/kova/kovaha/etc.defaults/rc.volume']"));
   EXPECT_FALSE(Exists(kPathCrmConf));
-  // Applied at the first try, with the shell's exit status 0.
-  EXPECT_EQ(Runs({kPathCrm}), (std::vector<Argv>{{"/usr/bin/crm", "configure", "erase"},
-                                                 {"/usr/bin/crm", "-f", Path(kPathCrmConf)}}));
-  EXPECT_THAT(CrmMessages(), Not(testing::Contains(HasSubstr("init default conf"))));
+  const Argv apply = {"/usr/bin/crm", "-f", Path(kPathCrmConf)};
+  if (RunCommand({kRealCrm, "--version"}).output.rfind("crm 4.", 0) == 0) {
+    // Applied at the first try, with the shell's exit status 0.
+    EXPECT_EQ(Runs({kPathCrm}), (std::vector<Argv>{{"/usr/bin/crm", "configure", "erase"}, apply}));
+    EXPECT_THAT(CrmMessages(), Not(testing::Contains(HasSubstr("init default conf"))));
+  } else {
+    // A shell without "ms" refuses the first file and takes the promotable clones.
+    EXPECT_EQ(Runs({kPathCrm}),
+              (std::vector<Argv>{{"/usr/bin/crm", "configure", "erase"}, apply, {"/usr/bin/crm", "--version"}, apply}));
+    EXPECT_TRUE(CibMatches("//clone[@id='DRBD']/meta_attributes/nvpair[@name='promotable' and @value='true']"));
+  }
 }
 
 }  // namespace

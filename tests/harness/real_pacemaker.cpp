@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "harness/real_pacemaker.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -21,6 +22,11 @@ std::string RealCrmLoggingAside() { return KOVAHA_TEST_FIXTURES_DIR "/crmsh/crm_
 void CibCreate(const char *section, const std::string &xml) {
   const CommandResult r = RunCommand({kRealCibadmin, "--create", "-o", section, "-X", xml});
   ASSERT_EQ(0, r.exit_code) << xml;
+}
+
+bool ShellHasMultiState() {
+  int major = 0;
+  return sscanf(RunCommand({kRealCrm, "--version"}).output.c_str(), "crm %d.", &major) == 1 && major < 5;
 }
 
 bool CibMatches(const std::string &xpath) {

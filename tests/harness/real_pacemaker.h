@@ -42,6 +42,10 @@ std::string RealCrmLoggingAside();
 // "" when all the tools above can be run, else which are missing.
 std::string MissingRealPacemaker();
 
+// True when the real cluster shell has the multi-state command "ms" (crmsh before 5), for
+// which the bootstrap keeps the pair's own command file.
+bool ShellHasMultiState();
+
 // Adds xml to a section of the CIB ("cibadmin --create -o section -X xml"); a failure is
 // fatal to the test and shows xml.
 void CibCreate(const char *section, const std::string &xml);

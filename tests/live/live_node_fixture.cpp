@@ -191,6 +191,12 @@ int LiveNodeTest::AsPeer(const std::function<int()> &body) {
   return result;
 }
 
+std::vector<std::string> BootstrapErrors() {
+  std::vector<std::string> allowed = {kResetCountTimeout};
+  if (!ShellHasMultiState()) allowed.insert(allowed.end(), {"Failed to init default conf: 1.", "Retry to init default conf"});
+  return allowed;
+}
+
 std::vector<std::string> LiveNodeTest::Errors() {
   std::vector<std::string> errors;
   for (const LogLine &line : Logs()) {

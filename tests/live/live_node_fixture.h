@@ -32,6 +32,10 @@ inline const std::vector<std::string> kReplicatedSets = {"DRBD", "CONF_SYNC", "I
 // within its 32 seconds; the reset then logs this line, and it is the only error allowed.
 inline constexpr char kResetCountTimeout[] = "CrmGetResourceCount timeout";
 
+// The errors a bootstrap of the configuration may log: the reset's timeout, and on a shell
+// without "ms" its refusal of the pair's own file and the retry with promotable clones.
+std::vector<std::string> BootstrapErrors();
+
 // One node of the tier's cluster: its name and the folder live_node.sh gave it.
 struct LiveNode {
   std::string name;

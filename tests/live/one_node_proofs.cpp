@@ -19,6 +19,7 @@
 namespace kovaha::test {
 namespace {
 
+using ::testing::AnyOfArray;
 using ::testing::Each;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
@@ -60,7 +61,7 @@ TEST_F(OneNodeTest, BootstrapConfigurationStartsTheWholeChain) {
   // The node is found by its name although the live CIB gives it a numeric id.
   EXPECT_EQ(1, HACrmIsNodeExist(NODE_TYPE_LOCAL));
   EXPECT_EQ(0, HACrmHasFailedOp(NODE_TYPE_LOCAL));
-  EXPECT_THAT(Errors(), Each(kResetCountTimeout));
+  EXPECT_THAT(Errors(), Each(AnyOfArray(BootstrapErrors())));
 }
 
 TEST_F(OneNodeTest, StandbyEmptiesTheNodeAndOnlineStartsTheChainAgain) {

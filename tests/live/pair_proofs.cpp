@@ -18,6 +18,7 @@
 namespace kovaha::test {
 namespace {
 
+using ::testing::AnyOfArray;
 using ::testing::Each;
 using ::testing::IsEmpty;
 
@@ -49,7 +50,7 @@ TEST_F(PairTest, BootstrapStartsTheChainOnOneNodeWithTheOtherStandingBy) {
       120));
   EXPECT_EQ(NODE_STATUS_ONLINE, HANodeStatusGet(NODE_TYPE_REMOTE));
   EXPECT_EQ(HA_STATUS_NORMAL, HAStatusGet());
-  EXPECT_THAT(Errors(), Each(kResetCountTimeout));
+  EXPECT_THAT(Errors(), Each(AnyOfArray(BootstrapErrors())));
 }
 
 TEST_F(PairTest, StandbyOfTheActiveNodeMovesTheChainAcross) {

@@ -26,8 +26,11 @@ size_t g_failAllocationsFrom = 0;  // 0: never fail; else fail requests of at le
 static bool operator==(const LsyncdEvent &a, const LsyncdEvent &b) { return a.key == b.key && a.value == b.value; }
 static void PrintTo(const LsyncdEvent &e, std::ostream *os) { *os << '{' << e.key << " | " << e.value << '}'; }
 
-// Replaced to make allocations fail on demand. g++ inlines these into callers and then
-// takes the malloc/free pair for a mismatch with new/delete; it is the same pair.
+// Replaced to make allocations fail on demand. Every form that frees with one of these
+// deletes allocates here too (the array and nothrow forms among them): a sanitizer's own
+// nothrow new, say, freed by this free would be an allocation-deallocation mismatch.
+// g++ inlines these into callers and then takes the malloc/free pair for a mismatch with
+// new/delete; it is the same pair.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -37,8 +40,21 @@ void *operator new(size_t size) {
   if (void *p = malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
+void *operator new[](size_t size) { return operator new(size); }
+void *operator new(size_t size, const std::nothrow_t &) noexcept {
+  try {
+    return operator new(size);
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+void *operator new[](size_t size, const std::nothrow_t &tag) noexcept { return operator new(size, tag); }
 void operator delete(void *p) noexcept { free(p); }
 void operator delete(void *p, size_t) noexcept { free(p); }
+void operator delete[](void *p) noexcept { free(p); }
+void operator delete[](void *p, size_t) noexcept { free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { free(p); }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
