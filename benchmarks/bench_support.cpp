@@ -36,20 +36,43 @@ void Die(const std::string &what) {
 // The stored keys in table order, each with the value a configured pair would hold.
 kovaha::kit::ConfPairs StoredPairs() {
   const char *plain[][2] = {
-      {"drbd_if", "eth1"},          {"drbd_if_origin", "eth1"},     {"drbd_ip0", "169.254.1.1"},
-      {"drbd_ip1", "169.254.1.2"},  {"drbd_netmask", "255.255.255.252"}, {"drbd_bond_mode_origin", ""},
-      {"drbd_mtu_origin", "9000"},  {"host0", "nodeA"},             {"host1", "nodeB"},
-      {"ip0", "192.168.10.11"},     {"ip1", "192.168.10.12"},       {"corosync_key", "c2VjcmV0LWtleQ=="},
-      {"ha_sn", "1930PDN012345"},   {"ha_sn_custom", ""},           {"ha_model", "KS1221"},
-      {"ha_unique", "kovaha_ks1221"}, {"ha_hostname", "storage"},   {"ha_if_main", "eth0"},
-      {"ha_gateway", "192.168.10.1"}, {"begin_time", "1766500000"}, {"is_hybrid", "no"},
-      {"model_group", "ks"},        {"model0", "KS1221"},           {"model1", "KS1221"},
+      {"drbd_if", "eth1"},
+      {"drbd_if_origin", "eth1"},
+      {"drbd_ip0", "169.254.1.1"},
+      {"drbd_ip1", "169.254.1.2"},
+      {"drbd_netmask", "255.255.255.252"},
+      {"drbd_bond_mode_origin", ""},
+      {"drbd_mtu_origin", "9000"},
+      {"host0", "nodeA"},
+      {"host1", "nodeB"},
+      {"ip0", "192.168.10.11"},
+      {"ip1", "192.168.10.12"},
+      {"corosync_key", "c2VjcmV0LWtleQ=="},
+      {"ha_sn", "1930PDN012345"},
+      {"ha_sn_custom", ""},
+      {"ha_model", "KS1221"},
+      {"ha_unique", "kovaha_ks1221"},
+      {"ha_hostname", "storage"},
+      {"ha_if_main", "eth0"},
+      {"ha_gateway", "192.168.10.1"},
+      {"begin_time", "1766500000"},
+      {"is_hybrid", "no"},
+      {"model_group", "ks"},
+      {"model0", "KS1221"},
+      {"model1", "KS1221"},
       {"lan_num", "4"},
   };
   const char *indexed[][2] = {
-      {"ha_if", "eth"}, {"ha_ip", "192.168.20."}, {"ha_netmask", "255.255.255.0"}, {"ha_if_enabled", "yes"},
-      {"ha_bond_if", "bond"}, {"ha_bond_ip", "192.168.30."}, {"ha_bond_netmask", "255.255.255.0"},
-      {"ha_bond_if_enabled", "no"}, {"ha_mac_", "00:11:32:00:00:"}, {"mac0_", "00:11:32:aa:00:"},
+      {"ha_if", "eth"},
+      {"ha_ip", "192.168.20."},
+      {"ha_netmask", "255.255.255.0"},
+      {"ha_if_enabled", "yes"},
+      {"ha_bond_if", "bond"},
+      {"ha_bond_ip", "192.168.30."},
+      {"ha_bond_netmask", "255.255.255.0"},
+      {"ha_bond_if_enabled", "no"},
+      {"ha_mac_", "00:11:32:00:00:"},
+      {"mac0_", "00:11:32:aa:00:"},
       {"mac1_", "00:11:32:bb:00:"},
   };
   kovaha::kit::ConfPairs pairs;
@@ -57,8 +80,8 @@ kovaha::kit::ConfPairs StoredPairs() {
   for (const auto &p : indexed) {
     for (int i = 0; i < 12; ++i) {
       const std::string value = p[1];
-      const bool numbered = !value.empty() && (value.back() == '.' || value.back() == ':' ||
-                                               value == "eth" || value == "bond");
+      const bool numbered =
+          !value.empty() && (value.back() == '.' || value.back() == ':' || value == "eth" || value == "bond");
       pairs.emplace_back(std::string(p[0]) + std::to_string(i), numbered ? value + std::to_string(10 + i) : value);
     }
   }
@@ -256,9 +279,7 @@ QuerySandbox::QuerySandbox(Query query, int monitorResourceLines) : query_(query
       ExpectMonitorRun();
       ExpectMonitorRun();
       break;
-    case Query::kNodeStatus:
-      ExpectMonitorRun();
-      break;
+    case Query::kNodeStatus: ExpectMonitorRun(); break;
   }
 }
 

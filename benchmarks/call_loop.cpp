@@ -73,11 +73,16 @@ bool Parse(int argc, char **argv, Options *o) {
 }
 
 bool QueryOf(const std::string &call, Query *query) {
-  if (call == "role-active") *query = Query::kRoleActive;
-  else if (call == "role-passive") *query = Query::kRolePassive;
-  else if (call == "pair-status") *query = Query::kPairStatus;
-  else if (call == "node-status") *query = Query::kNodeStatus;
-  else return false;
+  if (call == "role-active")
+    *query = Query::kRoleActive;
+  else if (call == "role-passive")
+    *query = Query::kRolePassive;
+  else if (call == "pair-status")
+    *query = Query::kPairStatus;
+  else if (call == "node-status")
+    *query = Query::kNodeStatus;
+  else
+    return false;
   return true;
 }
 
@@ -102,10 +107,14 @@ int main(int argc, char **argv) {
   if (isQuery) {
     auto s = std::make_unique<kovaha::bench::QuerySandbox>(query, o.resourceLines);
     const kovaha::bench::QuerySandbox *q = s.get();
-    if (o.ref.empty()) once = [q] { return q->Call(); };
-    else if (o.ref == "spawn") once = [q] { return q->SpawnRuns(); };
-    else if (o.ref == "floor") once = [q] { return q->Floor(); };
-    else return Usage();
+    if (o.ref.empty())
+      once = [q] { return q->Call(); };
+    else if (o.ref == "spawn")
+      once = [q] { return q->SpawnRuns(); };
+    else if (o.ref == "floor")
+      once = [q] { return q->Floor(); };
+    else
+      return Usage();
     sandbox = std::move(s);
   } else if (o.call == "cached-read") {
     sandbox = std::make_unique<kovaha::bench::Sandbox>();

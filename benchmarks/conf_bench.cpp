@@ -48,15 +48,23 @@ void BM_HAConfStructGet(benchmark::State &state) {
   });
 }
 BENCHMARK(BM_HAConfStructGet)
-    ->Arg(160)->Arg(1600)->Arg(16000)
-    ->UseManualTime()->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+    ->Arg(160)
+    ->Arg(1600)
+    ->Arg(16000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
 
 void BM_KOVAHAResetConf(benchmark::State &state) {
   MeasureAtConfSize(state, true, [] { return KOVAHAResetConf() == 0; });
 }
 BENCHMARK(BM_KOVAHAResetConf)
-    ->Arg(160)->Arg(1600)->Arg(16000)
-    ->UseManualTime()->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+    ->Arg(160)
+    ->Arg(1600)
+    ->Arg(16000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
 
 // state.range(0): 0 for the cache's first key, 1 for its last.
 void BM_KOVAHAGetConfHit(benchmark::State &state) {

@@ -29,25 +29,45 @@ void Measure(benchmark::State &state, Query query) {
   }
   QuerySandbox s(query);
   if (state.range(0) == 0)
-    RunPaired(state, [&] { return s.Call(); }, [&] { return s.SpawnRuns(); });
+    RunPaired(
+        state, [&] { return s.Call(); }, [&] { return s.SpawnRuns(); });
   else
-    RunPaired(state, [&] { return s.Call(); }, [&] { return s.Floor(); });
+    RunPaired(
+        state, [&] { return s.Call(); }, [&] { return s.Floor(); });
 }
 
 void BM_KOVAHANodeRoleGetActive(benchmark::State &state) { Measure(state, Query::kRoleActive); }
-BENCHMARK(BM_KOVAHANodeRoleGetActive)->ArgNames({"ref", "mib"})->Args({0, 0})->Args({1, 0})->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KOVAHANodeRoleGetActive)
+    ->ArgNames({"ref", "mib"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_KOVAHANodeRoleGetPassive(benchmark::State &state) { Measure(state, Query::kRolePassive); }
 BENCHMARK(BM_KOVAHANodeRoleGetPassive)
     ->ArgNames({"ref", "mib"})
-    ->Args({0, 0})->Args({1, 0})->Args({0, 4096})
-    ->UseManualTime()->Unit(benchmark::kMicrosecond);
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 4096})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_HAStatusGet(benchmark::State &state) { Measure(state, Query::kPairStatus); }
-BENCHMARK(BM_HAStatusGet)->ArgNames({"ref", "mib"})->Args({0, 0})->Args({1, 0})->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HAStatusGet)
+    ->ArgNames({"ref", "mib"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_HANodeStatusGet(benchmark::State &state) { Measure(state, Query::kNodeStatus); }
-BENCHMARK(BM_HANodeStatusGet)->ArgNames({"ref", "mib"})->Args({0, 0})->Args({1, 0})->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HANodeStatusGet)
+    ->ArgNames({"ref", "mib"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -78,8 +78,7 @@ KOVAHA_EXPORT int KOVAHASetIFConfInfo(const char *ifname, const char *ip, const 
 KOVAHA_EXPORT int KOVAHAGetMac(unsigned int number, char *buf, unsigned int size);
 // The live address and/or netmask of the HA alias (<ifname>:HA) of an enabled configured
 // interface; an empty ifname means the main interface. 0, or -1. Priority-bracketed.
-KOVAHA_EXPORT int KOVAHAGetRelatedIFInfo(const char *ifname, char *ip, int ipSize, char *netmask,
-                                         int netmaskSize);
+KOVAHA_EXPORT int KOVAHAGetRelatedIFInfo(const char *ifname, char *ip, int ipSize, char *netmask, int netmaskSize);
 }
 
 // ---- device identity ----

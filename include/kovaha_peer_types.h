@@ -9,9 +9,9 @@
 /* The role recorded for the replication device while there is no space: one of two empty
  * marker files under /tmp/ha/. */
 typedef enum KOVAHA_ENUM_BASE {
-  FAKE_DRBD_ROLE_NONE = 0,       /* neither marker */
-  FAKE_DRBD_ROLE_PRIMARY = 1,    /* "/tmp/ha/ha_fake_drbd_primary" */
-  FAKE_DRBD_ROLE_SECONDARY = 2   /* "/tmp/ha/ha_fake_drbd_secondary" */
+  FAKE_DRBD_ROLE_NONE = 0,     /* neither marker */
+  FAKE_DRBD_ROLE_PRIMARY = 1,  /* "/tmp/ha/ha_fake_drbd_primary" */
+  FAKE_DRBD_ROLE_SECONDARY = 2 /* "/tmp/ha/ha_fake_drbd_secondary" */
 } FAKE_DRBD_ROLE;
 
 KOVAHA_LAYOUT_ASSERT(sizeof(FAKE_DRBD_ROLE) == 4, "replication role is 32 bits")

@@ -33,11 +33,11 @@ KOVAHA_LAYOUT_ASSERT(sizeof(NODE_STATUS) == 4, "node status is 32 bits")
 
 /* Status of the pair, as HAStatusGet answers it. */
 enum {
-  HA_STATUS_NORMAL = 1,       /* both hosts online */
-  HA_STATUS_WARNING = 2,      /* any other combination */
-  HA_STATUS_ERROR = 3,        /* a host is in status error */
-  HA_STATUS_STANDALONE = 4,   /* HA or the cluster stack is down, or a host is standalone */
-  HA_STATUS_SINGLE_NODE = 5   /* one host online, the other has no configured name */
+  HA_STATUS_NORMAL = 1,     /* both hosts online */
+  HA_STATUS_WARNING = 2,    /* any other combination */
+  HA_STATUS_ERROR = 3,      /* a host is in status error */
+  HA_STATUS_STANDALONE = 4, /* HA or the cluster stack is down, or a host is standalone */
+  HA_STATUS_SINGLE_NODE = 5 /* one host online, the other has no configured name */
 };
 
 /* Role of a node in the resource chain (32 bits). */
@@ -54,10 +54,10 @@ KOVAHA_LAYOUT_ASSERT(sizeof(NODE_ROLE_TYPE) == 4, "node role is 32 bits")
 
 /* One enabled HA interface or bond as the configuration records it. */
 typedef struct {
-  char ifname[16];   /* interface or bond name, cut to 15 characters */
-  char ip[20];       /* its address, dotted */
-  char netmask[20];  /* its netmask, dotted */
-  int reserved;      /* belongs to the programs that use the record; left zero here */
+  char ifname[16];  /* interface or bond name, cut to 15 characters */
+  char ip[20];      /* its address, dotted */
+  char netmask[20]; /* its netmask, dotted */
+  int reserved;     /* belongs to the programs that use the record; left zero here */
 } HA_NET_INFO;
 
 #define HA_NET_INFO_COUNT 12

@@ -66,8 +66,8 @@ bool FlockPolling(int fd, int seconds, bool restartOnChange) {
 bool IsAtName(int dir, const char *name, int fd) {
   struct stat held;
   struct stat named;
-  return fstat(fd, &held) == 0 && fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  return fstat(fd, &held) == 0 && fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
 }
 
 }  // namespace

@@ -32,9 +32,7 @@ bool OpenFoundSomethingElse(int error) {
 }
 
 // Reads what is at name without following it: false with ENOENT when nothing is there.
-bool LookAt(int dir, const char *name, struct stat *st) {
-  return fstatat(dir, name, st, AT_SYMLINK_NOFOLLOW) == 0;
-}
+bool LookAt(int dir, const char *name, struct stat *st) { return fstatat(dir, name, st, AT_SYMLINK_NOFOLLOW) == 0; }
 
 constexpr char kNewTag[] = ".new.";  // the tag of a file or folder on its way in
 constexpr size_t kNameLetters = 8;
@@ -233,7 +231,8 @@ UniqueFd OpenOrCreateTrusted(int dir, const char *name, int flags, mode_t mode, 
         errno = kNotOurs;
         return UniqueFd();
       }
-      if (!fresh && !GrantsMoreThan(st, mode)) return ShareAsMade(found.get(), st, mode, group) ? std::move(found) : UniqueFd();
+      if (!fresh && !GrantsMoreThan(st, mode))
+        return ShareAsMade(found.get(), st, mode, group) ? std::move(found) : UniqueFd();
     } else if (errno == kNotOurs) {
       if (!MoveAsideNotOurs(dir, name, S_IFREG, group)) {
         if (errno == EEXIST) continue;  // ours now: look again
@@ -299,7 +298,8 @@ UniqueFd OpenOrCreateTrustedFolder(const char *path, mode_t mode, gid_t group) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     UniqueFd fd = OpenTrustedFolder(name.c_str(), group);
     struct stat st;
-    if (fd.valid()) return fstat(fd.get(), &st) == 0 && ShareAsMade(fd.get(), st, mode, group) ? std::move(fd) : UniqueFd();
+    if (fd.valid())
+      return fstat(fd.get(), &st) == 0 && ShareAsMade(fd.get(), st, mode, group) ? std::move(fd) : UniqueFd();
     if (errno != ENOENT && errno != kNotOurs) return fd;
     if (errno == kNotOurs && !MoveAsideNotOurs(AT_FDCWD, name.c_str(), S_IFDIR, group)) {
       if (errno == EEXIST) continue;  // ours now: look again
@@ -357,9 +357,7 @@ bool ReadSmallFile(int fd, std::string *text, off_t size) {
   return true;
 }
 
-std::string PathInFolder(int dir, const char *name) {
-  return "/proc/self/fd/" + std::to_string(dir) + "/" + name;
-}
+std::string PathInFolder(int dir, const char *name) { return "/proc/self/fd/" + std::to_string(dir) + "/" + name; }
 
 const char *BaseName(const char *path) {
   const char *slash = strrchr(path, '/');

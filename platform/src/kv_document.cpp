@@ -56,7 +56,8 @@ bool ParseKvLine(std::string_view line, const char *separators, KvPair *pair) {
   std::string_view lead = TrimBlanks(line);
   if (lead.empty() || lead.front() == '#' || lead.front() == '[') return false;
   // One separator (the usual "=") is found with one scan, not one lookup per character.
-  size_t sep = separators[0] != '\0' && separators[1] == '\0' ? line.find(separators[0]) : line.find_first_of(separators);
+  size_t sep =
+      separators[0] != '\0' && separators[1] == '\0' ? line.find(separators[0]) : line.find_first_of(separators);
   if (sep == std::string_view::npos) return false;
   std::string_view key = TrimBlanks(line.substr(0, sep));
   if (key.empty()) return false;

@@ -47,8 +47,7 @@ struct KvLine {
 };
 
 // The first line of text holding key, or nothing.
-std::optional<KvLine> FindKvLine(std::string_view text, std::string_view key,
-                                 const char *separators = kKvSeparator);
+std::optional<KvLine> FindKvLine(std::string_view text, std::string_view key, const char *separators = kKvSeparator);
 
 // The value of the first line of text holding key, or nothing.
 std::optional<std::string_view> FindKvValue(std::string_view text, std::string_view key,

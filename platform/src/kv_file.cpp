@@ -21,9 +21,9 @@ using kovacore::FormatKvLine;
 using kovacore::KvDocument;
 using kovacore::KvKeyedLine;
 using kovacore::KvPair;
-using kovaha::NoThrow;
 using kovacore::ReadFileText;
 using kovacore::RewriteFile;
+using kovaha::NoThrow;
 
 namespace {
 

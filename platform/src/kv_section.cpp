@@ -18,8 +18,8 @@
 
 using kovacore::FormatKvLine;
 using kovacore::KvDocument;
-using kovaha::NoThrow;
 using kovacore::RewriteFile;
+using kovaha::NoThrow;
 
 namespace {
 

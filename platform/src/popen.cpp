@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/no_throw.h"
 #include "base/scope_guard.h"
 #include "base/unique_fd.h"
 #include "base/unique_file.h"
-#include "base/no_throw.h"
 #include "kovacore.h"
 #include "spawn.h"
 

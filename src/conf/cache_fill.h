@@ -22,8 +22,8 @@ enum class ConfCacheOutcome {
 
 // What the cache may hold for the key before the value goes in.
 enum class ConfCacheHeld {
-  kNothing,    // a fill after a miss: nothing any reader takes
-  kOlderValue, // after a write of ha.conf: the value before it
+  kNothing,     // a fill after a miss: nothing any reader takes
+  kOlderValue,  // after a write of ha.conf: the value before it
 };
 
 // False when a write of ha.conf could not be followed into the cache: a cache root made

@@ -57,8 +57,7 @@ int KOVAHAGetSN(int custom, char *buf, unsigned int size) {
   const HA_CONF_TYPE type = custom == 0 ? HA_CONF_SN : HA_CONF_SN_CUSTOM;
   if (KOVAHAGetConf(type, 0, buf, static_cast<int>(size)) == 0) return 0;
   HA_LOG_ERR("Failed to get HA serial number from conf.");
-  return KernelSerialGet(SysPath(custom == 0 ? kovaha::kPathKernelSerial : kovaha::kPathKernelCustomSerial), buf,
-                         size);
+  return KernelSerialGet(SysPath(custom == 0 ? kovaha::kPathKernelSerial : kovaha::kPathKernelCustomSerial), buf, size);
 }
 
 int KOVAHAGetModel(char *buf, unsigned int size) {

@@ -73,8 +73,7 @@ int KOVAHAGetConfByIF(unsigned int field, const char *ifname, char *buf, int siz
 
 int KOVAHAGetIFConfInfo(const char *ifname, char *ip, int ipSize, char *netmask, int netmaskSize, int *enabled) {
   kovaha::PriorityBracket bracket;
-  if (ifname == nullptr || ip == nullptr || netmask == nullptr || enabled == nullptr || ipSize < 1 ||
-      netmaskSize < 1) {
+  if (ifname == nullptr || ip == nullptr || netmask == nullptr || enabled == nullptr || ipSize < 1 || netmaskSize < 1) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;
   }

@@ -39,8 +39,7 @@ constexpr CrmArgv kDeleteStandbyConstraint = {kPathCrm, "configure", "delete", "
 constexpr CrmArgv kDeletePreferConstraint = {kPathCrm, "configure", "delete", "cli-prefer-DUMMY_START"};
 // The same deletes past the cluster shell, whose commits fail on a CIB that a newer shell
 // no longer reads (one carried over from an older release, with multi-state sets).
-constexpr CrmArgv kDeleteStandbyConstraintInCib =
-    DeleteFromCibCommand("//rsc_location[@id='cli-standby-DUMMY_START']");
+constexpr CrmArgv kDeleteStandbyConstraintInCib = DeleteFromCibCommand("//rsc_location[@id='cli-standby-DUMMY_START']");
 constexpr CrmArgv kDeletePreferConstraintInCib = DeleteFromCibCommand("//rsc_location[@id='cli-prefer-DUMMY_START']");
 // What the resource tool leaves on the multi-state sets.
 constexpr CrmArgv DeleteMetaCommand(const char *resource, const char *attribute) {

@@ -3,8 +3,8 @@
 // restarted so that it follows them at once.
 #include <errno.h>
 
-#include "conf/type_keys.h"
 #include "conf/if_settings.h"
+#include "conf/type_keys.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
 #include "kovaha_crm.h"

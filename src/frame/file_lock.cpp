@@ -43,9 +43,9 @@ constexpr mode_t kLockFileMode = 0600;
 // that back); anything else at the name is moved aside.
 FILE *OpenLockFile(int dir, const char *fixedPath) {
   const gid_t group = kovaha::OperationLockGroup();
-  kovaha::UniqueFd fd = kovaha::OpenOrCreateTrusted(dir, kovaha::BaseName(fixedPath), O_RDWR,
-                                                    group == kovaha::kNoGroup ? kLockFileMode : kSharedLockFileMode,
-                                                    false, group);
+  kovaha::UniqueFd fd =
+      kovaha::OpenOrCreateTrusted(dir, kovaha::BaseName(fixedPath), O_RDWR,
+                                  group == kovaha::kNoGroup ? kLockFileMode : kSharedLockFileMode, false, group);
   return kovaha::Fdopen(std::move(fd), "w+e").release();
 }
 

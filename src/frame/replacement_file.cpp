@@ -13,14 +13,10 @@ namespace kovaha {
 
 int ReplacementFile::ErrorCode() const {
   switch (temp_.failed_step()) {
-    case AtomicRewrite::Step::kNone:
-      return 0;
-    case AtomicRewrite::Step::kCreate:
-      return ERR_OPEN_FAILED;
-    case AtomicRewrite::Step::kWrite:
-      return ERR_WRITE_FAILED;
-    case AtomicRewrite::Step::kRename:
-      return ERR_RENAME_FAILED;
+    case AtomicRewrite::Step::kNone: return 0;
+    case AtomicRewrite::Step::kCreate: return ERR_OPEN_FAILED;
+    case AtomicRewrite::Step::kWrite: return ERR_WRITE_FAILED;
+    case AtomicRewrite::Step::kRename: return ERR_RENAME_FAILED;
   }
   return ERR_WRITE_FAILED;
 }

@@ -33,10 +33,7 @@ struct ToolBound {
   int seconds;
 };
 inline constexpr ToolBound kToolBounds[] = {
-    {kPathCrmMon, 30},
-    {kPathCrmResource, 30},
-    {kPathCrmNode, 30},
-    {kPathCrm, 30},  // its version line only
+    {kPathCrmMon, 30}, {kPathCrmResource, 30}, {kPathCrmNode, 30}, {kPathCrm, 30},  // its version line only
 };
 
 struct ToolOutcome {

@@ -88,9 +88,7 @@ int HANoSpaceFakeDRBDRoleSet(FAKE_DRBD_ROLE role) {
       unlinkat(dir.get(), primary, 0);
       kovaha::SyncFolder(dir.get());
       return 0;
-    default:
-      HA_LOG_ERR("parameter error");
-      return -1;
+    default: HA_LOG_ERR("parameter error"); return -1;
   }
 }
 

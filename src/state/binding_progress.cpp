@@ -57,13 +57,9 @@ int BindingProgressGet(_tag_BindingProgress *progress) { return ProgressGet(kKey
 
 int BindingProgressSet(_tag_BindingProgress progress) { return ProgressSet(kKeyBinding, "binding", progress); }
 
-int UnbindingProgressGet(_tag_UnbindingProgress *progress) {
-  return ProgressGet(kKeyUnbinding, "unbinding", progress);
-}
+int UnbindingProgressGet(_tag_UnbindingProgress *progress) { return ProgressGet(kKeyUnbinding, "unbinding", progress); }
 
-int UnbindingProgressSet(_tag_UnbindingProgress progress) {
-  return ProgressSet(kKeyUnbinding, "unbinding", progress);
-}
+int UnbindingProgressSet(_tag_UnbindingProgress progress) { return ProgressSet(kKeyUnbinding, "unbinding", progress); }
 
 int HAIsBinding(void) {
   // Both files are under /tmp: only files of ours count.

@@ -12,8 +12,8 @@
 #include <sys/socket.h>
 
 #include "base/unique_fd.h"
-#include "conf/type_keys.h"
 #include "conf/if_settings.h"
+#include "conf/type_keys.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
 

@@ -8,8 +8,8 @@
 
 #include "base/fixed_paths.h"
 #include "base/unique_file.h"
-#include "conf/type_keys.h"
 #include "conf/if_settings.h"
+#include "conf/type_keys.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
 #include "kovaha_state.h"
@@ -45,7 +45,8 @@ bool IsEnabled(const IfSlot &slot) {
 // A value that cannot be read leaves its field empty; the record still counts.
 void FillRecord(const IfSlot &slot, HA_NET_INFO *r) {
   const int idx = slot.number;
-  if (!ReadField(slot, HA_IF_CONF_NAME, r->ifname, sizeof r->ifname)) HA_LOG_ERR("Failed to get if from conf. %d.", idx);
+  if (!ReadField(slot, HA_IF_CONF_NAME, r->ifname, sizeof r->ifname))
+    HA_LOG_ERR("Failed to get if from conf. %d.", idx);
   if (!ReadField(slot, HA_IF_CONF_IP, r->ip, sizeof r->ip)) HA_LOG_ERR("Failed to get ip from conf. %d.", idx);
   if (!ReadField(slot, HA_IF_CONF_NETMASK, r->netmask, sizeof r->netmask))
     HA_LOG_ERR("Failed to get if from conf. %d.", idx);

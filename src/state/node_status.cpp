@@ -110,9 +110,8 @@ unsigned int CrmMonNodeStateGet(const char *name) {
     HA_LOG_ERR("KVLIBPopen: %s", strerror(errno));
   } else {
     // The monitor's exit status does not matter: what it printed counts, if it came whole.
-    kovaha::ToolOutcome outcome =
-        kovaha::ReadToolLines(pipe, kovaha::kPathCrmMon,
-                              [&table](std::string_view line) { return FoldMonitorLine(line, &table); });
+    kovaha::ToolOutcome outcome = kovaha::ReadToolLines(
+        pipe, kovaha::kPathCrmMon, [&table](std::string_view line) { return FoldMonitorLine(line, &table); });
     if (!outcome.complete) table.clear();
   }
   if (name == nullptr) {
@@ -196,9 +195,7 @@ _tag_NODE_STATUS_ HANodeStatusGet(_tag_NODE_TYPE_ node) {
   return kovaha::NoThrow(NODE_STATUS_UNKNOWN, [&] { return HANodeStatusGetUnguarded(node); });
 }
 
-const char *HANodeStatusStr(_tag_NODE_STATUS_ status) {
-  return kovaha::NodeStatusNameOf(static_cast<int>(status));
-}
+const char *HANodeStatusStr(_tag_NODE_STATUS_ status) { return kovaha::NodeStatusNameOf(static_cast<int>(status)); }
 
 int HAStatusGet(void) {
   if (!ClusterStackUp()) return HA_STATUS_STANDALONE;

@@ -25,8 +25,8 @@ using kovaha::UniqueFd;
 
 namespace {
 
-constexpr int kLineMax = 255;            // bytes of a reply line before its newline
-constexpr int kWouldBlockLimit = 50;     // would-block reads one line may take
+constexpr int kLineMax = 255;         // bytes of a reply line before its newline
+constexpr int kWouldBlockLimit = 50;  // would-block reads one line may take
 constexpr useconds_t kWouldBlockWaitUs = 100;
 // Only this user may open the lock file: anyone who can open it can hold it, and a file
 // that group or others may write does not pass the shared-folder rule.

@@ -21,9 +21,7 @@ class Conversation {
   ~Conversation() { SystemSyncExit(dataFd, lockFd); }
 
   // Sends cmd and reads the count line into count; 0 or the channel's code.
-  int Start(int cmd) {
-    return SystemSyncInit(static_cast<char>(cmd), line, sizeof line, dataFd, count, lockFd);
-  }
+  int Start(int cmd) { return SystemSyncInit(static_cast<char>(cmd), line, sizeof line, dataFd, count, lockFd); }
 
   int dataFd = -1;
   int lockFd = -1;

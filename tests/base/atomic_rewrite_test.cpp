@@ -137,7 +137,7 @@ struct RewriteCase {
   const char *label;
   const char *file;  // the file the call rewrites, as a fixed path
   std::function<int(const std::string &root)> call;
-  int success;       // the call's result when it worked
+  int success;  // the call's result when it worked
 };
 
 void PrintTo(const RewriteCase &c, std::ostream *os) { *os << c.label; }
@@ -343,7 +343,9 @@ TEST_P(DurableRewriteTest, AFolderSyncThatFailsAfterTheRenameStillReportsTheChan
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, DurableRewriteTest, ::testing::ValuesIn(kRewrites),
-                         [](const ::testing::TestParamInfo<RewriteCase> &info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<RewriteCase> &info) {
+                           return std::string(info.param.label);
+                         });
 
 // What the callers of the writers then find: the new value read back (the cache follows
 // ha.conf), the peer told, the first line taken out once.

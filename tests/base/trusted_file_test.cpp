@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/fixed_paths.h"
-#include "base/trusted_file.h"
 #include "base/trust_helpers.h"
+#include "base/trusted_file.h"
 #include "conf/conf_helpers.h"
 #include "harness/harness.h"
 #include "kovacore.h"
@@ -227,7 +227,8 @@ TEST_F(TrustedFileTest, AFilledFolderAtAFixedNameIsMovedAsideAndTheWriteGoesOn) 
          WriteHaConf({{"host0", "nodeA"}, {"ha_hostname", "not read"}});
          char value[1024] = {0};
          for (int read = 0; read < 3; ++read)
-           if (KOVAHAGetConf(HA_CONF_HOSTNAME, 0, value, sizeof value) != 0 || std::string(value) != "old") return false;
+           if (KOVAHAGetConf(HA_CONF_HOSTNAME, 0, value, sizeof value) != 0 || std::string(value) != "old")
+             return false;
          return LogMessages().empty();
        }},
       {kPathFakeDrbdPrimary, [] { return HANoSpaceFakeDRBDRoleSet(FAKE_DRBD_ROLE_PRIMARY) == 0; },
@@ -285,10 +286,15 @@ TEST_F(TrustedFileTest, ACallerThatIsNotRootTrustsWhatRootMade) {
   KOVAHA_REQUIRE_ROOT();
   EnableHa();
   SetOwnHostname("nodeB");  // this node is host1
-  WriteHaConf({{"host0", "nodeA"}, {"host1", "nodeB"}, {"ip0", "10.0.0.1"}, {"ip1", "10.0.0.2"},
-               {"ha_hostname", "from-ha-conf"}, {"drbd_if", "eth1"}});
-  WriteFile(kPathHaConfCache, "ha_hostname=\"from-cache\"\nhost0=\"nodeA\"\nhost1=\"nodeB\"\nip0=\"10.0.0.1\"\n"
-                              "ip1=\"10.0.0.2\"\n");
+  WriteHaConf({{"host0", "nodeA"},
+               {"host1", "nodeB"},
+               {"ip0", "10.0.0.1"},
+               {"ip1", "10.0.0.2"},
+               {"ha_hostname", "from-ha-conf"},
+               {"drbd_if", "eth1"}});
+  WriteFile(kPathHaConfCache,
+            "ha_hostname=\"from-cache\"\nhost0=\"nodeA\"\nhost1=\"nodeB\"\nip0=\"10.0.0.1\"\n"
+            "ip1=\"10.0.0.2\"\n");
   WriteFile(kPathHaStatus, "BINDING=\"3\"\n");
   struct Case {
     const char *what;
@@ -302,27 +308,37 @@ TEST_F(TrustedFileTest, ACallerThatIsNotRootTrustsWhatRootMade) {
        },
        "nodeB"},
       {"host direction", [] { return std::to_string(KOVAHAGetHostDirection()); }, "1"},
-      {"local host", [] {
+      {"local host",
+       [] {
          char buf[1024] = {0};
          return KOVAHAGetConf(HA_CONF_LOCAL_HOST, 0, buf, sizeof buf) == 0 ? std::string(buf) : "<failed>";
-       }, "nodeB"},
-      {"remote address", [] {
+       },
+       "nodeB"},
+      {"remote address",
+       [] {
          char buf[1024] = {0};
          return KOVAHAGetConf(HA_CONF_REMOTE_IP, 0, buf, sizeof buf) == 0 ? std::string(buf) : "<failed>";
-       }, "10.0.0.1"},
-      {"a cached value", [] {
+       },
+       "10.0.0.1"},
+      {"a cached value",
+       [] {
          char buf[1024] = {0};
          return KOVAHAGetConf(HA_CONF_HOSTNAME, 0, buf, sizeof buf) == 0 ? std::string(buf) : "<failed>";
-       }, "from-cache"},
-      {"a value root's cache lacks", [] {
+       },
+       "from-cache"},
+      {"a value root's cache lacks",
+       [] {
          char buf[1024] = {0};
          return KOVAHAGetConf(HA_CONF_DRBD_IF, 0, buf, sizeof buf) == 0 ? std::string(buf) : "<failed>";
-       }, "eth1"},
+       },
+       "eth1"},
       {"HA enabled", [] { return std::to_string(KOVAHAIsRunning()); }, "1"},
-      {"binding step", [] {
+      {"binding step",
+       [] {
          _tag_BindingProgress step;
          return BindingProgressGet(&step) == 0 ? std::to_string(step) : "<failed>";
-       }, "3"},
+       },
+       "3"},
       {"host-name lock", [] { return std::to_string(KVLIBFileLock(0x105, 0) + KVLIBFileUnlock(0x100)); }, "0"},
   };
   for (const Case &c : cases) {
@@ -355,10 +371,10 @@ TEST_F(TrustedFileTest, ACallerThatIsNotRootNeverReplacesRootsFiles) {
   ASSERT_EQ(0, HAFileLock(&rootLock, HA_LOCK_CRM_OPERATION, 0));
   ASSERT_EQ(0, HAFileUnlock(&rootLock));
   EXPECT_EQ(0, AsNobody([] {
-    FILE *lock = nullptr;
-    if (BindingProgressSet(BINDING_PROGRESS_DONE) != -1) return 1;
-    return HAFileLock(&lock, HA_LOCK_CRM_OPERATION, 0) == -1 && lock == nullptr ? 0 : 2;
-  }));
+              FILE *lock = nullptr;
+              if (BindingProgressSet(BINDING_PROGRESS_DONE) != -1) return 1;
+              return HAFileLock(&lock, HA_LOCK_CRM_OPERATION, 0) == -1 && lock == nullptr ? 0 : 2;
+            }));
   EXPECT_EQ("BINDING=\"3\"\n", ReadFile(kPathHaStatus));
   EXPECT_EQ(0u, Owner(kPathHaStatus));
   EXPECT_EQ(0u, Owner(rgshalckList[HA_LOCK_CRM_OPERATION].path));

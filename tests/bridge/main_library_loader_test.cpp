@@ -172,9 +172,9 @@ TEST_F(MainLibraryLoaderTest, AMissingLibraryFailsAndStaysClosed) {
   EXPECT_EQ(-1, KOVAHADlGetFP("KOVAHAIsHybrid", &address));
   EXPECT_EQ(0, gHADLHandleRef);
   EXPECT_EQ(nullptr, gHADLHandle);
-  EXPECT_THAT(UnitMessages(), ElementsAre(Pair("ha_dl_init", "Failed to dlopen.\n"),
-                                          Pair("ha_dl_init", "Failed to dlopen.\n"),
-                                          Pair("ha_dl_get_fp", "Failed to KOVAHADlGetFP: KOVAHAIsHybrid.\n")));
+  EXPECT_THAT(UnitMessages(),
+              ElementsAre(Pair("ha_dl_init", "Failed to dlopen.\n"), Pair("ha_dl_init", "Failed to dlopen.\n"),
+                          Pair("ha_dl_get_fp", "Failed to KOVAHADlGetFP: KOVAHAIsHybrid.\n")));
 }
 
 TEST_F(MainLibraryLoaderTest, LookupKeepsAReferenceAndGivesTheSymbolsAddress) {

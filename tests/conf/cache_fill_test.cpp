@@ -10,9 +10,9 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sched.h>
 #include <string.h>
-#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -70,8 +70,8 @@ extern "C" int KVLIBFileGetKeyValue(const char *file, const char *key, char *buf
     errno = EIO;
     return -1;
   }
-  const int r = Next<int (*)(const char *, const char *, char *, int, int)>("KVLIBFileGetKeyValue")(file, key, buf,
-                                                                                                     size, flags);
+  const int r =
+      Next<int (*)(const char *, const char *, char *, int, int)>("KVLIBFileGetKeyValue")(file, key, buf, size, flags);
   if (auto hook = Take(interleave.afterRead, file, key)) hook();
   if (interleave.pauseAfterReadNs > 0 && IsHaConf(file)) {
     const struct timespec pause = {0, interleave.pauseAfterReadNs};
@@ -81,9 +81,8 @@ extern "C" int KVLIBFileGetKeyValue(const char *file, const char *key, char *buf
 }
 
 extern "C" int KVLIBFileSetKeyValue(const char *file, const char *key, const char *value, const char *format) {
-  const int r =
-      Next<int (*)(const char *, const char *, const char *, const char *)>("KVLIBFileSetKeyValue")(file, key, value,
-                                                                                                   format);
+  const int r = Next<int (*)(const char *, const char *, const char *, const char *)>("KVLIBFileSetKeyValue")(
+      file, key, value, format);
   if (auto hook = Take(interleave.afterWrite, file, key)) hook();
   return r;
 }
@@ -116,7 +115,8 @@ TEST_F(ConfCacheStoreTest, AWriterComingInBetweenLeavesTheCacheAgreeingWithHaCon
     std::function<int()> first;  // the call that is come in on
   } cases[] = {
       {"a write between a miss's read of ha.conf and its fill",
-       [] { interleave.afterRead = [] { KOVAHASetConf(HA_CONF_GATEWAY, 0, "new"); }; }, [] {
+       [] { interleave.afterRead = [] { KOVAHASetConf(HA_CONF_GATEWAY, 0, "new"); }; },
+       [] {
          char buf[1024];
          return KOVAHAGetConf(HA_CONF_GATEWAY, 0, buf, sizeof buf);
        }},

@@ -51,17 +51,16 @@ TEST_P(KernelSerialTest, FallsBackToTheKernelSerial) {
   EXPECT_TRUE(Logged(LOG_ERR, "Failed to get HA serial number from conf."));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KernelSerialTest,
-    ::testing::Values(KernelSerialCase{"NewlineDropped", "ABCDEFGHIJ\n", 16, 0, "ABCDEFGHIJ"},
-                      KernelSerialCase{"WithoutNewline", "ABCDEFGHIJ", 11, 0, "ABCDEFGHIJ"},
-                      KernelSerialCase{"EmptyFile", "", 16, 0, ""},
-                      KernelSerialCase{"CutTo35", "0123456789012345678901234567890123456789\n", 64, 0,
-                                       "01234567890123456789012345678901234"},
-                      // A serial that does not fit is no answer at all: empty and failed.
-                      KernelSerialCase{"TooLongForTheBuffer", "ABCDEFGHIJ\n", 10, -1, ""},
-                      KernelSerialCase{"MissingFile", nullptr, 16, -1, "xxxxxxxxxxxxxxxx"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, KernelSerialTest,
+                         ::testing::Values(KernelSerialCase{"NewlineDropped", "ABCDEFGHIJ\n", 16, 0, "ABCDEFGHIJ"},
+                                           KernelSerialCase{"WithoutNewline", "ABCDEFGHIJ", 11, 0, "ABCDEFGHIJ"},
+                                           KernelSerialCase{"EmptyFile", "", 16, 0, ""},
+                                           KernelSerialCase{"CutTo35", "0123456789012345678901234567890123456789\n", 64,
+                                                            0, "01234567890123456789012345678901234"},
+                                           // A serial that does not fit is no answer at all: empty and failed.
+                                           KernelSerialCase{"TooLongForTheBuffer", "ABCDEFGHIJ\n", 10, -1, ""},
+                                           KernelSerialCase{"MissingFile", nullptr, 16, -1, "xxxxxxxxxxxxxxxx"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DeviceIdentityTest, TooLongKernelSerialRecordsABadParameter) {
   WriteFile(kPathKernelSerial, "ABCDEFGHIJ\n");

@@ -16,7 +16,10 @@ namespace {
 class HostIdentityTest : public SandboxTest {
  protected:
   void WritePair() {
-    WriteHaConf({{"host0", "nodeA"}, {"host1", "nodeB"}, {"drbd_if", "eth1"}, {"ha_hostname", "kovapair"},
+    WriteHaConf({{"host0", "nodeA"},
+                 {"host1", "nodeB"},
+                 {"drbd_if", "eth1"},
+                 {"ha_hostname", "kovapair"},
                  {"ha_if_main", "ovs_bond0"}});
   }
 };

@@ -68,7 +68,8 @@ class IfConfInfoEnabledTest : public IfSettingsTest, public ::testing::WithParam
 
 TEST_P(IfConfInfoEnabledTest, OnlyTheExactTrueIsEnabled) {
   EnableHa();
-  WriteHaConf({{"ha_bond_ip2", "10.0.2.1"}, {"ha_bond_netmask2", "255.255.0.0"}, {"ha_bond_if_enabled2", GetParam().value}});
+  WriteHaConf(
+      {{"ha_bond_ip2", "10.0.2.1"}, {"ha_bond_netmask2", "255.255.0.0"}, {"ha_bond_if_enabled2", GetParam().value}});
   char ip[20], netmask[20];
   int enabled = -1;
   ASSERT_EQ(0, KOVAHAGetIFConfInfo("ovs_bond2", ip, sizeof ip, netmask, sizeof netmask, &enabled)) << FormatLogs();
@@ -81,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(Values, IfConfInfoEnabledTest,
                          ::testing::Values(EnabledValueCase{"true", 1}, EnabledValueCase{"True", 0},
                                            EnabledValueCase{"yes", 0}, EnabledValueCase{"false", 0},
                                            EnabledValueCase{"", 0}),
-                         [](const auto &info) { return info.param.value[0] != '\0' ? std::string(info.param.value) : "Empty"; });
+                         [](const auto &info) {
+                           return info.param.value[0] != '\0' ? std::string(info.param.value) : "Empty";
+                         });
 
 TEST_F(IfSettingsTest, IfConfInfoFailures) {
   WriteHaConf({{"ha_ip3", "10.0.3.1"}, {"ha_netmask3", "255.255.255.0"}});

@@ -122,10 +122,11 @@ TEST_F(LocalHostnameTest, AnEmptyFirstLineFallsBackToTheSystemName) {
   KOVAHA_REQUIRE_ROOT();
   for (const char *content : {"", "\n", "\r\nnodeA\n"}) {
     WriteFile("/tmp/.ha.hostname.original", content);
-    EXPECT_EQ(0, WithSystemHostname("sysname.local", [] {
-                char buf[64] = {0};
-                return GetLocalHostname(buf) == 1 && strcmp(buf, "sysname") == 0 ? 0 : 1;
-              }))
+    EXPECT_EQ(0, WithSystemHostname("sysname.local",
+                                    [] {
+                                      char buf[64] = {0};
+                                      return GetLocalHostname(buf) == 1 && strcmp(buf, "sysname") == 0 ? 0 : 1;
+                                    }))
         << content;
   }
 }

@@ -49,8 +49,8 @@ TEST_F(ConfAccessTest, IndexOutsideTheTwelveSlotsFailsInTheKeyBuilding) {
   for (int idx : {12, -1}) {
     ClearLogs();
     EXPECT_EQ("<failed>", Get(HA_CONF_IF, idx));
-    EXPECT_THAT(LogMessages(), ElementsAre(einval_, "Failed to get the key of conf type 25, idx " +
-                                                        std::to_string(idx)));
+    EXPECT_THAT(LogMessages(),
+                ElementsAre(einval_, "Failed to get the key of conf type 25, idx " + std::to_string(idx)));
   }
 }
 
@@ -58,8 +58,8 @@ TEST_F(ConfAccessTest, TypesBeyondTheTableFail) {
   for (int type : {44, 45, 1000, -1}) {
     ClearLogs();
     EXPECT_EQ("<failed>", Get(static_cast<HA_CONF_TYPE>(type)));
-    EXPECT_THAT(LogMessages(), ElementsAre(einval_, "Failed to map conf type " + std::to_string(type) +
-                                                        " to real conf type"));
+    EXPECT_THAT(LogMessages(),
+                ElementsAre(einval_, "Failed to map conf type " + std::to_string(type) + " to real conf type"));
   }
 }
 
@@ -252,9 +252,14 @@ TEST_F(ConfAccessTest, AValueWithALineBreakIsRefused) {
 
 // Local and remote types resolve by comparing this node's name with host0.
 TEST_F(ConfAccessTest, VirtualTypesResolvePerNode) {
-  WriteHaConf({{"host0", "nodeA"},     {"host1", "nodeB"},     {"ip0", "10.0.0.1"},
-               {"ip1", "10.0.0.2"},    {"drbd_ip0", "169.254.1.1"}, {"drbd_ip1", "169.254.1.2"},
-               {"mac0_2", "aa:00"},    {"mac1_2", "bb:00"}});
+  WriteHaConf({{"host0", "nodeA"},
+               {"host1", "nodeB"},
+               {"ip0", "10.0.0.1"},
+               {"ip1", "10.0.0.2"},
+               {"drbd_ip0", "169.254.1.1"},
+               {"drbd_ip1", "169.254.1.2"},
+               {"mac0_2", "aa:00"},
+               {"mac1_2", "bb:00"}});
   struct Case {
     HA_CONF_TYPE type;
     int idx;

@@ -26,8 +26,8 @@ extern void *__libc_realloc(void *p, size_t size);
 /* ---- allocations that fail on purpose ---- */
 
 static int armed;
-static unsigned long seen;    /* allocations since the call was armed */
-static unsigned long failAt;  /* the one that fails */
+static unsigned long seen;   /* allocations since the call was armed */
+static unsigned long failAt; /* the one that fails */
 
 static int FailsNow(void) { return armed && ++seen == failAt; }
 
@@ -96,7 +96,8 @@ static void CallRole(void) { KOVAHANodeRoleGet(); }
 static void CallRunningAt(void) { _Z24HACrmIsResourceRunningAtPKcS0_("nodeA-of-the-storage-pair", "DUMMY_END"); }
 static void CallConfigured(void) { _Z25HACrmIsResourceConfiguredPKc("IP"); }
 static void CallSetConstraint(void) {
-  _Z24HACrmSetConstraintOnNode4BOOL15_tag_NODE_TYPE_19CRM_CONSTRAINT_TYPE(TRUE, NODE_TYPE_REMOTE, CRM_CONSTRAINT_SYNC_DONE);
+  _Z24HACrmSetConstraintOnNode4BOOL15_tag_NODE_TYPE_19CRM_CONSTRAINT_TYPE(TRUE, NODE_TYPE_REMOTE,
+                                                                          CRM_CONSTRAINT_SYNC_DONE);
 }
 static void CallConfReset(void) { _Z14HACrmConfReset4BOOL(0); }
 static void CallConfInit(void) { _Z13HACrmConfInit4BOOL(0); }

@@ -61,8 +61,8 @@ TEST_F(AllocFailureTest, NoEntryPointAbortsWhateverAllocationFails) {
   EXPECT_EQ(0, run.term_signal) << run.output;
   EXPECT_EQ(0, run.exit_code) << run.output;
   // Each entry point was seen allocating, so its failures were tried.
-  for (const char *entry : {"KOVAHANodeRoleGet", "HANodeStatusGet", "HAFileLock", "HAConfStructSet", "SendAisMsg",
-                            "KOVAHALogMessageSend"})
+  for (const char *entry :
+       {"KOVAHANodeRoleGet", "HANodeStatusGet", "HAFileLock", "HAConfStructSet", "SendAisMsg", "KOVAHALogMessageSend"})
     EXPECT_THAT(run.output, ::testing::Not(::testing::HasSubstr(std::string(entry) + ": 0 allocations"))) << entry;
 }
 

@@ -53,9 +53,10 @@ TEST_F(EnumRangeTest, NodeTypesOutsideTheListAreRefusedWithoutRunningATool) {
        HA_CONF_INVALID},
       {"HAGetNodeHostName", [&buf](_tag_NODE_TYPE_ n) { return HAGetNodeHostName(n, buf, sizeof buf); }, 0},
       {"HANodeStatusGet", [](_tag_NODE_TYPE_ n) { return static_cast<int>(HANodeStatusGet(n)); }, NODE_STATUS_UNKNOWN},
-      {"HANodeRoleTypeGet", [](_tag_NODE_TYPE_ n) { return static_cast<int>(HANodeRoleTypeGet(n)); }, NODE_ROLE_UNKNOWN},
-      {"HACrmSetConstraintOnNode", [](_tag_NODE_TYPE_ n) { return HACrmSetConstraintOnNode(TRUE, n, CRM_CONSTRAINT_SB); },
-       -1},
+      {"HANodeRoleTypeGet", [](_tag_NODE_TYPE_ n) { return static_cast<int>(HANodeRoleTypeGet(n)); },
+       NODE_ROLE_UNKNOWN},
+      {"HACrmSetConstraintOnNode",
+       [](_tag_NODE_TYPE_ n) { return HACrmSetConstraintOnNode(TRUE, n, CRM_CONSTRAINT_SB); }, -1},
       {"HACrmHasConstraintOnNode", [](_tag_NODE_TYPE_ n) { return HACrmHasConstraintOnNode(n, CRM_CONSTRAINT_SB); }, 0},
       {"HACrmHasAnyConstraintOnNode", HACrmHasAnyConstraintOnNode, 0},
       {"HACrmStandby", HACrmStandby, 0},
@@ -101,7 +102,8 @@ TEST_F(EnumRangeTest, ABoolOtherThanTrueActsAsFalse) {
     std::function<int(BOOL)> run;
   };
   const Call calls[] = {
-      {"HACrmSetConstraintOnNode", [](BOOL b) { return HACrmSetConstraintOnNode(b, NODE_TYPE_REMOTE, CRM_CONSTRAINT_SB); }},
+      {"HACrmSetConstraintOnNode",
+       [](BOOL b) { return HACrmSetConstraintOnNode(b, NODE_TYPE_REMOTE, CRM_CONSTRAINT_SB); }},
       {"HACrmConfReset", HACrmConfReset},
   };
   for (const Call &call : calls) {

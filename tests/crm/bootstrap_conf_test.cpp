@@ -54,7 +54,8 @@ exit
 constexpr char kTenResources[] =
     "DUMMY_START\nDUMMY_END\nSERV\nFS\nIP\nCONF_SYNC_:0\nCONF_SYNC_:1\nCHECKPOINT_LAST_:0\nCHECKPOINT_LAST_:1\n"
     "INFO_SET_:0\nINFO_SET_:1\nDRBD_:0\nDRBD_:1\nPING_SERVER_:0\nPING_SERVER_:1\n";
-constexpr char kNineResources[] = "DUMMY_START\nDUMMY_END\nSERV\nFS\nIP\nCONF_SYNC_:0\nINFO_SET_:0\nDRBD_:0\nPING_SERVER_:0\n";
+constexpr char kNineResources[] =
+    "DUMMY_START\nDUMMY_END\nSERV\nFS\nIP\nCONF_SYNC_:0\nINFO_SET_:0\nDRBD_:0\nPING_SERVER_:0\n";
 
 // The same file for a shell without "ms": the four multi-state sets as promotable clones.
 const char kPromotableCloneLines[] =
@@ -75,7 +76,9 @@ std::string WithPromotableClones() {
 // ends with exit status 1 ("ERROR: configure.ms: No such command"); its version line.
 std::string ShellWithoutMultiState(const std::string &version) {
   return "case \"$1\" in\n"
-         "  --version) echo '" + version + "' ;;\n"
+         "  --version) echo '" +
+         version +
+         "' ;;\n"
          "  -f) if grep -q '^ms ' \"$2\"; then exit 1; fi ;;\n"
          "esac\nexit 0\n";
 }
@@ -258,8 +261,8 @@ TEST_F(BootstrapConfTest, ARefusalByAShellWithMultiStateKeepsTheFile) {
     SCOPED_TRACE(version);
     ClearToolCalls();
     ClearLogs();
-    InstallFakeTool(kPathCrm).Reset().CaptureArgFile(2).RunShell(
-        "[ \"$1\" = --version ] && echo '" + version + "'; [ \"$1\" = -f ] && exit 1; exit 0");
+    InstallFakeTool(kPathCrm).Reset().CaptureArgFile(2).RunShell("[ \"$1\" = --version ] && echo '" + version +
+                                                                 "'; [ \"$1\" = -f ] && exit 1; exit 0");
     InstallFakeTool(kPathCrmResource).Reset().Reply("", kCrmResourceNothing).Reply(kNineResources);
     EXPECT_EQ(-1, HACrmConfInit(FALSE));
     EXPECT_EQ((std::vector<Argv>{kErase, Apply(), kShellVersion, Apply(), Apply()}), Runs({kPathCrm}));
@@ -308,8 +311,8 @@ TEST_F(BootstrapConfTest, WhatAnotherUserLeftAtTheCommandFileIsReplacedByAFileOf
     ASSERT_EQ(0, lchown(file.c_str(), nobody->pw_uid, nobody->pw_gid));
     ClearToolCalls();
     // What the shell is handed: owner, mode and kind of the file as it reads it.
-    InstallFakeTool(kPathCrm).Reset().CaptureArgFile(2).RunShell(
-        "[ \"$1\" = -f ] && stat -c '%u %a %F' \"$2\" >" + Path("/tmp/seen") + "; exit 0");
+    InstallFakeTool(kPathCrm).Reset().CaptureArgFile(2).RunShell("[ \"$1\" = -f ] && stat -c '%u %a %F' \"$2\" >" +
+                                                                 Path("/tmp/seen") + "; exit 0");
     InstallFakeTool(kPathCrmResource).Reset().Reply("", kCrmResourceNothing).Reply(kTenResources);
     EXPECT_EQ(0, HACrmConfInit(FALSE));
     EXPECT_EQ("0 600 regular file\n", ReadFile("/tmp/seen"));

@@ -41,7 +41,8 @@ TEST_P(PredicateTest, RunsOneQueryOfTheCibAndReadsItsExitStatus) {
   EXPECT_EQ(c.onFailure, c.check(c.name));
   std::vector<ToolCall> calls = ToolCalls(kPathCibadmin);
   ASSERT_EQ(3u, calls.size());
-  for (const ToolCall &call : calls) EXPECT_THAT(call.argv, ElementsAre("/usr/bin/cibadmin", "-Ql", "--xpath", c.xpath));
+  for (const ToolCall &call : calls)
+    EXPECT_THAT(call.argv, ElementsAre("/usr/bin/cibadmin", "-Ql", "--xpath", c.xpath));
   Remove(kPathCibadmin);
   EXPECT_EQ(c.onFailure, c.check(c.name)) << "no cibadmin at all";
 }

@@ -38,7 +38,8 @@ TEST_F(CibReadingRealTest, ThePredicatesFollowTheChangesOfTheRealTools) {
   SetMeta("DRBD", "target-role", "Stopped");
   EXPECT_EQ(1, CrmHasTargetRole("DRBD"));
   // The clean-up command of the set, through the runner, until the CIB shows it gone.
-  const CrmArgv deleteTargetRole = {kPathCrmResource, "--resource", "DRBD", "--delete-parameter", "target-role", "--meta"};
+  const CrmArgv deleteTargetRole = {kPathCrmResource,     "--resource",  "DRBD",
+                                    "--delete-parameter", "target-role", "--meta"};
   EXPECT_EQ(1, CrmExecAndWait("DRBD", CrmHasTargetRole, 0, deleteTargetRole));
   EXPECT_EQ(0, CrmHasTargetRole("DRBD"));
 
@@ -85,8 +86,8 @@ std::string LastOp(const std::string &rsc, const std::string &agent, const std::
          "\" crm-debug-origin=\"test\" crm_feature_set=\"3.0.0\" "
          "transition-key=\"1:1:0:00000000-0000-0000-0000-000000000000\" "
          "transition-magic=\"0:0;1:1:0:00000000-0000-0000-0000-000000000000\" call-id=\"1\" rc-code=\"0\" "
-         "op-status=\"0\" interval=\"0\" last-rc-change=\"1\" exec-time=\"1\" queue-time=\"0\" on_node=\"" + node +
-         "\"/></lrm_resource>";
+         "op-status=\"0\" interval=\"0\" last-rc-change=\"1\" exec-time=\"1\" queue-time=\"0\" on_node=\"" +
+         node + "\"/></lrm_resource>";
 }
 
 std::string NodeState(const std::string &id, const std::string &node, const std::string &history) {

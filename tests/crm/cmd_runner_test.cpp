@@ -13,8 +13,9 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // Commands of the clean-up, to run through the runner.
-const CrmArgv kDeleteDrbdIsManaged = {kPathCrmResource, "--resource", "DRBD", "--delete-parameter", "is-managed", "--meta"};
-const CrmArgv kDeleteDrbdTargetRole = {kPathCrmResource, "--resource",  "DRBD",
+const CrmArgv kDeleteDrbdIsManaged = {kPathCrmResource,     "--resource", "DRBD",
+                                      "--delete-parameter", "is-managed", "--meta"};
+const CrmArgv kDeleteDrbdTargetRole = {kPathCrmResource,     "--resource",  "DRBD",
                                        "--delete-parameter", "target-role", "--meta"};
 const CrmArgv kDeleteStandbyConstraint = {kPathCrm, "configure", "delete", "cli-standby-DUMMY_START"};
 

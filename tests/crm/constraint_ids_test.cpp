@@ -14,8 +14,8 @@ TEST(ConstraintIdTest, EachKindHasItsId) {
   const struct {
     int type;
     const char *id;
-  } cases[] = {{0, "RULE_SYNC_DONE"}, {1, "RULE_SPACE_SYNC"}, {2, "RULE_SERV_FAIL"},    {3, "RULE_MEMSIZE"},
-               {4, "RULE_PING_SERVER"}, {5, "RULE_SB_nodeB"}, {6, "RULE_VER_MISMATCH"}};
+  } cases[] = {{0, "RULE_SYNC_DONE"},   {1, "RULE_SPACE_SYNC"}, {2, "RULE_SERV_FAIL"},   {3, "RULE_MEMSIZE"},
+               {4, "RULE_PING_SERVER"}, {5, "RULE_SB_nodeB"},   {6, "RULE_VER_MISMATCH"}};
   for (const auto &c : cases) {
     char id[kCrmTextSize];
     memset(id, 'x', sizeof id);

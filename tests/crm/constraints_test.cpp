@@ -78,7 +78,8 @@ TEST_F(ConstraintsTest, TheSbIdNamesTheHostOfEachNode) {
 }
 
 TEST_F(ConstraintsTest, AConstraintTheCibNeverShowsIsRunFiveTimesAndStillGivesZero) {
-  InstallFakeTool(kPathCibadmin).RunShell("case \"$1\" in -Ql) exit " + std::to_string(kCibNoMatch) + ";; esac; exit 0");
+  InstallFakeTool(kPathCibadmin)
+      .RunShell("case \"$1\" in -Ql) exit " + std::to_string(kCibNoMatch) + ";; esac; exit 0");
   EXPECT_EQ(0, HACrmSetConstraintOnNode(TRUE, NODE_TYPE_LOCAL, CRM_CONSTRAINT_MEMSIZE));
   EXPECT_EQ(10u, Runs().size());
   EXPECT_THAT(Sleeps(), ElementsAre(3u, 3u, 3u, 3u));
@@ -127,11 +128,10 @@ TEST_F(ConstraintsTest, HasConstraintAsksForTheIdOnThatNode) {
   InstallFakeTool(kPathCibadmin).Reply("", 0).Reply("", kCibNoMatch);
   EXPECT_EQ(1, HACrmHasConstraintOnNode(NODE_TYPE_LOCAL, CRM_CONSTRAINT_SB));
   EXPECT_EQ(0, HACrmHasConstraintOnNode(NODE_TYPE_LOCAL, CRM_CONSTRAINT_PING_SERVER));
-  EXPECT_EQ(Runs(), (std::vector<Argv>{
-                        {"/usr/bin/cibadmin", "--query", "--xpath",
-                         "//rsc_location[@id=\"RULE_SB_nodeA\" and @node=\"nodeA\"]"},
-                        {"/usr/bin/cibadmin", "--query", "--xpath",
-                         "//rsc_location[@id=\"RULE_PING_SERVER\" and @node=\"nodeA\"]"}}));
+  EXPECT_EQ(Runs(), (std::vector<Argv>{{"/usr/bin/cibadmin", "--query", "--xpath",
+                                        "//rsc_location[@id=\"RULE_SB_nodeA\" and @node=\"nodeA\"]"},
+                                       {"/usr/bin/cibadmin", "--query", "--xpath",
+                                        "//rsc_location[@id=\"RULE_PING_SERVER\" and @node=\"nodeA\"]"}}));
   EXPECT_THAT(CrmMessages(), IsEmpty());
 }
 
@@ -231,11 +231,11 @@ TEST_F(ConstraintsTest, RemoveConstraintWithoutAHostNameStillLiftsTheSharedKinds
   CibWithoutMatches();
   EXPECT_EQ(0, HACrmRemoveConstraint(NODE_TYPE_REMOTE));
   EXPECT_EQ(12u, Runs().size()) << "six kinds, delete and query each";
-  EXPECT_THAT(CrmMessages(), ElementsAre("crm remove constraint: 2", "Remove constraint RULE_SYNC_DONE",
-                                         "Remove constraint RULE_SPACE_SYNC", "Remove constraint RULE_SERV_FAIL",
-                                         "Remove constraint RULE_MEMSIZE", "Remove constraint RULE_PING_SERVER",
-                                         "Failed to get host name of node type 2",
-                                         "Remove constraint RULE_VER_MISMATCH"));
+  EXPECT_THAT(CrmMessages(),
+              ElementsAre("crm remove constraint: 2", "Remove constraint RULE_SYNC_DONE",
+                          "Remove constraint RULE_SPACE_SYNC", "Remove constraint RULE_SERV_FAIL",
+                          "Remove constraint RULE_MEMSIZE", "Remove constraint RULE_PING_SERVER",
+                          "Failed to get host name of node type 2", "Remove constraint RULE_VER_MISMATCH"));
 }
 
 // ---- the clean-up ----
@@ -290,9 +290,10 @@ TEST_F(ConstraintsTest, CleanStateRunsEveryWaitEvenWhenEachTimesOut) {
     }
   EXPECT_EQ(expected, Runs());
   EXPECT_EQ(std::vector<unsigned>(28, 3u), Sleeps());
-  EXPECT_THAT(CrmMessages(), ElementsAre("check cli-standby-DUMMY_START timeout", "check cli-prefer-DUMMY_START timeout",
-                                         "check INFO_SET timeout", "check CONF_SYNC timeout",
-                                         "check CHECKPOINT_LAST timeout", "check DRBD timeout", "check DRBD timeout"));
+  EXPECT_THAT(CrmMessages(),
+              ElementsAre("check cli-standby-DUMMY_START timeout", "check cli-prefer-DUMMY_START timeout",
+                          "check INFO_SET timeout", "check CONF_SYNC timeout", "check CHECKPOINT_LAST timeout",
+                          "check DRBD timeout", "check DRBD timeout"));
 }
 
 // A CIB carried over from an older release makes a newer shell's commits fail: each
@@ -303,16 +304,21 @@ TEST_F(ConstraintsTest, CleanStateDeletesInTheCibTheConstraintsTheShellRefusesTo
   // Both constraints stay until cibadmin deletes them; no attribute matches.
   const std::string gone = Path("/tmp/gone-");
   InstallFakeTool(kPathCibadmin)
-      .RunShell("id=$(echo \"$3\" | grep -o 'cli-[a-z]*-DUMMY_START')\n"
-                "case \"$1\" in\n"
-                "  --delete) : >" + gone + "$id ;;\n"
-                "  -Ql) [ -n \"$id\" ] && [ ! -e " + gone + "$id ] && exit 0; exit " + std::to_string(kCibNoMatch) +
-                " ;;\n"
-                "esac\nexit 0\n");
+      .RunShell(
+          "id=$(echo \"$3\" | grep -o 'cli-[a-z]*-DUMMY_START')\n"
+          "case \"$1\" in\n"
+          "  --delete) : >" +
+          gone +
+          "$id ;;\n"
+          "  -Ql) [ -n \"$id\" ] && [ ! -e " +
+          gone + "$id ] && exit 0; exit " + std::to_string(kCibNoMatch) +
+          " ;;\n"
+          "esac\nexit 0\n");
   EXPECT_EQ(0, HACrmCleanState());
   std::vector<Argv> expected;
   for (const std::string id : {"cli-standby-DUMMY_START", "cli-prefer-DUMMY_START"}) {
-    Append(&expected, {{"/usr/bin/crm", "configure", "delete", id}, LocationQuery(id),
+    Append(&expected, {{"/usr/bin/crm", "configure", "delete", id},
+                       LocationQuery(id),
                        {"/usr/bin/cibadmin", "--delete", "--xpath", "//rsc_location[@id='" + id + "']"},
                        LocationQuery(id)});
   }

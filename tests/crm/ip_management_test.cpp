@@ -26,7 +26,8 @@ class IpManagementTest : public SandboxTest {
   }
   std::vector<std::string> RunOrder() const {
     std::vector<std::string> order;
-    for (const ToolCall &call : ToolCalls()) order.push_back(call.tool + (call.argv.size() > 1 ? " " + call.argv.back() : ""));
+    for (const ToolCall &call : ToolCalls())
+      order.push_back(call.tool + (call.argv.size() > 1 ? " " + call.argv.back() : ""));
     return order;
   }
 };

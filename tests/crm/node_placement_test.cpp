@@ -162,7 +162,7 @@ TEST_F(OnlineTest, ANodeThatStaysOfflineGetsFivePassesAndTheTimeoutLine) {
 TEST_F(OnlineTest, AnOnlineThatIsNotConfirmedIsRetriedAndTheFourthRetryAsksTwice) {
   FakeTool &mon = Monitor(kOff);
   for (int pass = 0; pass < 5; ++pass) mon.Reply(kOn).Reply(kOff);  // online, gone at the confirmation
-  mon.Reply("nodeA: ONLINE\nnodeB: ONLINE STANDBY\n");               // read for the timeout line
+  mon.Reply("nodeA: ONLINE\nnodeB: ONLINE STANDBY\n");              // read for the timeout line
   EXPECT_EQ(1, HACrmOnline(NODE_TYPE_REMOTE));
   EXPECT_EQ((std::vector<Argv>{kClear, kOnline, kOnline, kOnline, kOnline, kOnline, kOnline}), Runs({kPathCrm}));
   EXPECT_EQ(std::vector<unsigned>(9, 10u), Sleeps());
@@ -189,7 +189,9 @@ class WaitCrmDoneTest : public PlacementTest {
     const std::string sets = setsHere ? "echo \"resource $2 is running on: nodeA Master\"; "
                                         "echo \"resource $2 is running on: nodeB\""
                                       : "exit 0";
-    InstallFakeTool(kPathCrmResource).Reset().RunShell("case \"$2\" in DUMMY_END) " + end + ";; *) " + sets + ";; esac");
+    InstallFakeTool(kPathCrmResource)
+        .Reset()
+        .RunShell("case \"$2\" in DUMMY_END) " + end + ";; *) " + sets + ";; esac");
   }
 };
 
@@ -224,8 +226,9 @@ TEST_F(WaitCrmDoneTest, NothingEverRunningTakesBothWaitsThenBringsThisNodeOnline
   expected.insert(expected.end(), 12, Locate("CONF_SYNC"));
   EXPECT_EQ(expected, Runs({kPathCrmResource}));
   EXPECT_EQ(std::vector<unsigned>(161 + 11, 30u), Sleeps()) << "about 86 minutes";
-  EXPECT_THAT(CrmMessages(), ElementsAre("Timed out on checking DUMMY_END",
-                                         "Timed out on checking all end, try to online again", "Remote node is online"));
+  EXPECT_THAT(CrmMessages(),
+              ElementsAre("Timed out on checking DUMMY_END", "Timed out on checking all end, try to online again",
+                          "Remote node is online"));
   EXPECT_EQ(1u, Runs({kPathCrmMon}).size()) << "HACrmOnline of this node";
 }
 
@@ -278,10 +281,14 @@ TEST_P(NodeQueryTest, AnswersZeroWithoutAQueryForAMissingOrUnsafeHostName) {
 INSTANTIATE_TEST_SUITE_P(
     Queries, NodeQueryTest,
     ::testing::Values(
-        NodeQueryCase{"FailedOp", HACrmHasFailedOp, "//node_state[@uname=\"nodeB\"]//nvpair[contains(@id,\"fail-count\")]",
+        NodeQueryCase{"FailedOp",
+                      HACrmHasFailedOp,
+                      "//node_state[@uname=\"nodeB\"]//nvpair[contains(@id,\"fail-count\")]",
                       {"Query failed operations with XPath: //node_state[@uname=\"nodeB\"]//nvpair[contains(@id,"
                        "\"fail-count\")]"}},
-        NodeQueryCase{"NodeExist", HACrmIsNodeExist, "//node[@uname=\"nodeB\"]",
+        NodeQueryCase{"NodeExist",
+                      HACrmIsNodeExist,
+                      "//node[@uname=\"nodeB\"]",
                       {"HACrmIsNodeExist: 2", "Query node existence with XPath: //node[@uname=\"nodeB\"]"}}),
     [](const ::testing::TestParamInfo<NodeQueryCase> &info) { return std::string(info.param.label); });
 

@@ -82,21 +82,33 @@ const std::vector<std::string> kAll = {"DUMMY_END", "DUMMY_START", "CONF_SYNC", 
 
 INSTANTIATE_TEST_SUITE_P(
     Placements, RoleTableTest,
-    ::testing::Values(
-        RoleCase{"BothDummiesIsActive", NODE_TYPE_LOCAL, {"DUMMY_END@nodeA", "DUMMY_START@nodeA"}, NODE_ROLE_ACTIVE,
-                 {"DUMMY_END"}},
-        RoleCase{"StartWithoutEndIsActiveIncomplete", NODE_TYPE_LOCAL, {"DUMMY_START@nodeA"},
-                 NODE_ROLE_ACTIVE_INCOMPLETE, {"DUMMY_END", "DUMMY_START"}},
-        RoleCase{"AllFourSetsIsPassive", NODE_TYPE_LOCAL, kSets, NODE_ROLE_PASSIVE, kAll},
-        RoleCase{"AMissingSetIsPassiveIncompleteAndLaterSetsAreNotAsked", NODE_TYPE_LOCAL,
-                 {"CONF_SYNC@nodeA", "INFO_SET@nodeA", "DRBD@nodeA"}, NODE_ROLE_PASSIVE_INCOMPLETE,
-                 {"DUMMY_END", "DUMMY_START", "CONF_SYNC", "INFO_SET", "CHECKPOINT_LAST"}},
-        RoleCase{"NothingHereIsPassiveIncomplete", NODE_TYPE_LOCAL, {"DUMMY_END@nodeB"},
-                 NODE_ROLE_PASSIVE_INCOMPLETE, {"DUMMY_END", "DUMMY_START", "CONF_SYNC"}},
-        RoleCase{"TheRemoteNodeByItsName", NODE_TYPE_REMOTE,
-                 {"DUMMY_END@nodeA", "CONF_SYNC@nodeA", "CONF_SYNC@nodeB", "INFO_SET@nodeB",
-                  "CHECKPOINT_LAST@nodeB", "DRBD@nodeB"},
-                 NODE_ROLE_PASSIVE, kAll}),
+    ::testing::Values(RoleCase{"BothDummiesIsActive",
+                               NODE_TYPE_LOCAL,
+                               {"DUMMY_END@nodeA", "DUMMY_START@nodeA"},
+                               NODE_ROLE_ACTIVE,
+                               {"DUMMY_END"}},
+                      RoleCase{"StartWithoutEndIsActiveIncomplete",
+                               NODE_TYPE_LOCAL,
+                               {"DUMMY_START@nodeA"},
+                               NODE_ROLE_ACTIVE_INCOMPLETE,
+                               {"DUMMY_END", "DUMMY_START"}},
+                      RoleCase{"AllFourSetsIsPassive", NODE_TYPE_LOCAL, kSets, NODE_ROLE_PASSIVE, kAll},
+                      RoleCase{"AMissingSetIsPassiveIncompleteAndLaterSetsAreNotAsked",
+                               NODE_TYPE_LOCAL,
+                               {"CONF_SYNC@nodeA", "INFO_SET@nodeA", "DRBD@nodeA"},
+                               NODE_ROLE_PASSIVE_INCOMPLETE,
+                               {"DUMMY_END", "DUMMY_START", "CONF_SYNC", "INFO_SET", "CHECKPOINT_LAST"}},
+                      RoleCase{"NothingHereIsPassiveIncomplete",
+                               NODE_TYPE_LOCAL,
+                               {"DUMMY_END@nodeB"},
+                               NODE_ROLE_PASSIVE_INCOMPLETE,
+                               {"DUMMY_END", "DUMMY_START", "CONF_SYNC"}},
+                      RoleCase{"TheRemoteNodeByItsName",
+                               NODE_TYPE_REMOTE,
+                               {"DUMMY_END@nodeA", "CONF_SYNC@nodeA", "CONF_SYNC@nodeB", "INFO_SET@nodeB",
+                                "CHECKPOINT_LAST@nodeB", "DRBD@nodeB"},
+                               NODE_ROLE_PASSIVE,
+                               kAll}),
     [](const ::testing::TestParamInfo<RoleCase> &info) { return std::string(info.param.label); });
 
 TEST_F(NodeRoleTest, AFailingQueryCountsAsNotRunning) {
@@ -138,8 +150,9 @@ TEST_F(NodeRoleTest, OnlyLocalAndRemoteHaveARole) {
 TEST_F(NodeRoleTest, TheExportedFormRunsInsideThePriorityBracket) {
   KOVAHA_REQUIRE_ROOT();
   Place({"DUMMY_END@nodeA"});
-  InstallFakeTool(kPathCrmMon).Reset().RunShell(
-      "cut -d' ' -f19 /proc/self/stat >\"$KOVAHA_SANDBOX_ROOT/nice\"; echo 'nodeA: ONLINE'");
+  InstallFakeTool(kPathCrmMon)
+      .Reset()
+      .RunShell("cut -d' ' -f19 /proc/self/stat >\"$KOVAHA_SANDBOX_ROOT/nice\"; echo 'nodeA: ONLINE'");
   ChildProcess child([](ChildProcess::Control &) {
     if (!PretendToBeProgram("kovascgi_KOVA.Core.Storage.")) return 99;
     setpriority(PRIO_PROCESS, 0, 5);

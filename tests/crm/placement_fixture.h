@@ -58,7 +58,9 @@ class PlacementTest : public SandboxTest {
   // constraints, attributes or failed operations.
   FakeTool &CibWithoutMatches() {
     const std::string noMatch = std::to_string(kCibNoMatch);
-    return InstallFakeTool(kPathCibadmin).Reset().RunShell("case \"$1\" in -Ql|--query) exit " + noMatch + ";; esac; exit 0");
+    return InstallFakeTool(kPathCibadmin)
+        .Reset()
+        .RunShell("case \"$1\" in -Ql|--query) exit " + noMatch + ";; esac; exit 0");
   }
   // The cluster monitor's report for every later run.
   FakeTool &Monitor(const std::string &report) { return InstallFakeTool(kPathCrmMon).Reset().Reply(report); }
@@ -72,7 +74,9 @@ void Append(std::vector<T> *list, const std::vector<T> &more) {
 
 // ---- standby ----
 
-inline Argv Locate(const std::string &resource) { return {"/usr/bin/crm_resource", "--resource", resource, "--locate"}; }
+inline Argv Locate(const std::string &resource) {
+  return {"/usr/bin/crm_resource", "--resource", resource, "--locate"};
+}
 
 // The failed-operation query about this node that ends a standby of either node.
 inline const Argv kFailedOpsQueryA = {"/usr/bin/cibadmin", "--query", "--local", "--xpath",

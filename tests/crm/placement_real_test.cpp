@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Constraints, the CIB clean-up and the bootstrap configuration against the real Pacemaker
 // tools and the real cluster shell on a per-test file CIB.
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,8 +50,9 @@ TEST_F(PlacementRealTest, ConstraintsAreSetFoundAndLiftedInTheCib) {
 
   EXPECT_EQ(0, HACrmSetConstraintOnNode(TRUE, NODE_TYPE_LOCAL, CRM_CONSTRAINT_MEMSIZE));
   EXPECT_EQ(0, HACrmSetConstraintOnNode(TRUE, NODE_TYPE_REMOTE, CRM_CONSTRAINT_SB));
-  EXPECT_TRUE(CibMatches("//constraints/rsc_location[@id='RULE_SB_nodeB' and @node='nodeB' and @rsc='DUMMY_START' "
-                         "and @score='-INFINITY']"));
+  EXPECT_TRUE(
+      CibMatches("//constraints/rsc_location[@id='RULE_SB_nodeB' and @node='nodeB' and @rsc='DUMMY_START' "
+                 "and @score='-INFINITY']"));
   EXPECT_TRUE(CibMatches("//rsc_location[@id='RULE_MEMSIZE' and @node='nodeA']"));
 
   EXPECT_EQ(1, HACrmHasConstraintOnNode(NODE_TYPE_LOCAL, CRM_CONSTRAINT_MEMSIZE));
@@ -76,18 +77,21 @@ TEST_F(PlacementRealTest, ConstraintsAreSetFoundAndLiftedInTheCib) {
 TEST_F(PlacementRealTest, CleanStateLeavesNoCliConstraintTargetRoleOrIsManaged) {
   // As the bootstrap configuration has it; the shell refuses to change a CIB that fails
   // its check, and one without fencing devices does unless fencing is off.
-  CibCreate("crm_config", "<cluster_property_set id=\"cib-bootstrap-options\"><nvpair id=\"cib-bootstrap-options-"
-                          "stonith-enabled\" name=\"stonith-enabled\" value=\"false\"/></cluster_property_set>");
+  CibCreate("crm_config",
+            "<cluster_property_set id=\"cib-bootstrap-options\"><nvpair id=\"cib-bootstrap-options-"
+            "stonith-enabled\" name=\"stonith-enabled\" value=\"false\"/></cluster_property_set>");
   CibCreate("resources", Primitive("DUMMY_START"));
   for (const char *set : {"INFO_SET", "CONF_SYNC", "CHECKPOINT_LAST", "DRBD"}) {
     CibCreate("resources", Promotable(set));
     SetMeta(set, "target-role", "Stopped");
   }
   SetMeta("DRBD", "is-managed", "false");
-  CibCreate("constraints", "<rsc_location id=\"cli-standby-DUMMY_START\" node=\"nodeA\" rsc=\"DUMMY_START\" "
-                           "score=\"-INFINITY\"/>");
-  CibCreate("constraints", "<rsc_location id=\"cli-prefer-DUMMY_START\" node=\"nodeB\" rsc=\"DUMMY_START\" "
-                           "score=\"INFINITY\"/>");
+  CibCreate("constraints",
+            "<rsc_location id=\"cli-standby-DUMMY_START\" node=\"nodeA\" rsc=\"DUMMY_START\" "
+            "score=\"-INFINITY\"/>");
+  CibCreate("constraints",
+            "<rsc_location id=\"cli-prefer-DUMMY_START\" node=\"nodeB\" rsc=\"DUMMY_START\" "
+            "score=\"INFINITY\"/>");
   ASSERT_TRUE(CibMatches("//nvpair[@id='DRBD-meta_attributes-is-managed']"));
   ASSERT_TRUE(CibMatches("//nvpair[@id='CHECKPOINT_LAST-meta_attributes-target-role']"));
 
@@ -158,8 +162,9 @@ TEST_F(PlacementRealTest, ConfInitLoadsTheTenResourcesThroughTheClusterShell) {
   EXPECT_TRUE(CibMatches("//rsc_order[@id='ORDER' and @kind='Mandatory']"));
   EXPECT_TRUE(CibMatches("//cluster_property_set/nvpair[@name='stonith-enabled' and @value='false']"));
   EXPECT_TRUE(CibMatches("//rsc_defaults//nvpair[@name='resource-stickiness' and @value='100']"));
-  EXPECT_TRUE(CibMatches("//primitive[@id='FS']//nvpair[@name='initscript' and "
-                         "@value='/usr/kova/kovaha/etc.defaults/rc.volume']"));
+  EXPECT_TRUE(
+      CibMatches("//primitive[@id='FS']//nvpair[@name='initscript' and "
+                 "@value='/usr/kova/kovaha/etc.defaults/rc.volume']"));
   EXPECT_FALSE(Exists(kPathCrmConf));
   const Argv apply = {"/usr/bin/crm", "-f", Path(kPathCrmConf)};
   if (RunCommand({kRealCrm, "--version"}).output.rfind("crm 4.", 0) == 0) {

@@ -51,7 +51,9 @@ class RemoteRemovalTest : public PlacementTest {
   void Membership(const std::string &list) { WriteFile(kMembership, list); }
   // The runs that change or ask the cluster (the monitor's runs left out).
   std::vector<Argv> ClusterRuns() const { return Runs({kPathCrmNode, kPathCrm, kPathCorosyncObjctl, kPathCibadmin}); }
-  static Argv Message(const std::string &arg) { return {"/usr/bin/crm_node", "--node", "nodeB", "--mesg", "UNBIND  " + arg}; }
+  static Argv Message(const std::string &arg) {
+    return {"/usr/bin/crm_node", "--node", "nodeB", "--mesg", "UNBIND  " + arg};
+  }
 };
 
 TEST_F(RemoteRemovalTest, APeerAlreadyGoneTakesOnePassAndOneConfirmation) {
@@ -62,7 +64,8 @@ TEST_F(RemoteRemovalTest, APeerAlreadyGoneTakesOnePassAndOneConfirmation) {
   Append(&expected, ConstraintsLifted());
   EXPECT_EQ(expected, ClusterRuns());
   EXPECT_THAT(Sleeps(), ElementsAre(30u));
-  std::vector<std::string> lines = {"HAUnbindRemote", "waiting remote offline:nodeB:6....", "waiting remote lost:nodeB..."};
+  std::vector<std::string> lines = {"HAUnbindRemote", "waiting remote offline:nodeB:6....",
+                                    "waiting remote lost:nodeB..."};
   Append(&lines, ConstraintsLiftedLines());
   EXPECT_EQ(lines, CrmMessages());
   EXPECT_TRUE(Logged(LOG_WARNING, "HAUnbindRemote"));
@@ -207,16 +210,19 @@ const std::string kTooLong(1023 - 8 + 1, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EarlyFailureTest,
-    ::testing::Values(EarlyCase{"NoRemoteHostName", kNoHost1, "bye", false, {"Failed to get remote hostname"},
-                                kSbWithoutHost},
-                      EarlyCase{"EmptyRemoteHostName", kEmptyHost1, "bye", false, {"No remote already"}, kSbWithoutHost},
-                      EarlyCase{"UnsafeHostName", kUnsafeHost1, "bye", false,
-                                {strerror(EINVAL), "Failed to get remote hostname"}, kSbUnsafeHost},
-                      EarlyCase{"MessageTooLong", kPair, kTooLong, false, {"Failed to prepare ais msg [" + kTooLong + "]"},
-                                kSbLifted},
-                      EarlyCase{"NullArgument", kPair, "", true, {strerror(EINVAL)}, kSbLifted},
-                      EarlyCase{"NoReplicationAddress", kNoDrbdIp, "bye", false, {"Failed to get remote hostname"},
-                                kSbLifted}),
+    ::testing::Values(
+        EarlyCase{"NoRemoteHostName", kNoHost1, "bye", false, {"Failed to get remote hostname"}, kSbWithoutHost},
+        EarlyCase{"EmptyRemoteHostName", kEmptyHost1, "bye", false, {"No remote already"}, kSbWithoutHost},
+        EarlyCase{"UnsafeHostName",
+                  kUnsafeHost1,
+                  "bye",
+                  false,
+                  {strerror(EINVAL), "Failed to get remote hostname"},
+                  kSbUnsafeHost},
+        EarlyCase{
+            "MessageTooLong", kPair, kTooLong, false, {"Failed to prepare ais msg [" + kTooLong + "]"}, kSbLifted},
+        EarlyCase{"NullArgument", kPair, "", true, {strerror(EINVAL)}, kSbLifted},
+        EarlyCase{"NoReplicationAddress", kNoDrbdIp, "bye", false, {"Failed to get remote hostname"}, kSbLifted}),
     [](const ::testing::TestParamInfo<EarlyCase> &info) { return std::string(info.param.label); });
 
 // ---- the membership listing ----

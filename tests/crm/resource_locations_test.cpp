@@ -32,7 +32,8 @@ class ResourceLocationsTest : public SandboxTest {
   }
   std::vector<std::string> RunOrder() const {
     std::vector<std::string> order;
-    for (const ToolCall &call : ToolCalls()) order.push_back(call.tool + (call.argv.size() > 1 ? " " + call.argv.back() : ""));
+    for (const ToolCall &call : ToolCalls())
+      order.push_back(call.tool + (call.argv.size() > 1 ? " " + call.argv.back() : ""));
     return order;
   }
 };
@@ -68,12 +69,22 @@ INSTANTIATE_TEST_SUITE_P(
     Outputs, LocationReaderTest,
     ::testing::Values(
         ReaderCase{"OneNode", "resource DRBD is running on: nodeA\n", 0, 1, {"nodeA"}},
-        ReaderCase{"RoleWordAfterTheName", "resource DRBD is running on: nodeA Master\nresource DRBD is running on: nodeB\n",
-                   0, 2, {"nodeA", "nodeB"}},
+        ReaderCase{"RoleWordAfterTheName",
+                   "resource DRBD is running on: nodeA Master\nresource DRBD is running on: nodeB\n",
+                   0,
+                   2,
+                   {"nodeA", "nodeB"}},
         ReaderCase{"InstancesOnOneNodeCountOnce",
-                   "resource DRBD is running on: nodeA\nresource DRBD is running on: nodeA Promoted\n", 0, 1, {"nodeA"}},
-        ReaderCase{"TrimmedAndBlankLinesSkipped", "\n   \n \t resource DRBD is running on: nodeA \t\n", 0, 1, {"nodeA"}},
-        ReaderCase{"LinesWithoutAColonOrANameAreSkipped", "resource DRBD is NOT running\nx:\nx:y\nx:  y\nlast: nodeB", 0, 1,
+                   "resource DRBD is running on: nodeA\nresource DRBD is running on: nodeA Promoted\n",
+                   0,
+                   1,
+                   {"nodeA"}},
+        ReaderCase{
+            "TrimmedAndBlankLinesSkipped", "\n   \n \t resource DRBD is running on: nodeA \t\n", 0, 1, {"nodeA"}},
+        ReaderCase{"LinesWithoutAColonOrANameAreSkipped",
+                   "resource DRBD is NOT running\nx:\nx:y\nx:  y\nlast: nodeB",
+                   0,
+                   1,
                    {"nodeB"}},
         ReaderCase{"NotRunningAnywhere", "", 0, 0, {}},
         ReaderCase{"NothingToReport", "resource DRBD is running on: nodeA\n", kCrmResourceNothing, 0, {}},

@@ -18,7 +18,10 @@ namespace {
 using ::testing::ElementsAre;
 
 TEST(XmlSafeTest, RefusesQuotesMarkupAndControlCharacters) {
-  for (const char *ok : {"", "nodeA", "RULE_SB_node-b.example", "n\xc3\xb6" "de", "a b/c:d;e", "-x"})
+  for (const char *ok : {"", "nodeA", "RULE_SB_node-b.example",
+                         "n\xc3\xb6"
+                         "de",
+                         "a b/c:d;e", "-x"})
     EXPECT_TRUE(CrmIsXmlSafe(ok)) << ok;
   for (const char *bad : {"a\"b", "a'b", "a<b", "a>b", "a&amp;", "a\nb", "a\tb", "\x01", "a\x7f"})
     EXPECT_FALSE(CrmIsXmlSafe(bad)) << bad;

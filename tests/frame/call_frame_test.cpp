@@ -37,8 +37,8 @@ TEST_F(CallFrameTest, HASnprintfAnswersMinusOneOnlyWhenCut) {
     const char *buffer;
   } cases[] = {
       {"", 0, ""},
-      {"abc", 3, "abc"},     // size - 1 characters fit
-      {"abcd", -1, "abc"},   // exactly size characters: cut
+      {"abc", 3, "abc"},    // size - 1 characters fit
+      {"abcd", -1, "abc"},  // exactly size characters: cut
       {"abcdefg", -1, "abc"},
   };
   for (const Case &c : cases) {

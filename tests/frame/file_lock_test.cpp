@@ -56,9 +56,9 @@ int TakeEveryLock() {
 
 TEST_F(FileLockTest, TableHoldsEveryKindWithItsFileInTypeOrder) {
   const char *const files[HA_FILE_LOCK_COUNT] = {
-      "/tmp/ha/.ha.space.lock",          "/tmp/ha/.ha.infoset.lock",       "/tmp/ha/.ha.upgrade.lock",
-      "/tmp/ha/.ha.kovalog.send.lock",   "/tmp/ha/.ha.space.check.task.lock", "/tmp/ha/.ha.load_overview.lock",
-      "/tmp/ha/.ha.load_space.lock",     "/tmp/ha/.ha.crm_operation.lock", "/tmp/ha/.ha.disk_info.lock",
+      "/tmp/ha/.ha.space.lock",        "/tmp/ha/.ha.infoset.lock",          "/tmp/ha/.ha.upgrade.lock",
+      "/tmp/ha/.ha.kovalog.send.lock", "/tmp/ha/.ha.space.check.task.lock", "/tmp/ha/.ha.load_overview.lock",
+      "/tmp/ha/.ha.load_space.lock",   "/tmp/ha/.ha.crm_operation.lock",    "/tmp/ha/.ha.disk_info.lock",
       "/tmp/ha/.ha.hb_operation.lock",
   };
   for (int row = 0; row < HA_FILE_LOCK_COUNT; ++row) {
@@ -237,7 +237,9 @@ TEST_P(PlantedLockFolderTest, MovesTheFolderAside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, PlantedLockFolderTest, ::testing::ValuesIn(kPlantedFolders),
-                         [](const ::testing::TestParamInfo<PlantedFolderCase> &info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<PlantedFolderCase> &info) {
+                           return std::string(info.param.label);
+                         });
 
 TEST_F(FileLockTest, MakesAMissingFolderAsItsOwnAndUsesIt) {
   FILE *lock = nullptr;
@@ -276,19 +278,19 @@ TEST_F(FileLockTest, RootAndTheGroupShareEveryLockWhicheverComesFirst) {
     }
     EXPECT_EQ(0u, FileOwner("/tmp/ha")) << "root takes over the folder a member made";
     EXPECT_EQ(0, AsNobody([this] {
-      for (int row = 0; row < HA_FILE_LOCK_COUNT; ++row) {
-        FILE *lock = nullptr;
-        if (HAFileLock(&lock, rgshalckList[row].type, 0) == 0) return 1 + row;
-        if (open(Path(rgshalckList[row].path).c_str(), O_RDONLY | O_CLOEXEC) >= 0) return 20 + row;
-      }
-      return 0;
-    }));
+                for (int row = 0; row < HA_FILE_LOCK_COUNT; ++row) {
+                  FILE *lock = nullptr;
+                  if (HAFileLock(&lock, rgshalckList[row].type, 0) == 0) return 1 + row;
+                  if (open(Path(rgshalckList[row].path).c_str(), O_RDONLY | O_CLOEXEC) >= 0) return 20 + row;
+                }
+                return 0;
+              }));
     FILE *held = nullptr;
     ASSERT_EQ(0, HAFileLock(&held, HA_LOCK_CRM_OPERATION, 0));
     EXPECT_EQ(0, AsLockGroupMember([] {
-      FILE *lock = nullptr;
-      return HAFileLock(&lock, HA_LOCK_CRM_OPERATION, 0) == -1 ? 0 : 1;
-    }));
+                FILE *lock = nullptr;
+                return HAFileLock(&lock, HA_LOCK_CRM_OPERATION, 0) == -1 ? 0 : 1;
+              }));
     EXPECT_EQ(0, HAFileUnlock(&held));
   }
 }
@@ -335,9 +337,10 @@ TEST_F(FileLockTest, AnOldLockFileOthersCouldOpenIsReplacedNotNarrowed) {
   EXPECT_EQ(0, HAFileLock(&lock, HA_LOCK_CRM_OPERATION, 0));
   EXPECT_EQ(0660, FileMode("/tmp/ha/.ha.crm_operation.lock"));
   EXPECT_EQ(0, AsLockGroupMember([] {
-    FILE *other = nullptr;
-    return HAFileLock(&other, HA_LOCK_CRM_OPERATION, 0) == -1 ? 0 : 1;
-  })) << "the member meets root's lock on the new file";
+              FILE *other = nullptr;
+              return HAFileLock(&other, HA_LOCK_CRM_OPERATION, 0) == -1 ? 0 : 1;
+            }))
+      << "the member meets root's lock on the new file";
   EXPECT_EQ(0, HAFileUnlock(&lock));
   holder.Go();
   EXPECT_EQ(0, holder.Wait());

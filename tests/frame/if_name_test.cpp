@@ -12,10 +12,10 @@ namespace {
 struct IfNameCase {
   const char *name;
   HA_IF_TYPE type;
-  int result;           // of HAGetInterfaceTypeAndIndex
-  int index;            // when result is 0
-  int error;            // recorded error code when result is -1 (0: none)
-  bool indexMessage;    // "Failed to get index from NAME" logged
+  int result;         // of HAGetInterfaceTypeAndIndex
+  int index;          // when result is 0
+  int error;          // recorded error code when result is -1 (0: none)
+  bool indexMessage;  // "Failed to get index from NAME" logged
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -42,28 +42,27 @@ TEST_P(IfNameTest, KindAndNumber) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, IfNameTest,
-    ::testing::Values(IfNameCase{"eth1", HA_IF_TYPE_ETH, 0, 1, 0, false},
-                      IfNameCase{"eth12", HA_IF_TYPE_ETH, 0, 12, 0, false},
-                      IfNameCase{"eth123", HA_IF_TYPE_ETH, 0, 12, 0, false},  // two digits at most
-                      IfNameCase{"eth-1", HA_IF_TYPE_ETH, 0, -1, 0, false},   // taken as read
-                      IfNameCase{"bond0", HA_IF_TYPE_BOND, 0, 0, 0, false},
-                      IfNameCase{"ovs_eth1", HA_IF_TYPE_OVS_ETH, 0, 1, 0, false},
-                      IfNameCase{"ovs_bond0", HA_IF_TYPE_OVS_BOND, 0, 0, 0, false},
-                      IfNameCase{"ovs_bond11", HA_IF_TYPE_OVS_BOND, 0, 11, 0, false},
-                      IfNameCase{"ethernet", HA_IF_TYPE_ETH, -1, 0, 0, true},
-                      IfNameCase{"eth", HA_IF_TYPE_ETH, -1, 0, 0, true},
-                      IfNameCase{"bond", HA_IF_TYPE_BOND, -1, 0, 0, true},
-                      IfNameCase{"lo", HA_IF_TYPE_INVALID, -1, 0, ERR_NOT_SUPPORTED, false},
-                      IfNameCase{"wlan0", HA_IF_TYPE_INVALID, -1, 0, ERR_NOT_SUPPORTED, false},
-                      IfNameCase{"", HA_IF_TYPE_INVALID, -1, 0, ERR_NOT_SUPPORTED, false}),
-    [](const ::testing::TestParamInfo<IfNameCase> &info) {
-      std::string name = info.param.name[0] != '\0' ? info.param.name : "empty";
-      for (char &ch : name)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Names, IfNameTest,
+                         ::testing::Values(IfNameCase{"eth1", HA_IF_TYPE_ETH, 0, 1, 0, false},
+                                           IfNameCase{"eth12", HA_IF_TYPE_ETH, 0, 12, 0, false},
+                                           IfNameCase{"eth123", HA_IF_TYPE_ETH, 0, 12, 0, false},  // two digits at most
+                                           IfNameCase{"eth-1", HA_IF_TYPE_ETH, 0, -1, 0, false},   // taken as read
+                                           IfNameCase{"bond0", HA_IF_TYPE_BOND, 0, 0, 0, false},
+                                           IfNameCase{"ovs_eth1", HA_IF_TYPE_OVS_ETH, 0, 1, 0, false},
+                                           IfNameCase{"ovs_bond0", HA_IF_TYPE_OVS_BOND, 0, 0, 0, false},
+                                           IfNameCase{"ovs_bond11", HA_IF_TYPE_OVS_BOND, 0, 11, 0, false},
+                                           IfNameCase{"ethernet", HA_IF_TYPE_ETH, -1, 0, 0, true},
+                                           IfNameCase{"eth", HA_IF_TYPE_ETH, -1, 0, 0, true},
+                                           IfNameCase{"bond", HA_IF_TYPE_BOND, -1, 0, 0, true},
+                                           IfNameCase{"lo", HA_IF_TYPE_INVALID, -1, 0, ERR_NOT_SUPPORTED, false},
+                                           IfNameCase{"wlan0", HA_IF_TYPE_INVALID, -1, 0, ERR_NOT_SUPPORTED, false},
+                                           IfNameCase{"", HA_IF_TYPE_INVALID, -1, 0, ERR_NOT_SUPPORTED, false}),
+                         [](const ::testing::TestParamInfo<IfNameCase> &info) {
+                           std::string name = info.param.name[0] != '\0' ? info.param.name : "empty";
+                           for (char &ch : name)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 TEST(IfNameArgsTest, NullNameIsABadParameter) {
   KVLIBErrSetEx(0, "test", 0);

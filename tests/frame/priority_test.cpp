@@ -67,10 +67,8 @@ TEST_F(PriorityTest, OnlyWebApiProcessesWithHaEnabledGetTheBracket) {
     bool haEnabled;
     int expected;
   } cases[] = {
-      {"kovascgi_KOVA.Core.Storage.", true, 1},
-      {"kovascgi_KOVA.Storage.CGI.", true, 1},
-      {"kovascgi_KOVA.Core.Storage.", false, 0},
-      {"kovascgi_KOVA.Storage.CGX.", true, 0},
+      {"kovascgi_KOVA.Core.Storage.", true, 1},          {"kovascgi_KOVA.Storage.CGI.", true, 1},
+      {"kovascgi_KOVA.Core.Storage.", false, 0},         {"kovascgi_KOVA.Storage.CGX.", true, 0},
       {"/usr/bin/kovascgi_KOVA.Core.Storage.", true, 0},  // only the start of the program name
   };
   for (const Case &c : cases) {
@@ -132,8 +130,8 @@ TEST_F(PriorityTest, ABracketedCallRaisesAndThenRestoresTheCallersPriorities) {
     fclose(f);
     c.Ready();
     int direction = KOVAHAGetHostDirection();
-    bool restored = getpriority(PRIO_PROCESS, 0) == 5 && IoPriorityOf(getpid()) == 0x4006 &&
-                    OomScoreAdjOf(getpid()) == 100;
+    bool restored =
+        getpriority(PRIO_PROCESS, 0) == 5 && IoPriorityOf(getpid()) == 0x4006 && OomScoreAdjOf(getpid()) == 100;
     return direction == 0 && restored ? 0 : 1;
   });
   ASSERT_TRUE(child.WaitReady());
@@ -167,8 +165,10 @@ TEST_F(PriorityTest, BracketsInsideARaisedBracketLeaveThePrioritiesToTheOuterOne
   InstallFakeTool(kPathCrmMon).Reply("nodeA: ONLINE\nnodeB: ONLINE\n");
   InstallFakeTool(kPathCrmResource).Reply("resource DUMMY_END is running on: nodeA\n");
   for (const Case &c : cases) {
-    if (c.safemode) WriteFile(kPathSafemode, "");
-    else Remove(kPathSafemode);
+    if (c.safemode)
+      WriteFile(kPathSafemode, "");
+    else
+      Remove(kPathSafemode);
     ChildProcess child([&](ChildProcess::Control &) {
       if (!PretendToBeProgram("kovascgi_KOVA.Storage.CGI.")) return 99;
       // A nice value of the caller's own that this process may set without root also when

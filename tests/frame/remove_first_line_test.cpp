@@ -3,9 +3,9 @@
 // that leaves the file as it was with nothing left behind.
 #include <dirent.h>
 #include <errno.h>
+#include <pwd.h>
 #include <signal.h>
 #include <string.h>
-#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -65,8 +65,7 @@ TEST_P(RemoveFirstLineTest, MovesTheFirstLineIntoTheBuffer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RemoveFirstLineTest,
-    ::testing::Values(FirstLineCase{"Empty", "", 64, "untouched", ""},
-                      FirstLineCase{"OneLine", "a\n", 64, "a\n", ""},
+    ::testing::Values(FirstLineCase{"Empty", "", 64, "untouched", ""}, FirstLineCase{"OneLine", "a\n", 64, "a\n", ""},
                       FirstLineCase{"Lines", "one\ntwo\nthree\n", 64, "one\n", "two\nthree\n"},
                       FirstLineCase{"FirstLongerThanBuffer", "0123456789ABCDEF\nsecond\n", 8, "0123456", "second\n"},
                       FirstLineCase{"LastWithoutNewline", "first\nlast", 64, "first\n", "last"},

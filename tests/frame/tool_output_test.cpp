@@ -32,7 +32,8 @@ TEST_F(ToolOutputTest, LongLinesAreCutAtTheCapAndTheNextLineIsRead) {
       // Cut: the instance suffix lies in the dropped part and is never seen.
       {"line one byte over the cap", Repeat('b', cap, ":0\\nIP\\n"), {std::string(cap - 1, 'b'), "IP"}},
       {"line of 8 MiB", Repeat('c', 8u << 20, ":0\\nFS\\nIP\\n"), {std::string(cap - 1, 'c'), "FS", "IP"}},
-      {"last line without a newline, over the cap", "printf 'IP\\n'; " + Repeat('d', cap * 3, ""),
+      {"last line without a newline, over the cap",
+       "printf 'IP\\n'; " + Repeat('d', cap * 3, ""),
        {std::string(cap - 1, 'd'), "IP"}},
   };
   for (const Case &c : cases) {

@@ -42,7 +42,8 @@ void WriteFixed(const char *fixed, const std::string &content) {
 void RemoveFixed(const char *fixed) { unlink((g_root + fixed).c_str()); }
 
 void BeNodeAOfPair() {
-  if (!kit::EnableHa(g_root) || !kit::SetOwnHostname(g_root, "nodeA") || !kit::WriteHaConf(g_root, kit::NodeAAndNodeB()))
+  if (!kit::EnableHa(g_root) || !kit::SetOwnHostname(g_root, "nodeA") ||
+      !kit::WriteHaConf(g_root, kit::NodeAAndNodeB()))
     abort();
 }
 

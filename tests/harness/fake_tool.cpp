@@ -70,8 +70,7 @@ FakeTool &FakeTool::RunShell(const std::string &script, int times) {
   return *this;
 }
 
-FakeTool &FakeTool::RunProgram(const std::string &program, const std::vector<std::string> &extra_env,
-                               int times) {
+FakeTool &FakeTool::RunProgram(const std::string &program, const std::vector<std::string> &extra_env, int times) {
   std::vector<Record> parts;
   for (const std::string &e : extra_env) parts.push_back({"setenv", {e}});
   parts.push_back({"exec", {program}});

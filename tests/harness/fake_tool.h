@@ -51,8 +51,7 @@ class FakeTool {
   FakeTool &RunShell(const std::string &script, int times = 1);
   // Runs program (argv[0] and the rest kept as they came) with the call's environment plus
   // extra_env ("NAME=value", replacing an entry of the same name).
-  FakeTool &RunProgram(const std::string &program, const std::vector<std::string> &extra_env = {},
-                       int times = 1);
+  FakeTool &RunProgram(const std::string &program, const std::vector<std::string> &extra_env = {}, int times = 1);
 
   // ---- Additions to the response added last (or to a new Reply("") when there is none) ----
   // Also prints text on standard error.

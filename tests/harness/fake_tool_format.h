@@ -13,11 +13,10 @@
 //
 // Script records: "capture" INDEX (every call: keep the file named by argv[INDEX]), then per
 // response "step" TIMES followed by its parts: "out" TEXT, "err" TEXT, "write" PATH CONTENT
-// MODE(octal), "remove" PATH, "logreq" ANSWER-PATH CONTENT, "setenv" NAME=VALUE, "exec" PROGRAM [ARGV0 ARGS...] (when the
-// argument prefix is empty the call's own argv is used, else the prefix followed by the
-// call's argv[1..]), "signal" N, "exit" N. Paths in scripts are real (sandboxed) paths.
-// Call log records: "call" FIXED-PATH, "argv" ARGS..., "env" ENTRIES..., then "file" PATH
-// CONTENT or "nofile" PATH per capture, then "end". A captured argument that is a peer
+// MODE(octal), "remove" PATH, "logreq" ANSWER-PATH CONTENT, "setenv" NAME=VALUE, "exec" PROGRAM [ARGV0 ARGS...] (when
+// the argument prefix is empty the call's own argv is used, else the prefix followed by the call's argv[1..]), "signal"
+// N, "exit" N. Paths in scripts are real (sandboxed) paths. Call log records: "call" FIXED-PATH, "argv" ARGS..., "env"
+// ENTRIES..., then "file" PATH CONTENT or "nofile" PATH per capture, then "end". A captured argument that is a peer
 // message's file reference ("-fIlE-:" PATH) captures PATH.
 #ifndef KOVAHA_TESTS_HARNESS_FAKE_TOOL_FORMAT_H
 #define KOVAHA_TESTS_HARNESS_FAKE_TOOL_FORMAT_H
@@ -84,9 +83,12 @@ inline std::vector<Record> Decode(const std::string &text) {
 inline std::string ToolKey(const std::string &fixed) {
   std::string key;
   for (char c : fixed) {
-    if (c == '/') key += "%2F";
-    else if (c == '%') key += "%25";
-    else key += c;
+    if (c == '/')
+      key += "%2F";
+    else if (c == '%')
+      key += "%25";
+    else
+      key += c;
   }
   return key;
 }

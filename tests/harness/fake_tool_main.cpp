@@ -37,12 +37,12 @@ namespace {
 
 namespace fake = kovaha::test::fake;
 using kovaha::UniqueFd;
+using kovaha::kit::fileio::ReadAll;
+using kovaha::kit::fileio::WriteAll;
 using kovaha::test::fake::Decode;
 using kovaha::test::fake::Encode;
 using kovaha::test::fake::kFileReference;
 using kovaha::test::fake::Record;
-using kovaha::kit::fileio::ReadAll;
-using kovaha::kit::fileio::WriteAll;
 
 [[noreturn]] void Fail(const std::string &what) {
   fprintf(stderr, "kovaha_fake_tool: %s: %s\n", what.c_str(), strerror(errno));
@@ -91,7 +91,8 @@ std::vector<std::string> InheritedDescriptors() {
     if (entry->d_name[0] == '.' || fd <= 2 || fd == dirfd(dir)) continue;
     char target[4096];
     const ssize_t n = readlinkat(dirfd(dir), entry->d_name, target, sizeof target - 1);
-    found.push_back(std::to_string(fd) + " -> " + (n < 0 ? std::string("?") : std::string(target, static_cast<size_t>(n))));
+    found.push_back(std::to_string(fd) + " -> " +
+                    (n < 0 ? std::string("?") : std::string(target, static_cast<size_t>(n))));
   }
   closedir(dir);
   return found;
@@ -118,8 +119,8 @@ std::vector<Record> PickStep(const std::vector<Record> &script, long call_index)
 
 // Logs this call and returns the response it gets, all under the sandbox's lock so that the
 // call count, the log and the script stay consistent.
-std::vector<Record> LogCall(const std::string &root, const std::string &fixed, int argc,
-                            char **argv, const std::vector<std::string> &inherited) {
+std::vector<Record> LogCall(const std::string &root, const std::string &fixed, int argc, char **argv,
+                            const std::vector<std::string> &inherited) {
   const UniqueFd lock = fake::LockState(root, LOCK_EX);
   if (!lock.valid()) Fail("lock " + fake::StateDir(root));
 

@@ -5,10 +5,10 @@
 // Descriptors this executable was started with (a shell's or a build tool's, handed down
 // through ctest) are made close-on-exec first: the fake tools report every descriptor they
 // inherit as a leak of the code under test, and these are none of its doing.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 

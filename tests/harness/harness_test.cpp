@@ -6,8 +6,8 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include "base/fixed_paths.h"
@@ -264,8 +264,7 @@ TEST_F(RealPacemakerTest, BoundSlotQueriesThePerTestFileCib) {
   // Run as the library would, with a bare environment: the slot still finds the file CIB.
   EXPECT_EQ(0, RunTool({kPathCibadmin, "--query", "--xpath", "//nodes"}).exit_code);
   EXPECT_EQ(105, RunTool({kPathCibadmin, "--query", "--xpath", "//node[@uname='nodeA']"}).exit_code);
-  EXPECT_EQ(0, RunTool({kPathCibadmin, "--create", "-o", "nodes", "-X",
-                        "<node id=\"1\" uname=\"nodeA\"/>"}).exit_code);
+  EXPECT_EQ(0, RunTool({kPathCibadmin, "--create", "-o", "nodes", "-X", "<node id=\"1\" uname=\"nodeA\"/>"}).exit_code);
   EXPECT_EQ(0, RunTool({kPathCibadmin, "--query", "--xpath", "//node[@uname='nodeA']"}).exit_code);
   EXPECT_THAT(ReadFile("/cib.xml"), ::testing::HasSubstr("uname=\"nodeA\""));
 

@@ -141,14 +141,14 @@ std::string FormatLogs() {
   for (const LogLine &l : Logs()) {
     if (l.priority != priority || !message.Matches(l.message)) continue;
     if (WellFormed(l)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "line at priority " << priority << " lacks the prefix \"[HA-" << LevelWordOf(priority)
-           << "] <unit>:<line>: \": " << l.text;
+    return ::testing::AssertionFailure() << "line at priority " << priority << " lacks the prefix \"[HA-"
+                                         << LevelWordOf(priority) << "] <unit>:<line>: \": " << l.text;
   }
   std::ostringstream want;
   message.DescribeTo(&want);
-  return ::testing::AssertionFailure() << "no line at priority " << priority << " whose message "
-                                       << want.str() << "; captured:\n" << FormatLogs();
+  return ::testing::AssertionFailure() << "no line at priority " << priority << " whose message " << want.str()
+                                       << "; captured:\n"
+                                       << FormatLogs();
 }
 
 ::testing::AssertionResult Logged(int priority, const std::string &message) {

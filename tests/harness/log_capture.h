@@ -23,13 +23,13 @@ namespace kovaha::test {
 
 // One syslog line.
 struct LogLine {
-  int priority = 0;     // as passed to syslog (the library passes 3..7, no facility)
-  std::string text;     // the whole formatted line
+  int priority = 0;       // as passed to syslog (the library passes 3..7, no facility)
+  std::string text;       // the whole formatted line
   bool prefixed = false;  // text begins with "[HA-<level>] <unit>:<line>: "
-  std::string level;    // "ERROR", "WARN", "NOTICE", "INFO", "DEBUG"... ("" unless prefixed)
-  std::string unit;     // source unit of the prefix ("" unless prefixed)
-  int line = 0;         // source line of the prefix (0 unless prefixed)
-  std::string message;  // text after the prefix; the whole text unless prefixed
+  std::string level;      // "ERROR", "WARN", "NOTICE", "INFO", "DEBUG"... ("" unless prefixed)
+  std::string unit;       // source unit of the prefix ("" unless prefixed)
+  int line = 0;           // source line of the prefix (0 unless prefixed)
+  std::string message;    // text after the prefix; the whole text unless prefixed
 };
 
 // One openlog call.

@@ -113,8 +113,10 @@ CommandResult RunCommand(const std::vector<std::string> &argv, const std::string
   char buf[4096];
   ssize_t n;
   while ((n = read(out[0].get(), buf, sizeof buf)) != 0) {
-    if (n > 0) result.output.append(buf, n);
-    else if (errno != EINTR) break;
+    if (n > 0)
+      result.output.append(buf, n);
+    else if (errno != EINTR)
+      break;
   }
   int status = 0;
   WaitNoEintr(pid, &status);

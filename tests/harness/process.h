@@ -19,9 +19,9 @@ namespace kovaha::test {
 
 // Result of RunCommand.
 struct CommandResult {
-  int exit_code = -1;    // exit status, or -1 when it did not exit normally
-  int term_signal = 0;   // signal that ended it, or 0
-  std::string output;    // all of its standard output
+  int exit_code = -1;   // exit status, or -1 when it did not exit normally
+  int term_signal = 0;  // signal that ended it, or 0
+  std::string output;   // all of its standard output
 };
 
 // Where RunCommand sends the child's standard error: the test's own, or nowhere.
@@ -106,9 +106,9 @@ bool IsOpenFd(int fd);
 
 // Skips the test (with the reason) unless it runs as root. CI runs as root, so this is never
 // a failure.
-#define KOVAHA_REQUIRE_ROOT()                                         \
-  do {                                                                \
-    if (geteuid() != 0) GTEST_SKIP() << "needs to run as root";       \
+#define KOVAHA_REQUIRE_ROOT()                                   \
+  do {                                                          \
+    if (geteuid() != 0) GTEST_SKIP() << "needs to run as root"; \
   } while (0)
 
 #endif

@@ -55,13 +55,13 @@ bool CibMatches(const std::string &xpath);
 }  // namespace kovaha::test
 
 // Skips the test with the reason when a real tool is missing; under CI=true that is a failure.
-#define KOVAHA_REQUIRE_REAL_PACEMAKER()                                  \
-  do {                                                                   \
+#define KOVAHA_REQUIRE_REAL_PACEMAKER()                                         \
+  do {                                                                          \
     const std::string kovaha_missing_ = ::kovaha::test::MissingRealPacemaker(); \
-    if (!kovaha_missing_.empty()) {                                      \
-      if (::kovaha::test::InCi()) FAIL() << kovaha_missing_;             \
-      GTEST_SKIP() << kovaha_missing_;                                   \
-    }                                                                    \
+    if (!kovaha_missing_.empty()) {                                             \
+      if (::kovaha::test::InCi()) FAIL() << kovaha_missing_;                    \
+      GTEST_SKIP() << kovaha_missing_;                                          \
+    }                                                                           \
   } while (0)
 
 #endif

@@ -5,7 +5,8 @@
 // or /tmp), and sets KOVAHA_SANDBOX_ROOT to it, so the testing build puts every fixed path
 // under it; TearDown removes the whole tree (set KOVAHA_KEEP_SANDBOX=1 to keep it; its place
 // is printed). The root starts with the directories every system has: /tmp (mode 1777),
-// /etc, /usr/bin, /var/lib and /var/run; the HA shortcuts write what kit/ha_node.h writes. A fixture that overrides SetUp/TearDown calls the base's first/last.
+// /etc, /usr/bin, /var/lib and /var/run; the HA shortcuts write what kit/ha_node.h writes. A fixture that overrides
+// SetUp/TearDown calls the base's first/last.
 //
 // Every helper takes a FIXED path, as the library names it ("/tmp/.ha.running"), and works
 // on its place under the root. Helpers that cannot do their job record a test failure.
@@ -67,7 +68,7 @@ class SandboxTest : public ::testing::Test {
   // The usual start of a cluster test: HA enabled, the cluster stack running, this machine
   // is nodeA, and ha.conf holds conf (by default the pair nodeA as host0 and nodeB as host1).
   void BeNodeAOfRunningPair(const std::vector<std::pair<std::string, std::string>> &conf = {{"host0", "nodeA"},
-                                                                                             {"host1", "nodeB"}});
+                                                                                            {"host1", "nodeB"}});
 
   // ---- Fake tools (fake_tool.h) ------------------------------------------------------
   // Puts the fake tool at a fixed path, e.g. "/usr/bin/crm_mon"; installing it again gives

@@ -23,9 +23,12 @@ inline bool ReadAll(int fd, std::string *out) {
   char buf[65536];
   for (;;) {
     const ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) out->append(buf, n);
-    else if (n == 0) return true;
-    else if (errno != EINTR) return false;
+    if (n > 0)
+      out->append(buf, n);
+    else if (n == 0)
+      return true;
+    else if (errno != EINTR)
+      return false;
   }
 }
 

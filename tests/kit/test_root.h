@@ -34,8 +34,7 @@ bool MakeDirs(const std::string &path, mode_t mode = 0755);
 bool WriteFileAt(const std::string &path, const std::string &content, mode_t mode = 0644);
 
 // Writes content to a fixed path under root, as WriteFileAt.
-bool WriteFixed(const std::string &root, const std::string &fixed, const std::string &content,
-                mode_t mode = 0644);
+bool WriteFixed(const std::string &root, const std::string &fixed, const std::string &content, mode_t mode = 0644);
 
 // Plants a symbolic link at path (its missing parent directories made) that points to target,
 // e.g. a stand-in program at a tool's place.

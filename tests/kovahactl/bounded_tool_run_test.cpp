@@ -24,8 +24,7 @@ TEST_F(BoundedToolRunTest, ATimelyToolGivesItsOutputAndExitStatus) {
   EXPECT_EQ(3, run.exitStatus);
   EXPECT_EQ("--resource DRBD --locate\n", run.output);
   ASSERT_EQ(1u, ToolCalls().size());
-  EXPECT_EQ((std::vector<std::string>{"/usr/bin/crm_resource", "--resource", "DRBD", "--locate"}),
-            ToolCalls()[0].argv);
+  EXPECT_EQ((std::vector<std::string>{"/usr/bin/crm_resource", "--resource", "DRBD", "--locate"}), ToolCalls()[0].argv);
 }
 
 // Both ways a tool can hang: still printing nothing, or with its output closed.

@@ -28,13 +28,22 @@ class KovahactlCliTest : public KovahactlTest {
   // nodeA of a running pair whose monitor shows both nodes online and whose resource tool
   // places the chain on nodeA.
   void BeNodeAOfAQuietPair() {
-    BeNodeAOfRunningPair({{"host0", "nodeA"}, {"host1", "nodeB"}, {"ha_if0", "eth0"}, {"ha_ip0", "192.168.10.10"},
-                          {"ha_netmask0", "255.255.255.0"}, {"ha_if_enabled0", "true"}, {"ha_if_main", "eth0"},
-                          {"drbd_if", "eth1"}, {"ha_hostname", "pair"}, {"ha_mac_0", "02:00:00:00:0a:01"}});
+    BeNodeAOfRunningPair({{"host0", "nodeA"},
+                          {"host1", "nodeB"},
+                          {"ha_if0", "eth0"},
+                          {"ha_ip0", "192.168.10.10"},
+                          {"ha_netmask0", "255.255.255.0"},
+                          {"ha_if_enabled0", "true"},
+                          {"ha_if_main", "eth0"},
+                          {"drbd_if", "eth1"},
+                          {"ha_hostname", "pair"},
+                          {"ha_mac_0", "02:00:00:00:0a:01"}});
     InstallFakeTool("/usr/bin/crm_mon").Reply("nodeA: ONLINE\nnodeB: ONLINE\n", 0, 1000);
     InstallFakeTool("/usr/bin/crm_resource")
-        .RunShell("case $1 in --list-raw) printf 'DUMMY_START\\nDUMMY_END\\nIP\\n' ;; "
-                  "*) echo \"resource $2 is running on: nodeA\" ;; esac", 1000);
+        .RunShell(
+            "case $1 in --list-raw) printf 'DUMMY_START\\nDUMMY_END\\nIP\\n' ;; "
+            "*) echo \"resource $2 is running on: nodeA\" ;; esac",
+            1000);
     InstallFakeTool("/usr/bin/cibadmin").Reply("", 105, 1000);
     WriteFile("/tmp/first-line.txt", "one\ntwo\n");
     WriteFile("/tmp/.ha.status", "BINDING=\"3\"\n");
@@ -62,14 +71,36 @@ TEST_F(KovahactlCliTest, RefusesADuplicateVerbNameAtStart) {
 
 TEST_F(KovahactlCliTest, EveryPrintingVerbGivesJsonWithTheKeysOfItsTextForm) {
   BeNodeAOfAQuietPair();
-  const std::vector<std::vector<std::string>> commands = {
-      {"conf", "get", "host1"}, {"conf", "get", "ha_if", "0"}, {"is-running"}, {"hostname"}, {"direction"},
-      {"state"}, {"binding", "get"}, {"is-binding"}, {"status"}, {"resource", "locate", "DUMMY_END", "local"},
-      {"resource", "configured", "IP"}, {"ip", "is-unmanaged"}, {"constraint", "has", "remote", "sb"},
-      {"constraint", "any", "host1"}, {"conf-dump"}, {"if", "get", "eth0"}, {"heartbeat-if"}, {"main-if"},
-      {"ha-hostname", "get"}, {"original-hostname", "--remote"}, {"mac", "0"}, {"netinfo"},
-      {"ip-conflict", "192.168.10.10"}, {"lock", "space"}, {"iface", "ovs_bond1"}, {"exe", std::to_string(getpid())},
-      {"run-by-schedtask"}, {"first-line", "--force", Path("/tmp/first-line.txt")}, {"fake-drbd", "get"}, {"bridge", "env"}};
+  const std::vector<std::vector<std::string>> commands = {{"conf", "get", "host1"},
+                                                          {"conf", "get", "ha_if", "0"},
+                                                          {"is-running"},
+                                                          {"hostname"},
+                                                          {"direction"},
+                                                          {"state"},
+                                                          {"binding", "get"},
+                                                          {"is-binding"},
+                                                          {"status"},
+                                                          {"resource", "locate", "DUMMY_END", "local"},
+                                                          {"resource", "configured", "IP"},
+                                                          {"ip", "is-unmanaged"},
+                                                          {"constraint", "has", "remote", "sb"},
+                                                          {"constraint", "any", "host1"},
+                                                          {"conf-dump"},
+                                                          {"if", "get", "eth0"},
+                                                          {"heartbeat-if"},
+                                                          {"main-if"},
+                                                          {"ha-hostname", "get"},
+                                                          {"original-hostname", "--remote"},
+                                                          {"mac", "0"},
+                                                          {"netinfo"},
+                                                          {"ip-conflict", "192.168.10.10"},
+                                                          {"lock", "space"},
+                                                          {"iface", "ovs_bond1"},
+                                                          {"exe", std::to_string(getpid())},
+                                                          {"run-by-schedtask"},
+                                                          {"first-line", "--force", Path("/tmp/first-line.txt")},
+                                                          {"fake-drbd", "get"},
+                                                          {"bridge", "env"}};
   for (const auto &command : commands) {
     SCOPED_TRACE(command[0] + (command.size() > 1 ? " " + command[1] : ""));
     KovahactlRun text = Kovahactl(command);
@@ -176,8 +207,9 @@ TEST_F(KovahactlCliTest, CompletionFollowsThePlaceOfTheWord) {
       {"constraint add ''", "local remote host0 host1"},
       {"constraint add local ''", "sync_done space_sync serv_fail memsize ping_server sb ver_mismatch"},
       {"--json constraint any r", "remote"},
-      {"lock --retries 3 ''", "space infoset upgrade log_send space_check_task load_overview load_space "
-                              "crm_operation disk_info hb_operation"},
+      {"lock --retries 3 ''",
+       "space infoset upgrade log_send space_check_task load_overview load_space "
+       "crm_operation disk_info hb_operation"},
       {"conf get local_h", "local_host"},
       {"first-line " + Path("/tmp/li"), Path("/tmp/lines.txt")},
       {"status --f", "--full"},
@@ -199,8 +231,8 @@ TEST_F(KovahactlCliTest, OneExitCodeRuleForEveryVerb) {
     const char *err;  // a part of standard error
   } cases[] = {
       {{"is-running"}, 0, ""},
-      {{"ip-conflict", "10.0.0.1"}, 1, ""},                      // a no
-      {{"resource", "locate", "DUMMY_END", "nodeB"}, 1, ""},     // a no, the node by host name
+      {{"ip-conflict", "10.0.0.1"}, 1, ""},                   // a no
+      {{"resource", "locate", "DUMMY_END", "nodeB"}, 1, ""},  // a no, the node by host name
       {{"mac", "7"}, 2, "kovahactl: mac: no MAC address for interface number 7\n"},
       {{"sync", "check"}, 2, "the sync daemon is not running"},
       {{"no-such-verb"}, 64, "no such verb: no-such-verb"},
@@ -315,10 +347,12 @@ TEST_F(KovahactlCliTest, ACaptureIsShownWhenTheRunAborts) {
 
 TEST_F(KovahactlCliTest, OptionsTakeEveryGetoptForm) {
   EnableHa();
-  for (const std::vector<std::string> &args :
-       {std::vector<std::string>{"lock", "--retries=0", "space"}, {"lock", "--retries", "0", "space"},
-        {"lock", "-r", "0", "space"}, {"lock", "-r0", "space"}, {"lock", "space", "--hold=0"},
-        {"lock", "--", "space"}}) {
+  for (const std::vector<std::string> &args : {std::vector<std::string>{"lock", "--retries=0", "space"},
+                                               {"lock", "--retries", "0", "space"},
+                                               {"lock", "-r", "0", "space"},
+                                               {"lock", "-r0", "space"},
+                                               {"lock", "space", "--hold=0"},
+                                               {"lock", "--", "space"}}) {
     SCOPED_TRACE(args[1]);
     KovahactlRun run = Kovahactl(args);
     EXPECT_EQ(0, run.exit_code) << run.err;
@@ -345,7 +379,10 @@ TEST_F(KovahactlCliTest, OptionsTakeEveryGetoptForm) {
 
 TEST_F(KovahactlCliTest, JsonReplacesBytesThatAreNotUtf8AndTextEscapesControlCharacters) {
   EnableHa();
-  WriteHaConf({{"host0", "nodeA"}, {"ha_hostname", "pa\xff" "ir\x01"}});
+  WriteHaConf({{"host0", "nodeA"},
+               {"ha_hostname",
+                "pa\xff"
+                "ir\x01"}});
   KovahactlRun json = Kovahactl({"conf-dump", "--json"});
   ASSERT_EQ(0, json.exit_code) << json.err;
   const auto parsed = nlohmann::json::parse(json.out, nullptr, false);
@@ -461,10 +498,13 @@ TEST_F(KovahactlCliTest, ResetAndInitFailWhileResourcesRunOrWhenTheLoadIsNotList
   // Nothing runs; the stopped resources are still listed after the erase, as Pacemaker
   // lists them from their history: the reset stands. Then the load lists nine of the ten:
   // it gives up after its three applications.
-  InstallFakeTool("/usr/bin/crm_resource").Reset().RunShell(
-      "case $1 in --list-raw) printf '" + std::string("DUMMY_START\\nDUMMY_END\\nSERV\\nFS\\nIP\\nCONF_SYNC_:0\\n"
-      "INFO_SET_:0\\nDRBD_:0\\nCHECKPOINT_LAST_:0\\n") + "' ;; *) echo \"resource $2 is NOT running\" ;; esac",
-      1000);
+  InstallFakeTool("/usr/bin/crm_resource")
+      .Reset()
+      .RunShell("case $1 in --list-raw) printf '" +
+                    std::string("DUMMY_START\\nDUMMY_END\\nSERV\\nFS\\nIP\\nCONF_SYNC_:0\\n"
+                                "INFO_SET_:0\\nDRBD_:0\\nCHECKPOINT_LAST_:0\\n") +
+                    "' ;; *) echo \"resource $2 is NOT running\" ;; esac",
+                1000);
   KovahactlRun init = Kovahactl({"crm-init", "--force"}, ToolSleeps::kSkipped);
   EXPECT_EQ(2, init.exit_code);
   EXPECT_THAT(init.err, HasSubstr("lists 9 of the 10 resources; missing: PING_SERVER_\n"));
@@ -474,7 +514,8 @@ TEST_F(KovahactlCliTest, ResetAndInitFailWhileResourcesRunOrWhenTheLoadIsNotList
 }
 
 TEST_F(KovahactlCliTest, RemoveRemoteFailsWhileTheOtherNodeStaysInTheCib) {
-  BeNodeAOfRunningPair({{"host0", "nodeA"}, {"host1", "nodeB"}, {"drbd_ip0", "169.254.1.1"}, {"drbd_ip1", "169.254.1.2"}});
+  BeNodeAOfRunningPair(
+      {{"host0", "nodeA"}, {"host1", "nodeB"}, {"drbd_ip0", "169.254.1.1"}, {"drbd_ip1", "169.254.1.2"}});
   InstallFakeTool("/usr/bin/crm_mon").Reply("nodeA: ONLINE\nnodeB: OFFLINE\n", 0, 1000);
   InstallFakeTool("/usr/bin/crm").Reply("", 0, 1000);
   InstallFakeTool("/usr/bin/crm_node").Reply("1 nodeA member\n2 nodeB member\n", 0, 1000);

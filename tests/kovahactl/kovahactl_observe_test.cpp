@@ -78,8 +78,8 @@ class KovahactlObserveTest : public KovahactlTest {
 
   // Skips (or fails under CI=true) when a program the test needs is not installed.
   static std::string Missing(const std::string &program, const std::string &package) {
-    const CommandResult which = RunCommand({"/bin/sh", "-c", "command -v " + program}, "", std::nullopt,
-                                           ChildStderr::kDiscard);
+    const CommandResult which =
+        RunCommand({"/bin/sh", "-c", "command -v " + program}, "", std::nullopt, ChildStderr::kDiscard);
     if (which.exit_code == 0) return "";
     return program + " is missing (Debian package " + package + ")";
   }
@@ -103,13 +103,13 @@ class KovahactlObserveTest : public KovahactlTest {
   }
 };
 
-#define KOVAHA_REQUIRE_PROGRAM(program, package)     \
-  do {                                               \
+#define KOVAHA_REQUIRE_PROGRAM(program, package)            \
+  do {                                                      \
     const std::string missing_ = Missing(program, package); \
-    if (!missing_.empty()) {                         \
-      if (InCi()) FAIL() << missing_;                \
-      GTEST_SKIP() << missing_;                      \
-    }                                                \
+    if (!missing_.empty()) {                                \
+      if (InCi()) FAIL() << missing_;                       \
+      GTEST_SKIP() << missing_;                             \
+    }                                                       \
   } while (0)
 
 TEST_F(KovahactlObserveTest, MetricsGiveThePairAsPrometheusSeries) {
@@ -180,8 +180,8 @@ TEST_F(KovahactlObserveTest, WithPacemakerDownMetricsStillPrintWhatTheyCan) {
   int nodeSeries = 0;
   for (const std::string &sample : Samples(run.out)) nodeSeries += sample.rfind("kovaha_node_status{", 0) == 0;
   EXPECT_EQ(2, nodeSeries);
-  for (const char *absent : {"kovaha_resource_running", "kovaha_resource_promoted", "kovaha_resource_failures",
-                             "kovaha_failed_operations"})
+  for (const char *absent :
+       {"kovaha_resource_running", "kovaha_resource_promoted", "kovaha_resource_failures", "kovaha_failed_operations"})
     EXPECT_THAT(run.out, Not(HasSubstr(absent)));
   for (const ToolCall &call : ToolCalls()) EXPECT_EQ("/usr/bin/crm_mon", call.tool);
   KOVAHA_REQUIRE_PROGRAM("promtool", "prometheus");
@@ -294,19 +294,23 @@ TEST_F(KovahactlObserveTest, WatchOffATerminalPrintsOneView) {
 class TmuxSession {
  public:
   TmuxSession(const std::string &socket, const std::vector<std::string> &command) : socket_(socket) {
-    std::vector<std::string> argv = {"tmux", "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-x", "120",
-                                     "-y", "45"};
+    std::vector<std::string> argv = {"tmux", "-S", socket_, "-f", "/dev/null", "new-session",
+                                     "-d",   "-x", "120",   "-y", "45"};
     argv.insert(argv.end(), command.begin(), command.end());
     started_ = RunCommand(argv, "/usr/bin/tmux").exit_code == 0;
   }
-  ~TmuxSession() { RunCommand({"tmux", "-S", socket_, "kill-server"}, "/usr/bin/tmux", std::nullopt, ChildStderr::kDiscard); }
+  ~TmuxSession() {
+    RunCommand({"tmux", "-S", socket_, "kill-server"}, "/usr/bin/tmux", std::nullopt, ChildStderr::kDiscard);
+  }
   bool started() const { return started_; }
   std::string Screen() const {
     return RunCommand({"tmux", "-S", socket_, "capture-pane", "-p"}, "/usr/bin/tmux", std::nullopt,
                       ChildStderr::kDiscard)
         .output;
   }
-  void SendKeys(const std::string &keys) const { RunCommand({"tmux", "-S", socket_, "send-keys", keys}, "/usr/bin/tmux"); }
+  void SendKeys(const std::string &keys) const {
+    RunCommand({"tmux", "-S", socket_, "send-keys", keys}, "/usr/bin/tmux");
+  }
 
  private:
   std::string socket_;
@@ -339,10 +343,11 @@ TEST_F(KovahactlObserveTest, WatchRedrawsInARealTerminalAndLeavesCleanly) {
     // The shell after the view records how it ended and the terminal's modes.
     // Ctrl-C reaches the whole foreground group: the shell ignores it, as an interactive
     // one does while a command runs, so that it lives on to record the end.
-    const std::string script = "trap '' INT; \"$0\" watch --interval " + std::to_string(kInterval) +
-                               "; echo $? >\"$1\"/exit; stty -a >\"$1\"/stty.part; mv \"$1\"/stty.part \"$1\"/stty; sleep 60";
-    TmuxSession tmux(Path("/tmux.sock"), {"env", "KOVAHA_SANDBOX_ROOT=" + Root(), "/bin/sh", "-c", script, bin,
-                                          Path("/ended")});
+    const std::string script =
+        "trap '' INT; \"$0\" watch --interval " + std::to_string(kInterval) +
+        "; echo $? >\"$1\"/exit; stty -a >\"$1\"/stty.part; mv \"$1\"/stty.part \"$1\"/stty; sleep 60";
+    TmuxSession tmux(Path("/tmux.sock"),
+                     {"env", "KOVAHA_SANDBOX_ROOT=" + Root(), "/bin/sh", "-c", script, bin, Path("/ended")});
     ASSERT_TRUE(tmux.started());
     std::string screen;
     ASSERT_TRUE(Within(10, [&] { return std::regex_search(screen = tmux.Screen(), nodeBOnline); })) << screen;
@@ -359,7 +364,8 @@ TEST_F(KovahactlObserveTest, WatchRedrawsInARealTerminalAndLeavesCleanly) {
     EXPECT_EQ("0\n", ReadFile("/ended/exit"));
     const std::string modes = ReadFile("/ended/stty");
     for (const char *mode : {"icanon", "echo", "icrnl", "opost"})
-      EXPECT_TRUE(std::regex_search(modes, std::regex(std::string("(^|[ ;\n])") + mode + "([ ;\n]|$)"))) << mode << modes;
+      EXPECT_TRUE(std::regex_search(modes, std::regex(std::string("(^|[ ;\n])") + mode + "([ ;\n]|$)")))
+          << mode << modes;
   }
 }
 
@@ -411,10 +417,13 @@ TEST_F(KovahactlObserveTest, PromotedNodeAndFailuresAsRealPacemakerReportsThem) 
                          R"(<nvpair id="DRBD-promotable" name="promotable" value="true"/></meta_attributes>)"
                          R"(<primitive id="DRBD_" class="ocf" provider="pacemaker" type="Stateful"/></clone>)");
   const auto history = [](const char *node, const char *op, int call) {
-    return std::string(R"(<lrm id=")") + node + R"("><lrm_resources><lrm_resource id="DRBD_" class="ocf" )"
-           R"(provider="pacemaker" type="Stateful"><lrm_rsc_op id="DRBD__last_0" operation_key="DRBD__)" + op +
-           R"(_0" operation=")" + op + R"(" crm-debug-origin="test" crm_feature_set="3.0" transition-key="1:1:0:t" )"
-           R"(transition-magic="0:0;1:1:0:t" call-id=")" + std::to_string(call) +
+    return std::string(R"(<lrm id=")") + node +
+           R"("><lrm_resources><lrm_resource id="DRBD_" class="ocf" )"
+           R"(provider="pacemaker" type="Stateful"><lrm_rsc_op id="DRBD__last_0" operation_key="DRBD__)" +
+           op + R"(_0" operation=")" + op +
+           R"(" crm-debug-origin="test" crm_feature_set="3.0" transition-key="1:1:0:t" )"
+           R"(transition-magic="0:0;1:1:0:t" call-id=")" +
+           std::to_string(call) +
            R"(" rc-code="0" op-status="0" interval="0" exec-time="1" queue-time="0" op-digest="x"/>)"
            R"(</lrm_resource></lrm_resources></lrm>)";
   };
@@ -424,7 +433,8 @@ TEST_F(KovahactlObserveTest, PromotedNodeAndFailuresAsRealPacemakerReportsThem) 
                       R"(value="INFINITY"/></instance_attributes></transient_attributes>)" +
                           history("1", "promote", 5) + "</node_state>");
   CibCreate("status", R"(<node_state id="2" uname="nodeB" in_ccm="true" crmd="online" join="member" )"
-                      R"(expected="member">)" + history("2", "start", 4) + "</node_state>");
+                      R"(expected="member">)" +
+                          history("2", "start", 4) + "</node_state>");
   const KovahactlRun metrics = Kovahactl({"metrics"});
   ASSERT_EQ(0, metrics.exit_code) << metrics.err;
   for (const char *line : {"kovaha_resource_running{node=\"nodeA\",resource=\"DRBD\"} 1",

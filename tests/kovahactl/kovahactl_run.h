@@ -37,7 +37,8 @@ class WithKovahactl : public Fixture {
     // A sanitizer build wants its runtime first; the preloaded sleep does not disturb it.
     std::string preload;
     if (sleeps == ToolSleeps::kSkipped)
-      preload = "LD_PRELOAD=\"" + dir + "/tests/kovahactl/libkovahactl_no_sleep.so\" "
+      preload = "LD_PRELOAD=\"" + dir +
+                "/tests/kovahactl/libkovahactl_no_sleep.so\" "
                 "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
     const std::string out = stdoutTo.empty() ? "" : " >\"" + stdoutTo + "\"";
     std::vector<std::string> argv = {"/bin/sh", "-c", preload + "exec \"$0\" \"$@\" 2>\"" + err + "\"" + out, bin};

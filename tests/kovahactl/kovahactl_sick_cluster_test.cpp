@@ -28,8 +28,8 @@ using testing::Not;
 class KovahactlSickClusterTest : public KovahactlTest {
  protected:
   void BeNodeAOfAHealthyPair() {
-    BeNodeAOfRunningPair({{"host0", "nodeA"}, {"host1", "nodeB"}, {"drbd_ip0", "169.254.1.1"},
-                          {"drbd_ip1", "169.254.1.2"}});
+    BeNodeAOfRunningPair(
+        {{"host0", "nodeA"}, {"host1", "nodeB"}, {"drbd_ip0", "169.254.1.1"}, {"drbd_ip1", "169.254.1.2"}});
     InstallFakeTool("/usr/bin/crm_mon").Reset().Reply("nodeA: ONLINE\nnodeB: ONLINE STANDBY\n", 0, 1000);
     InstallFakeTool("/usr/bin/crm_resource").Reset().Reply("resource DUMMY_END is running on: nodeA\n", 0, 1000);
     InstallFakeTool("/usr/bin/cibadmin").Reset().Reply("", 105, 1000);
@@ -42,15 +42,14 @@ class KovahactlSickClusterTest : public KovahactlTest {
   // As live_node.sh stop-pacemaker leaves a node: Corosync runs, Pacemaker's pid file is gone.
   void StopPacemaker() { Remove("/usr/kova/kovaha/var/run/pacemaker.pid"); }
   void RemoveTheTools() {
-    for (const char *tool : {"/usr/bin/crm_mon", "/usr/bin/crm_resource", "/usr/bin/cibadmin", "/usr/bin/crm",
-                             "/usr/bin/crm_node"})
+    for (const char *tool :
+         {"/usr/bin/crm_mon", "/usr/bin/crm_resource", "/usr/bin/cibadmin", "/usr/bin/crm", "/usr/bin/crm_node"})
       Remove(tool);
   }
   void DisableTheService() { Remove("/tmp/.ha.running"); }
   void TakeThisNodeOffline() { InstallFakeTool("/usr/bin/crm_mon").Reset().Reply("nodeA: OFFLINE\n", 0, 1000); }
 
  protected:
-
   // Runs with --json and gives the failure's document (the last line of standard output).
   nlohmann::json FailureDocument(std::vector<std::string> args) {
     args.push_back("--json");
@@ -64,12 +63,20 @@ class KovahactlSickClusterTest : public KovahactlTest {
 // Questions and changes alike: each verb of the table fails with the reason, asks nothing
 // and changes nothing.
 TEST_F(KovahactlSickClusterTest, NothingIsAnsweredOrChangedWhenTheClusterCannotBeAsked) {
-  const std::vector<std::vector<std::string>> verbs = {
-      {"constraint", "any", "local"}, {"constraint", "has", "remote", "sb"}, {"constraint", "add", "remote", "sb"},
-      {"ip", "is-unmanaged"},         {"ip", "unmanage"},                    {"resource", "locate", "DUMMY_END"},
-      {"resource", "configured", "IP"}, {"standby", "local"},               {"online", "remote"},
-      {"clean-state"},                {"wait-done"},                         {"crm-reset", "--force"},
-      {"crm-init", "--force"},        {"remove-remote", "--force", "nodeB"}};
+  const std::vector<std::vector<std::string>> verbs = {{"constraint", "any", "local"},
+                                                       {"constraint", "has", "remote", "sb"},
+                                                       {"constraint", "add", "remote", "sb"},
+                                                       {"ip", "is-unmanaged"},
+                                                       {"ip", "unmanage"},
+                                                       {"resource", "locate", "DUMMY_END"},
+                                                       {"resource", "configured", "IP"},
+                                                       {"standby", "local"},
+                                                       {"online", "remote"},
+                                                       {"clean-state"},
+                                                       {"wait-done"},
+                                                       {"crm-reset", "--force"},
+                                                       {"crm-init", "--force"},
+                                                       {"remove-remote", "--force", "nodeB"}};
   const struct {
     const char *sickness;
     void (KovahactlSickClusterTest::*make)();
@@ -154,8 +161,12 @@ TEST_F(KovahactlSickClusterTest, APeerMessageOrAStopWithoutItsProgramIsNotInstal
 // before it asks or changes anything.
 TEST_F(KovahactlSickClusterTest, AVerbNamesTheMissingToolThatItsCallsRun) {
   for (const std::vector<std::string> &verb :
-       std::vector<std::vector<std::string>>{{"clean-state"}, {"standby", "remote"}, {"online", "remote"},
-                                             {"wait-done"}, {"crm-reset", "--force"}, {"remove-remote", "--force", "x"}}) {
+       std::vector<std::vector<std::string>>{{"clean-state"},
+                                             {"standby", "remote"},
+                                             {"online", "remote"},
+                                             {"wait-done"},
+                                             {"crm-reset", "--force"},
+                                             {"remove-remote", "--force", "x"}}) {
     SCOPED_TRACE(verb[0]);
     BeNodeAOfAHealthyPair();
     Remove("/usr/bin/crm");
@@ -191,7 +202,9 @@ TEST_F(KovahactlSickClusterTest, AResourceTheClusterDoesNotKnowIsNoSuchObjectNot
   // A resource, or a set of the configuration, that runs nowhere is a plain no.
   for (const char *known : {"DUMMY_END", "DRBD"}) {
     SCOPED_TRACE(known);
-    InstallFakeTool("/usr/bin/crm_resource").Reset().Reply(std::string("resource ") + known + " is NOT running\n", 0)
+    InstallFakeTool("/usr/bin/crm_resource")
+        .Reset()
+        .Reply(std::string("resource ") + known + " is NOT running\n", 0)
         .Reply(listed, 0, 10);
     EXPECT_EQ(1, Kovahactl({"resource", "locate", known}).exit_code);
   }
@@ -225,7 +238,8 @@ TEST_F(KovahactlSickClusterTest, ErasureWaitsForForceAndSaysWhatWouldBeLost) {
   EXPECT_EQ(conf, ReadFile("/usr/kova/kovaha/etc/ha.conf"));
   // --help groups the verbs by what they do.
   const std::string help = Kovahactl({"--help"}).out;
-  const size_t reads = help.find("Verbs that read:\n"), changes = help.find("Verbs that change the node or the cluster:\n"),
+  const size_t reads = help.find("Verbs that read:\n"),
+               changes = help.find("Verbs that change the node or the cluster:\n"),
                erases = help.find("Verbs that erase or cannot be undone (they refuse without --force):\n");
   ASSERT_NE(std::string::npos, reads);
   ASSERT_NE(std::string::npos, changes);
@@ -286,7 +300,8 @@ TEST_F(KovahactlSickClusterTest, AFailureSaysItsCause) {
   RunCommand({"/bin/rm", "-rf", Path("/tmp/ha")});
   const KovahactlRun run = Kovahactl({"fake-drbd", "set", "primary"});
   EXPECT_EQ(2, run.exit_code);
-  EXPECT_THAT(run.err, HasSubstr("kovahactl: fake-drbd: setting the fake DRBD role failed: No such file or directory\n"));
+  EXPECT_THAT(run.err,
+              HasSubstr("kovahactl: fake-drbd: setting the fake DRBD role failed: No such file or directory\n"));
 }
 
 // A failure names what it was about: the key and the file of a value, the system's error
@@ -356,7 +371,8 @@ TEST_F(KovahactlSickClusterTest, ATimeoutStopsTheCallAndTheToolItRuns) {
 // What the tool writes to standard error when that is a terminal: script(1) runs it on a
 // pseudo-terminal of its own and copies what reaches it; standard output goes nowhere.
 std::string KovahactlStderrOnATerminal(const std::vector<std::string> &args) {
-  std::string command = std::string("exec '") + std::getenv("KOVAHA_TEST_BIN_DIR") + "/tools/kovahactl/kovahactl-testing'";
+  std::string command =
+      std::string("exec '") + std::getenv("KOVAHA_TEST_BIN_DIR") + "/tools/kovahactl/kovahactl-testing'";
   for (const std::string &a : args) command += " '" + a + "'";
   return RunCommand({"/usr/bin/script", "-qec", command + " >/dev/null", "/dev/null"}).output;
 }
@@ -372,7 +388,9 @@ TEST_F(KovahactlSickClusterTest, TheIpAndConstraintChangesAreWaitsWithATimeout) 
   } cases[] = {
       {{"ip", "unmanage"}, "/usr/bin/crm_resource", "waiting for the CIB to show the service-IP resource unmanaged"},
       {{"ip", "restart"}, "/usr/bin/crm_resource", "restarting the service address"},
-      {{"constraint", "add", "remote", "sb"}, "/usr/bin/cibadmin", "waiting for the CIB to show the sb constraint on remote (nodeB)"},
+      {{"constraint", "add", "remote", "sb"},
+       "/usr/bin/cibadmin",
+       "waiting for the CIB to show the sb constraint on remote (nodeB)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -398,8 +416,9 @@ TEST_F(KovahactlSickClusterTest, TheIpAndConstraintChangesAreWaitsWithATimeout) 
 // A wait says what the cluster shows meanwhile: here Pacemaker stops during the standby.
 TEST_F(KovahactlSickClusterTest, AWaitSaysWhenPacemakerStopsMeanwhile) {
   BeNodeAOfAHealthyPair();
-  InstallFakeTool("/usr/bin/crm").Reset().RunShell(
-      "rm -f \"$KOVAHA_SANDBOX_ROOT/usr/kova/kovaha/var/run/pacemaker.pid\"; sleep 13", 10);
+  InstallFakeTool("/usr/bin/crm")
+      .Reset()
+      .RunShell("rm -f \"$KOVAHA_SANDBOX_ROOT/usr/kova/kovaha/var/run/pacemaker.pid\"; sleep 13", 10);
   // Real sleeps: the preloaded sleep would reach the shell of the fake crm too.
   const KovahactlRun run = Kovahactl({"standby", "nodeB", "--timeout", "30"});
   EXPECT_THAT(run.err, HasSubstr("kovahactl: standby: waiting for the resource chain to leave nodeB, now: Pacemaker "

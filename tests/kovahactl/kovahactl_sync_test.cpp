@@ -14,7 +14,12 @@ using KovahactlSyncTest = KovahactlTest;
 TEST_F(KovahactlSyncTest, PrintsReportsAsLinesOrJson) {
   FakeLsyncd daemon(Root());
   for (int i = 0; i < 2; ++i)
-    daemon.Reply().Line("4").Line("running:true").Line("rsync:false").Line("error desc:a \"quoted\" text").Line("error desc:b");
+    daemon.Reply()
+        .Line("4")
+        .Line("running:true")
+        .Line("rsync:false")
+        .Line("error desc:a \"quoted\" text")
+        .Line("error desc:b");
   for (int i = 0; i < 2; ++i) daemon.Reply().Line("2").Line("Modify:/etc/a:b").Line(":x");
   daemon.Start();
   const std::pair<std::vector<std::string>, std::string> cases[] = {

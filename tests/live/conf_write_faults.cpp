@@ -15,8 +15,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -123,8 +123,7 @@ void CheckTemporaries(const std::string &conf, const std::string &cache, Finding
   }
 }
 
-void CheckConf(const std::string &conf, const std::string &cache, const std::set<std::string> &written,
-               Findings &f) {
+void CheckConf(const std::string &conf, const std::string &cache, const std::set<std::string> &written, Findings &f) {
   CheckRecord(conf, written, f);
   CheckTemporaries(conf, cache, f);
 }
@@ -305,8 +304,8 @@ TEST_F(FaultsTest, ConfigFolderFullWhileCallersWrite) {
   EXPECT_EQ(0, answered_otherwise) << "of " << kWritesWhileFull << " writes into a full folder, " << answered_otherwise
                                    << " did not answer -1";
   EXPECT_TRUE(left.Clean()) << "ha.conf after the writes into a full folder: " << left.Text();
-  EXPECT_EQ(std::string::npos, cache_while_full.find("10.9.9.9"))
-      << "the cache took a value that ha.conf never held:\n" << cache_while_full;
+  EXPECT_EQ(std::string::npos, cache_while_full.find("10.9.9.9")) << "the cache took a value that ha.conf never held:\n"
+                                                                  << cache_while_full;
   EXPECT_EQ("10.9.0.1", gateway_while_full) << "a read while the folder was full";
   EXPECT_EQ(0, after_free_set) << "KOVAHASetConf once there was room again";
   EXPECT_EQ("10.9.9.9", gateway_after_free);

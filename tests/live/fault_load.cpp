@@ -67,7 +67,8 @@ int CallerLoop(CallerFigures &f) {
 }  // namespace
 
 LoadCallers::LoadCallers(int count, const LiveNode &node, const std::string &root) : count_(count) {
-  void *shared = mmap(nullptr, sizeof(CallerFigures) * count, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  void *shared =
+      mmap(nullptr, sizeof(CallerFigures) * count, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) {
     ADD_FAILURE() << "mmap for the callers' figures failed";
     count_ = 0;

@@ -108,9 +108,7 @@ void WriteText(const std::string &path, const std::string &text) {
 
 }  // namespace
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 std::string Answer::Text() const {
   return "local " + StatusName(local_status) + " " + RoleName(local_role) + ", remote " + StatusName(remote_status) +
@@ -163,8 +161,7 @@ std::string Truth::Expected() const {
 
 Truth ReadTruth(const std::string &node_dir, const std::string &self) {
   Truth truth;
-  truth.stack_up =
-      !RecordedPid(node_dir, "corosync.pid").empty() && !RecordedPid(node_dir, "pacemakerd.pid").empty();
+  truth.stack_up = !RecordedPid(node_dir, "corosync.pid").empty() && !RecordedPid(node_dir, "pacemakerd.pid").empty();
   std::vector<std::string> argv = {kCrmMonTruth, "--self", self, "--peer", OtherOf(self)};
   if (!truth.stack_up) argv.push_back("--stack-down");
   const CommandResult r = RunCommand(argv, "", std::nullopt, ChildStderr::kDiscard);

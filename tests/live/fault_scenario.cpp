@@ -116,8 +116,8 @@ double IntervalSeconds(const std::string &text) {
 // The timings of the cluster this process's node runs in.
 ClusterTimings ReadTimings() {
   ClusterTimings t;
-  const CommandResult token = RunCommand({kCorosyncCmapctl, "-g", "runtime.config.totem.token"}, "", std::nullopt,
-                                         ChildStderr::kDiscard);
+  const CommandResult token =
+      RunCommand({kCorosyncCmapctl, "-g", "runtime.config.totem.token"}, "", std::nullopt, ChildStderr::kDiscard);
   const size_t eq = token.output.find("= ");
   if (token.exit_code == 0 && eq != std::string::npos) t.token = atof(token.output.c_str() + eq + 2) / 1000;
   std::string xpath = "//primitive[";
@@ -188,8 +188,8 @@ double Disagreements(const Probe &probe, const std::vector<Sample> &samples, dou
     while (end + 1 < samples.size() && !samples[end + 1].agree) ++end;
     const double until = end + 1 < samples.size() ? samples[end + 1].at : samples[end].at;
     longest = std::max(longest, until - samples[i].at);
-    printf("  %s disagreed %.1f..%.1f s after the fault: answered %s; the truth (%s) gives %s\n",
-           probe.Node().c_str(), samples[i].at - fault_at, until - fault_at, samples[end].answer.Text().c_str(),
+    printf("  %s disagreed %.1f..%.1f s after the fault: answered %s; the truth (%s) gives %s\n", probe.Node().c_str(),
+           samples[i].at - fault_at, until - fault_at, samples[end].answer.Text().c_str(),
            samples[end].truth.Text().c_str(), samples[end].truth.Expected().c_str());
     i = end;
   }
@@ -222,8 +222,8 @@ void FaultsTest::SetUp() {
   ReviveBoth();
   LiveNodeTest::SetUp();
   if (HasFatalFailure() || IsSkipped()) return;
-  ASSERT_TRUE(Eventually(
-      [] { return MonitorLine(kHost0) == "nodeA: ONLINE" && MonitorLine(kHost1) == "nodeB: ONLINE"; }, 120))
+  ASSERT_TRUE(
+      Eventually([] { return MonitorLine(kHost0) == "nodeA: ONLINE" && MonitorLine(kHost1) == "nodeB: ONLINE"; }, 120))
       << "the pair did not come back online";
   StartFromActiveChain(Self());
   if (HasFatalFailure()) return;
@@ -359,15 +359,14 @@ Outcome FaultsTest::Run(const Fault &fault) {
       << " s, beyond its bound of one monitor interval (" << Seconds(row.disagreement_bound) << " s)";
   if (row.detection >= 0) {
     EXPECT_LE(row.detection, row.detection_bound) << fault.name << ": detection took " << Seconds(row.detection)
-                                                  << " s, beyond its bound of " << Seconds(row.detection_bound)
-                                                  << " s";
+                                                  << " s, beyond its bound of " << Seconds(row.detection_bound) << " s";
   }
   if (row.heal >= 0) {
     EXPECT_LE(row.heal, row.heal_bound) << fault.name << ": heal took " << Seconds(row.heal)
                                         << " s, beyond its bound of " << Seconds(row.heal_bound) << " s";
   }
-  row.within = row.disagreement <= row.disagreement_bound && row.detection <= row.detection_bound &&
-                       row.heal >= 0 && row.heal <= row.heal_bound
+  row.within = row.disagreement <= row.disagreement_bound && row.detection <= row.detection_bound && row.heal >= 0 &&
+                       row.heal <= row.heal_bound
                    ? "yes"
                    : "no";
   Rows().push_back(row);

@@ -92,10 +92,9 @@ void LiveNodeTest::SetUp() {
   EnableHa();
   ViewFrom(self_, corosync_, pacemakerd_);
   // No CIB_file here (unlike SandboxTest::BindRealTool): the tools talk to the live node.
-  for (const auto &[fixed, real] : {std::pair{kovaha::kPathCibadmin, kRealCibadmin},
-                                    std::pair{kovaha::kPathCrmResource, kRealCrmResource},
-                                    std::pair{kovaha::kPathCrmNode, kRealCrmNode},
-                                    std::pair{kovaha::kPathCrm, kRealCrm}}) {
+  for (const auto &[fixed, real] :
+       {std::pair{kovaha::kPathCibadmin, kRealCibadmin}, std::pair{kovaha::kPathCrmResource, kRealCrmResource},
+        std::pair{kovaha::kPathCrmNode, kRealCrmNode}, std::pair{kovaha::kPathCrm, kRealCrm}}) {
     InstallFakeTool(fixed).RunProgram(real);
   }
   InstallFakeTool(kovaha::kPathCrmMon).RunProgram(kCrmMonAdapter);
@@ -116,8 +115,9 @@ std::vector<std::string> LiveNodeTest::Nodes() const {
 void LiveNodeTest::StartFromActiveChain(const std::string &active) {
   const std::vector<std::string> listed = ListedResources();
   bool clean = std::find(listed.begin(), listed.end(), "DUMMY_END") != listed.end() &&
-               !CibHas("//rsc_location[starts-with(@id,'RULE_') or starts-with(@id,'cli-')]"
-                       " | //nvpair[@name='target-role' or (@name='is-managed' and @value='false')]");
+               !CibHas(
+                   "//rsc_location[starts-with(@id,'RULE_') or starts-with(@id,'cli-')]"
+                   " | //nvpair[@name='target-role' or (@name='is-managed' and @value='false')]");
   for (const std::string &node : Nodes()) clean = clean && MonitorLine(node) == node + ": ONLINE";
   if (!clean) {
     for (const std::string &node : Nodes()) RunQuietly({kRealCrm, "node", "online", node});
@@ -143,8 +143,7 @@ void LiveNodeTest::StartFromActiveChain(const std::string &active) {
         120))
         << other << " did not stand by";
   }
-  ASSERT_TRUE(Eventually([&] { return RunsOn("DUMMY_END", active); }, 120))
-      << "the chain did not start on " << active;
+  ASSERT_TRUE(Eventually([&] { return RunsOn("DUMMY_END", active); }, 120)) << "the chain did not start on " << active;
   ClearLogs();
   ClearToolCalls();
 }
@@ -155,8 +154,7 @@ void LiveNodeTest::StartFromEmptyConfiguration() {
   // too, and with fencing on and no fencing device the scheduler does nothing at all, so
   // orphans of a chain that ran would stay: the test cluster has fencing off again at once.
   ASSERT_EQ(0, RunQuietly({kRealCibadmin, "--erase", "--force"}).exit_code);
-  ASSERT_EQ(0, RunQuietly({kRealCrmAttribute, "--type", "crm_config", "--name", "stonith-enabled", "--update",
-                           "false"})
+  ASSERT_EQ(0, RunQuietly({kRealCrmAttribute, "--type", "crm_config", "--name", "stonith-enabled", "--update", "false"})
                    .exit_code);
   ASSERT_TRUE(Eventually(
       [&] {
@@ -193,7 +191,8 @@ int LiveNodeTest::AsPeer(const std::function<int()> &body) {
 
 std::vector<std::string> BootstrapErrors() {
   std::vector<std::string> allowed = {kResetCountTimeout};
-  if (!ShellHasMultiState()) allowed.insert(allowed.end(), {"Failed to init default conf: 1.", "Retry to init default conf"});
+  if (!ShellHasMultiState())
+    allowed.insert(allowed.end(), {"Failed to init default conf: 1.", "Retry to init default conf"});
   return allowed;
 }
 

@@ -25,11 +25,20 @@ using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
 
 // The bootstrap configuration's resources as "crm_resource --list-raw" names them.
-const std::vector<std::string> kListedResources = {
-    "DUMMY_START",        "DUMMY_END",          "SERV",          "FS",
-    "IP",                 "CONF_SYNC_:0",       "CONF_SYNC_:1",  "CHECKPOINT_LAST_:0",
-    "CHECKPOINT_LAST_:1", "INFO_SET_:0",        "INFO_SET_:1",   "DRBD_:0",
-    "DRBD_:1",            "PING_SERVER_:0"};
+const std::vector<std::string> kListedResources = {"DUMMY_START",
+                                                   "DUMMY_END",
+                                                   "SERV",
+                                                   "FS",
+                                                   "IP",
+                                                   "CONF_SYNC_:0",
+                                                   "CONF_SYNC_:1",
+                                                   "CHECKPOINT_LAST_:0",
+                                                   "CHECKPOINT_LAST_:1",
+                                                   "INFO_SET_:0",
+                                                   "INFO_SET_:1",
+                                                   "DRBD_:0",
+                                                   "DRBD_:1",
+                                                   "PING_SERVER_:0"};
 
 class OneNodeTest : public LiveNodeTest {
  protected:
@@ -87,8 +96,9 @@ TEST_F(OneNodeTest, SbConstraintStopsTheChainUntilItIsLifted) {
   if (HasFatalFailure()) return;
 
   ASSERT_EQ(0, HACrmSetConstraintOnNode(TRUE, NODE_TYPE_LOCAL, CRM_CONSTRAINT_SB));
-  EXPECT_TRUE(CibHas("//rsc_location[@id='RULE_SB_nodeA' and @node='nodeA' and @rsc='DUMMY_START'"
-                     " and @score='-INFINITY']"));
+  EXPECT_TRUE(
+      CibHas("//rsc_location[@id='RULE_SB_nodeA' and @node='nodeA' and @rsc='DUMMY_START'"
+             " and @score='-INFINITY']"));
   EXPECT_EQ(1, HACrmHasConstraintOnNode(NODE_TYPE_LOCAL, CRM_CONSTRAINT_SB));
   EXPECT_EQ(1, HACrmHasAnyConstraintOnNode(NODE_TYPE_LOCAL));
   EXPECT_TRUE(Eventually([this] { return NoneRunsOn(kChainPrimitives, Self()); }, 60));
@@ -132,12 +142,12 @@ TEST_F(OneNodeTest, CleanStateLeavesNoneOfTheAttributesItDeletes) {
                      .exit_code);
   }
   for (const std::string &set : kReplicatedSets) {
-    ASSERT_EQ(0, RunCommand({kRealCrmResource, "--resource", set, "--set-parameter", "target-role",
-                             "--meta", "--parameter-value", "Started"})
+    ASSERT_EQ(0, RunCommand({kRealCrmResource, "--resource", set, "--set-parameter", "target-role", "--meta",
+                             "--parameter-value", "Started"})
                      .exit_code);
   }
-  ASSERT_EQ(0, RunCommand({kRealCrmResource, "--resource", "DRBD", "--set-parameter", "is-managed",
-                           "--meta", "--parameter-value", "false"})
+  ASSERT_EQ(0, RunCommand({kRealCrmResource, "--resource", "DRBD", "--set-parameter", "is-managed", "--meta",
+                           "--parameter-value", "false"})
                    .exit_code);
   ASSERT_TRUE(CibHas("//nvpair[@id='DRBD-meta_attributes-target-role']"));
 

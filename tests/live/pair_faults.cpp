@@ -29,7 +29,9 @@ bool PeerOffline(const Sample &s, const std::string &peer) { return s.truth.Word
 
 TEST_F(FaultsTest, PassiveCorosyncKilledThenRestarted) {
   const Outcome out = Run({"1. passive's Corosync killed, restarted with its Pacemaker",
-                           [] { Script({"kill-corosync", kNodeB.dir}); },
+                           [] {
+                             Script({"kill-corosync", kNodeB.dir});
+                           },
                            [](const Sample &a, const Sample &b) { return PeerOffline(a, kHost1) && !b.truth.stack_up; },
                            [this] { Revive(kNodeB); }, &kNodeA});
   EXPECT_EQ(NODE_STATUS_OFFLINE, out.a_fault.answer.remote_status);
@@ -46,7 +48,9 @@ TEST_F(FaultsTest, PassiveCorosyncKilledThenRestarted) {
 
 TEST_F(FaultsTest, ActiveNodeCrashesAndThePeerTakesOver) {
   const Outcome out = Run({"2. active node crashes: its Pacemaker and Corosync killed (takeover)",
-                           [] { Script({"crash", kNodeA.dir}); },
+                           [] {
+                             Script({"crash", kNodeA.dir});
+                           },
                            [](const Sample &a, const Sample &b) {
                              return !a.truth.stack_up && PeerOffline(b, kHost0) && b.truth.Runs("DUMMY_END", kHost1);
                            },
@@ -64,7 +68,9 @@ TEST_F(FaultsTest, ActiveNodeCrashesAndThePeerTakesOver) {
 
 TEST_F(FaultsTest, PacemakerStoppedWhileCorosyncRuns) {
   const Outcome out = Run({"3. passive's Pacemaker stopped, its Corosync running",
-                           [] { Script({"stop-pacemaker", kNodeB.dir}); },
+                           [] {
+                             Script({"stop-pacemaker", kNodeB.dir});
+                           },
                            [](const Sample &a, const Sample &b) { return PeerOffline(a, kHost1) && !b.truth.stack_up; },
                            [this] { Revive(kNodeB); }});
   // The stack half up counts as not running: standalone, and no call waits on it.
@@ -80,17 +86,22 @@ TEST_F(FaultsTest, PacemakerStoppedWhileCorosyncRuns) {
 }
 
 TEST_F(FaultsTest, LinkCutThenRestored) {
-  const Outcome out = Run({"4. link cut (veth down on nodeA), restored",
-                           [] { Script({"link", kNodeA.dir, "down"}); },
-                           [](const Sample &a, const Sample &b) { return PeerOffline(a, kHost1) && PeerOffline(b, kHost0); },
-                           [] { Script({"link", kNodeA.dir, "up"}); }});
+  const Outcome out =
+      Run({"4. link cut (veth down on nodeA), restored",
+           [] {
+             Script({"link", kNodeA.dir, "down"});
+           },
+           [](const Sample &a, const Sample &b) { return PeerOffline(a, kHost1) && PeerOffline(b, kHost0); },
+           [] {
+             Script({"link", kNodeA.dir, "up"});
+           }});
   // Each side alone: its peer offline, the chain where its own Pacemaker put it.
   EXPECT_EQ(NODE_STATUS_OFFLINE, out.a_fault.answer.remote_status);
   EXPECT_EQ(NODE_STATUS_OFFLINE, out.b_fault.answer.remote_status);
   EXPECT_EQ(NODE_ROLE_ACTIVE, out.a_fault.answer.local_role);
-  AddNote("4: during the split nodeB's own role was " +
-                    std::string(out.b_fault.answer.local_role == NODE_ROLE_ACTIVE ? "active (both nodes promoted)"
-                                                                                  : out.b_fault.answer.Text()));
+  AddNote("4: during the split nodeB's own role was " + std::string(out.b_fault.answer.local_role == NODE_ROLE_ACTIVE
+                                                                        ? "active (both nodes promoted)"
+                                                                        : out.b_fault.answer.Text()));
   // One active node after the heal, the same one on both sides.
   const bool a_active = out.a_healed.answer.local_role == NODE_ROLE_ACTIVE;
   EXPECT_EQ(a_active ? NODE_ROLE_PASSIVE : NODE_ROLE_ACTIVE, out.a_healed.answer.remote_role);
@@ -134,10 +145,10 @@ TEST_F(FaultsTest, StandbyOfTheActiveNodeWithItsPeerDown) {
   EXPECT_EQ(1, online);
   EXPECT_EQ(NODE_ROLE_ACTIVE, out.a_healed.answer.local_role);
   EXPECT_EQ(NODE_ROLE_PASSIVE, out.b_healed.answer.local_role);
-  AddNote("5: HACrmStandby returned " + std::to_string(standby) + " after " + Seconds(standby_took) +
-                    " s (" + std::to_string(standby_commands) + " standby commands), failure marker " +
-                    (Exists(marker) ? "left" : "not left") + "; HACrmOnline returned " + std::to_string(online) +
-                    " after " + Seconds(online_took) + " s");
+  AddNote("5: HACrmStandby returned " + std::to_string(standby) + " after " + Seconds(standby_took) + " s (" +
+          std::to_string(standby_commands) + " standby commands), failure marker " +
+          (Exists(marker) ? "left" : "not left") + "; HACrmOnline returned " + std::to_string(online) + " after " +
+          Seconds(online_took) + " s");
 }
 
 }  // namespace

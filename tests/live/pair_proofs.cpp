@@ -24,8 +24,7 @@ using ::testing::IsEmpty;
 
 class PairTest : public LiveNodeTest {
  protected:
-  PairTest()
-      : LiveNodeTest({"nodeA", KOVAHA_LIVE_PAIR_DIR "/nodeA"}, {"nodeB", KOVAHA_LIVE_PAIR_DIR "/nodeB"}) {}
+  PairTest() : LiveNodeTest({"nodeA", KOVAHA_LIVE_PAIR_DIR "/nodeA"}, {"nodeB", KOVAHA_LIVE_PAIR_DIR "/nodeB"}) {}
 
   // The peer's own answers, asked on the peer: its role, then the role it gives this node.
   std::vector<int> RolesAsPeerSeesThem() {

@@ -88,9 +88,8 @@ TEST_F(AisMessageTest, APeerNameIsRefusedOnlyWhereItWouldChangeTheArgument) {
     const char *name;
     bool refused;
   } cases[] = {
-      {"-evil", true},         {"--evil", true},       {"evil\tx", true},  {"evil\x7f", true},
-      {"evil\"]|//*[\"", false}, {"evil'x", false},      {"evil<x", false}, {"evil>x", false},
-      {"evil&x", false},       {"node-a.example", false},
+      {"-evil", true},   {"--evil", true},  {"evil\tx", true}, {"evil\x7f", true}, {"evil\"]|//*[\"", false},
+      {"evil'x", false}, {"evil<x", false}, {"evil>x", false}, {"evil&x", false},  {"node-a.example", false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -25,8 +25,7 @@ TEST_F(RemoteCommandsTest, EachCommandSendsItsTagAndArgument) {
   const std::string path1023 = std::string(1015, 'q') + "TAILTAIL";
   const SentCase cases[] = {
       {"system partition", [] { return KOVAHASetRemoteSysPart(); }, "SYNCMD01"},
-      {"S.M.A.R.T. test", [] { return KOVAHASmartRemoteRun("-t short /dev/sda"); },
-       "SMARTEST-t short /dev/sda"},
+      {"S.M.A.R.T. test", [] { return KOVAHASmartRemoteRun("-t short /dev/sda"); }, "SMARTEST-t short /dev/sda"},
       {"S.M.A.R.T. test, empty argument", [] { return KOVAHASmartRemoteRun(""); }, "SMARTEST"},
       {"trim", [] { return KOVAHASSDRemoteTrim("/volume1"); }, "SSD_TRIM/volume1"},
       {"trim, 1015 characters", [&] { return KOVAHASSDRemoteTrim(path1015.c_str()); }, "SSD_TRIM" + path1015},
@@ -77,8 +76,7 @@ TEST_F(RemoteCommandsTest, ToolThatCannotRunFailsEachCommand) {
   const FailCase cases[] = {
       {"S.M.A.R.T. test", [] { return KOVAHASmartRemoteRun("x"); }, "disk", "Failed to send ais"},
       {"trim", [] { return KOVAHASSDRemoteTrim("/volume1"); }, "space", "Failed to send ais"},
-      {"system partition", [] { return KOVAHASetRemoteSysPart(); }, "ha_set_remote_sys_part",
-       "SendAisMsg failed"},
+      {"system partition", [] { return KOVAHASetRemoteSysPart(); }, "ha_set_remote_sys_part", "SendAisMsg failed"},
   };
   for (const FailCase &c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Key/value files: reading, rewriting in place, refusals, atomic and serialised writes,
 // sections, marker files.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <stdio.h>
@@ -26,12 +26,12 @@
 
 namespace {
 
-using ::testing::ElementsAre;
 using kovaha::SzHash;
 using kovaha::SzList;
 using kovaha::UniqueFd;
 using kovaha::test::ChildProcess;
 using kovaha::test::LogCount;
+using ::testing::ElementsAre;
 
 class KvFileTest : public kovaha::test::SandboxTest {
  protected:
@@ -127,9 +127,20 @@ TEST_F(KvFileTest, RefusesWhatCannotBeReadBackAndLeavesFileAsItWas) {
   const std::string before = "a=1\n";
   WriteFile("/tmp/kv/test.conf", before);
   for (auto [key, value] : std::vector<std::pair<const char *, const char *>>{
-           {"a", "x\ny"}, {"a", "x\ry"}, {"b", "\n"}, {"", "v"}, {"k=v", "v"}, {"k\n", "v"}, {"k\r", "v"},
+           {"a", "x\ny"},
+           {"a", "x\ry"},
+           {"b", "\n"},
+           {"", "v"},
+           {"k=v", "v"},
+           {"k\n", "v"},
+           {"k\r", "v"},
            // keys a reader skips or trims: a comment, a section header, blanks around it
-           {"#k", "v"}, {"[k", "v"}, {" k", "v"}, {"k ", "v"}, {"\tk", "v"}, {"k\t", "v"}}) {
+           {"#k", "v"},
+           {"[k", "v"},
+           {" k", "v"},
+           {"k ", "v"},
+           {"\tk", "v"},
+           {"k\t", "v"}}) {
     EXPECT_EQ(-1, KVLIBFileSetKeyValue(File().c_str(), key, value, nullptr)) << key;
 
     SzHash hash(16);
@@ -147,8 +158,8 @@ TEST_F(KvFileTest, RefusesWhatCannotBeReadBackAndLeavesFileAsItWas) {
 TEST_F(KvFileTest, FormatsTakeTheKeyAndTheValueOnly) {
   const std::string before = "a=1\n";
   WriteFile("/tmp/kv/test.conf", before);
-  for (const char *format : {"%s=%n\n", "%n", "%s=%s%n", "%s=%s %s\n", "%d=%s\n", "%*s=%s\n", "%s=%ls\n",
-                             "%s=%p\n", "%s=%", "%1$s=%2$s\n"}) {
+  for (const char *format : {"%s=%n\n", "%n", "%s=%s%n", "%s=%s %s\n", "%d=%s\n", "%*s=%s\n", "%s=%ls\n", "%s=%p\n",
+                             "%s=%", "%1$s=%2$s\n"}) {
     SCOPED_TRACE(format);
     EXPECT_EQ(-1, KVLIBFileSetKeyValue(File().c_str(), "k", "v", format));
     SzHash hash(16);
@@ -158,9 +169,11 @@ TEST_F(KvFileTest, FormatsTakeTheKeyAndTheValueOnly) {
   }
   EXPECT_EQ(before, ReadFile("/tmp/kv/test.conf"));
 
-  const std::pair<const char *, const char *> accepted[] = {
-      {"%s=\"%s\"\n", "k=\"v\"\n"}, {"\t%s=%s\n", "\tk=v\n"}, {"%-3s=%.1s\n", "k  =v\n"},
-      {"%s=%s 100%%\n", "k=v 100%\n"}, {"%s=1\n", "k=1\n"}};
+  const std::pair<const char *, const char *> accepted[] = {{"%s=\"%s\"\n", "k=\"v\"\n"},
+                                                            {"\t%s=%s\n", "\tk=v\n"},
+                                                            {"%-3s=%.1s\n", "k  =v\n"},
+                                                            {"%s=%s 100%%\n", "k=v 100%\n"},
+                                                            {"%s=1\n", "k=1\n"}};
   for (const auto &[format, line] : accepted) {
     SCOPED_TRACE(format);
     WriteFile("/tmp/kv/test.conf", "");
@@ -322,8 +335,8 @@ TEST_F(KvFileTest, GetPairIntoAFilledHashTakesEachKeysFirstLine) {
   // A key of the hash is overwritten by the file's first line of it, whatever came before;
   // a line whose key holds a NUL byte is no pair at all, as for the single-key reader: cut
   // at the NUL it would pass for the key before it and overwrite its value.
-  const std::string text = std::string("old=file\nnew=1\nold=later\nnew=2\nnul=plain\nnul") + '\0' +
-                           "x=evil\n" + '\0' + "=none\n";
+  const std::string text =
+      std::string("old=file\nnew=1\nold=later\nnew=2\nnul=plain\nnul") + '\0' + "x=evil\n" + '\0' + "=none\n";
   WriteFile("/tmp/kv/test.conf", text);
   SzHash hash(4);
   ASSERT_EQ(0, KVLIBSzHashSetValue(hash.addr(), "kept", "k"));

@@ -12,9 +12,9 @@
 
 namespace {
 
-using ::testing::ElementsAreArray;
 using kovaha::SzHash;
 using kovaha::SzList;
+using ::testing::ElementsAreArray;
 
 std::vector<std::string> Items(PKVSZLIST list) {
   std::vector<std::string> items;

@@ -97,17 +97,18 @@ TEST_P(IsBindingTest, Answers) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, IsBindingTest,
-    ::testing::Values(IsBindingCase{"NothingRecorded", false, nullptr, 0, false},
-                      IsBindingCase{"StepInProgress", false, "BINDING=\"3\"\n", 1, false},
-                      IsBindingCase{"StepZero", false, "BINDING=\"0\"\n", 1, false},
-                      IsBindingCase{"StepNotANumber", false, "BINDING=\"done\"\n", 1, false},
-                      IsBindingCase{"StepDone", false, "BINDING=\"7\"\n", 0, false},
-                      IsBindingCase{"NoBindingKey", false, "UNBINDING=\"2\"\n", 0, true},
-                      IsBindingCase{"PassiveMarkerAlone", true, nullptr, 1, false},
-                      IsBindingCase{"PassiveMarkerOverDone", true, "BINDING=\"7\"\n", 1, false}),
-    [](const ::testing::TestParamInfo<IsBindingCase> &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(States, IsBindingTest,
+                         ::testing::Values(IsBindingCase{"NothingRecorded", false, nullptr, 0, false},
+                                           IsBindingCase{"StepInProgress", false, "BINDING=\"3\"\n", 1, false},
+                                           IsBindingCase{"StepZero", false, "BINDING=\"0\"\n", 1, false},
+                                           IsBindingCase{"StepNotANumber", false, "BINDING=\"done\"\n", 1, false},
+                                           IsBindingCase{"StepDone", false, "BINDING=\"7\"\n", 0, false},
+                                           IsBindingCase{"NoBindingKey", false, "UNBINDING=\"2\"\n", 0, true},
+                                           IsBindingCase{"PassiveMarkerAlone", true, nullptr, 1, false},
+                                           IsBindingCase{"PassiveMarkerOverDone", true, "BINDING=\"7\"\n", 1, false}),
+                         [](const ::testing::TestParamInfo<IsBindingCase> &info) {
+                           return std::string(info.param.label);
+                         });
 
 }  // namespace
 }  // namespace kovaha::test

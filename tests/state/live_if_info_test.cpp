@@ -19,7 +19,6 @@
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
-
 namespace kovaha::test {
 namespace {
 
@@ -55,7 +54,10 @@ TEST_F(LiveIfInfoTest, RelatedIFInfoChecksBeforeTouchingAnInterface) {
 
 TEST_F(LiveIfInfoTest, RelatedIFInfoNeedsTheInterfaceConfiguredAndEnabledInItsSlot) {
   EnableHa();
-  WriteHaConf({{"ha_if_main", "eth0"}, {"ha_if0", "ovs_eth0"}, {"ha_if_enabled0", "true"}, {"ha_if1", "eth1"},
+  WriteHaConf({{"ha_if_main", "eth0"},
+               {"ha_if0", "ovs_eth0"},
+               {"ha_if_enabled0", "true"},
+               {"ha_if1", "eth1"},
                {"ha_if_enabled1", "false"}});
   char ip[16];
   EXPECT_EQ(-1, KOVAHAGetRelatedIFInfo(nullptr, ip, sizeof ip, nullptr, 0));
@@ -113,14 +115,14 @@ class LiveInterfaceTest : public LiveIfInfoTest {
 };
 
 // Skips with the reason unless live interfaces can be made; in CI that is a failure.
-#define KOVAHA_REQUIRE_LIVE_INTERFACES()                       \
-  do {                                                         \
-    KOVAHA_REQUIRE_ROOT();                                     \
-    const std::string why = Unavailable();                     \
-    if (!why.empty()) {                                        \
-      if (InCi()) FAIL() << why;                               \
-      GTEST_SKIP() << why;                                     \
-    }                                                          \
+#define KOVAHA_REQUIRE_LIVE_INTERFACES()   \
+  do {                                     \
+    KOVAHA_REQUIRE_ROOT();                 \
+    const std::string why = Unavailable(); \
+    if (!why.empty()) {                    \
+      if (InCi()) FAIL() << why;           \
+      GTEST_SKIP() << why;                 \
+    }                                      \
   } while (0)
 
 // Logs of the child are its own: hand back the messages with the result.
@@ -133,29 +135,28 @@ std::string Messages() {
 TEST_F(LiveInterfaceTest, MacFallsBackToTheHardwareAddressOfOvsEth) {
   KOVAHA_REQUIRE_LIVE_INTERFACES();
   WriteHaConf({{"host0", "nodeA"}});
-  const std::string result = InNetns(
-      {{"link", "add", "ovs_eth2", "type", "veth", "peer", "name", "p0"},
-       {"link", "set", "ovs_eth2", "address", "02:ab:cd:ef:01:9a"}},
-      [this] {
-        std::string out;
-        char buf[18];
-        // Not clustered: straight to the interface.
-        int r = KOVAHAGetMac(2, buf, sizeof buf);
-        out += std::to_string(r) + " " + buf + "\n" + Messages();
-        // Clustered, but nothing recorded for number 2.
-        EnableHa();
-        ClearLogs();
-        memset(buf, 0, sizeof buf);
-        r = KOVAHAGetMac(2, buf, sizeof buf);
-        out += std::to_string(r) + " " + buf + "\n";
-        // A cut buffer still gets a terminated prefix.
-        char small[9];
-        r = KOVAHAGetMac(2, small, sizeof small);
-        out += std::to_string(r) + " " + small + "\n";
-        r = KOVAHAGetMac(3, buf, sizeof buf);
-        out += std::to_string(r) + "\n" + Messages();
-        return out;
-      });
+  const std::string result = InNetns({{"link", "add", "ovs_eth2", "type", "veth", "peer", "name", "p0"},
+                                      {"link", "set", "ovs_eth2", "address", "02:ab:cd:ef:01:9a"}},
+                                     [this] {
+                                       std::string out;
+                                       char buf[18];
+                                       // Not clustered: straight to the interface.
+                                       int r = KOVAHAGetMac(2, buf, sizeof buf);
+                                       out += std::to_string(r) + " " + buf + "\n" + Messages();
+                                       // Clustered, but nothing recorded for number 2.
+                                       EnableHa();
+                                       ClearLogs();
+                                       memset(buf, 0, sizeof buf);
+                                       r = KOVAHAGetMac(2, buf, sizeof buf);
+                                       out += std::to_string(r) + " " + buf + "\n";
+                                       // A cut buffer still gets a terminated prefix.
+                                       char small[9];
+                                       r = KOVAHAGetMac(2, small, sizeof small);
+                                       out += std::to_string(r) + " " + small + "\n";
+                                       r = KOVAHAGetMac(3, buf, sizeof buf);
+                                       out += std::to_string(r) + "\n" + Messages();
+                                       return out;
+                                     });
   EXPECT_EQ(
       "0 02:ab:cd:ef:01:9a\n"
       "HA is not running\n"
@@ -169,39 +170,40 @@ TEST_F(LiveInterfaceTest, MacFallsBackToTheHardwareAddressOfOvsEth) {
 TEST_F(LiveInterfaceTest, RelatedIFInfoReadsTheHaAliasOfTheInterface) {
   KOVAHA_REQUIRE_LIVE_INTERFACES();
   EnableHa();
-  WriteHaConf({{"ha_if_main", "eth0"}, {"ha_if0", "eth0"}, {"ha_if_enabled0", "true"}, {"ha_if1", "eth1"},
+  WriteHaConf({{"ha_if_main", "eth0"},
+               {"ha_if0", "eth0"},
+               {"ha_if_enabled0", "true"},
+               {"ha_if1", "eth1"},
                {"ha_if_enabled1", "true"}});
-  const std::string result = InNetns(
-      {{"link", "add", "eth0", "type", "veth", "peer", "name", "p0"},
-       {"link", "add", "eth1", "type", "veth", "peer", "name", "p1"},
-       {"addr", "add", "10.23.0.7/24", "dev", "eth0"},
-       {"addr", "add", "10.23.0.5/22", "dev", "eth0", "label", "eth0:HA"},
-       {"addr", "add", "10.24.0.1/24", "dev", "eth1"}},
-      [] {
-        std::string out;
-        char ip[16] = {0}, netmask[16] = {0};
-        int r = KOVAHAGetRelatedIFInfo("eth0", ip, sizeof ip, netmask, sizeof netmask);
-        out += std::to_string(r) + " " + ip + " " + netmask + "\n";
-        // The main interface, address only.
-        char ip2[16] = {0};
-        r = KOVAHAGetRelatedIFInfo("", ip2, sizeof ip2, nullptr, 0);
-        out += std::to_string(r) + " " + ip2 + "\n";
-        char netmask2[16] = {0};
-        r = KOVAHAGetRelatedIFInfo(nullptr, nullptr, 0, netmask2, sizeof netmask2);
-        out += std::to_string(r) + " " + netmask2 + "\n";
-        // eth1 has an address but no HA alias.
-        ClearLogs();
-        r = KOVAHAGetRelatedIFInfo("eth1", ip, sizeof ip, nullptr, 0);
-        out += std::to_string(r) + "\n" + Messages();
-        return out;
-      });
+  const std::string result = InNetns({{"link", "add", "eth0", "type", "veth", "peer", "name", "p0"},
+                                      {"link", "add", "eth1", "type", "veth", "peer", "name", "p1"},
+                                      {"addr", "add", "10.23.0.7/24", "dev", "eth0"},
+                                      {"addr", "add", "10.23.0.5/22", "dev", "eth0", "label", "eth0:HA"},
+                                      {"addr", "add", "10.24.0.1/24", "dev", "eth1"}},
+                                     [] {
+                                       std::string out;
+                                       char ip[16] = {0}, netmask[16] = {0};
+                                       int r = KOVAHAGetRelatedIFInfo("eth0", ip, sizeof ip, netmask, sizeof netmask);
+                                       out += std::to_string(r) + " " + ip + " " + netmask + "\n";
+                                       // The main interface, address only.
+                                       char ip2[16] = {0};
+                                       r = KOVAHAGetRelatedIFInfo("", ip2, sizeof ip2, nullptr, 0);
+                                       out += std::to_string(r) + " " + ip2 + "\n";
+                                       char netmask2[16] = {0};
+                                       r = KOVAHAGetRelatedIFInfo(nullptr, nullptr, 0, netmask2, sizeof netmask2);
+                                       out += std::to_string(r) + " " + netmask2 + "\n";
+                                       // eth1 has an address but no HA alias.
+                                       ClearLogs();
+                                       r = KOVAHAGetRelatedIFInfo("eth1", ip, sizeof ip, nullptr, 0);
+                                       out += std::to_string(r) + "\n" + Messages();
+                                       return out;
+                                     });
   EXPECT_THAT(result, StartsWith("0 10.23.0.5 255.255.252.0\n"
                                  "0 10.23.0.5\n"
                                  "0 255.255.252.0\n"
                                  "-1\n"
                                  "ioctl addr failed - eth1:HA: "));
 }
-
 
 }  // namespace
 }  // namespace kovaha::test

@@ -18,7 +18,8 @@ namespace {
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 // The keys of one enabled interface of a family ("" for plain, "bond_" for bonds).
-void AddInterface(Pairs *pairs, const std::string &family, int idx, const std::string &name, const std::string &enabled) {
+void AddInterface(Pairs *pairs, const std::string &family, int idx, const std::string &name,
+                  const std::string &enabled) {
   const std::string n = std::to_string(idx);
   pairs->emplace_back("ha_" + family + "if_enabled" + n, enabled);
   pairs->emplace_back("ha_" + family + "if" + n, name);

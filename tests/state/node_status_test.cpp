@@ -90,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"NothingPastANulInTheLine", std::string(kNulAfterTheWords, sizeof kNulAfterTheWords - 1), 0x4,
                  NODE_STATUS_ONLINE},
         FoldCase{"LinesAcrossReadBlocks", kAcrossBlocks, 0x14, NODE_STATUS_WARNING_ONLINE},
-        FoldCase{"NulLineStopsTheReading", std::string(kNulLine, sizeof kNulLine - 1), 0x0,
-                 NODE_STATUS_UNKNOWN},
+        FoldCase{"NulLineStopsTheReading", std::string(kNulLine, sizeof kNulLine - 1), 0x0, NODE_STATUS_UNKNOWN},
         FoldCase{"NameFillingTheField", std::string(63, 'a') + ": ONLINE\n", 0x4, NODE_STATUS_ONLINE,
                  "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
         // Cut to the field, this name would equal the configured 63-character one.
@@ -134,8 +133,8 @@ TEST_F(NodeStatusTest, AMonitorThatNeverEndsIsKilledAtItsBound) {
     InstallFakeTool(kPathCrmMon).Reset().RunShell(c.script);
     EXPECT_EQ(NODE_STATUS_UNKNOWN, HANodeStatusGet(NODE_TYPE_HOST0));
     const pid_t monitor = static_cast<pid_t>(std::stol(ReadFile("/tmp/monitor.pid")));
-    EXPECT_TRUE(Logged(LOG_ERR, Path(kPathCrmMon) + " still running after 30 s, killed (pid " +
-                                    std::to_string(monitor) + ")"));
+    EXPECT_TRUE(
+        Logged(LOG_ERR, Path(kPathCrmMon) + " still running after 30 s, killed (pid " + std::to_string(monitor) + ")"));
     EXPECT_EQ(-1, kill(monitor, 0)) << "the monitor still runs";  // killed and reaped
   }
 }
@@ -242,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, PairStatusTest,
     ::testing::Values(
         PairCase{"BothOnline", "nodeA", "nodeB", "nodeA: ONLINE\nnodeB: ONLINE\n", HA_STATUS_NORMAL, 2},
-        PairCase{"Host0OnlineHost1Error", "nodeA", "nodeB", "nodeA: ONLINE\nnodeB: ONLINE ONFAIL\n", HA_STATUS_ERROR, 2},
+        PairCase{"Host0OnlineHost1Error", "nodeA", "nodeB", "nodeA: ONLINE\nnodeB: ONLINE ONFAIL\n", HA_STATUS_ERROR,
+                 2},
         PairCase{"Host0OnlineHost1None", "nodeA", "", "nodeA: ONLINE\n", HA_STATUS_SINGLE_NODE, 1},
         PairCase{"Host0OnlineHost1Offline", "nodeA", "nodeB", "nodeA: ONLINE\nnodeB: OFFLINE\n", HA_STATUS_WARNING, 2},
         PairCase{"Host0OnlineHost1WarningOnline", "nodeA", "nodeB", "nodeA: ONLINE\nnodeB: ONLINE STANDBY\n",
@@ -266,7 +266,7 @@ TEST_F(NodeStatusTest, ThePairStatusAsksHost0First) {
 // ---- texts and names ----
 
 TEST(NodeStatusStrTest, EveryValueHasItsTextAndOthersAreUnknown) {
-  const char *const texts[] = {"unknown", "standalone",      "none",    "online",
+  const char *const texts[] = {"unknown",        "standalone",      "none",    "online",
                                "warning_online", "warning_offline", "offline", "error"};
   for (int v = 0; v <= 7; ++v) EXPECT_STREQ(texts[v], HANodeStatusStr(static_cast<_tag_NODE_STATUS_>(v))) << v;
   EXPECT_STREQ("unknown", HANodeStatusStr(static_cast<_tag_NODE_STATUS_>(8)));
@@ -277,8 +277,8 @@ TEST_F(NodeStatusTest, HostNameOfEachNodeType) {
   const struct {
     _tag_NODE_TYPE_ node;
     const char *name;
-  } cases[] = {{NODE_TYPE_LOCAL, "nodeA"}, {NODE_TYPE_REMOTE, "nodeB"}, {NODE_TYPE_HOST0, "nodeA"},
-               {NODE_TYPE_HOST1, "nodeB"}};
+  } cases[] = {
+      {NODE_TYPE_LOCAL, "nodeA"}, {NODE_TYPE_REMOTE, "nodeB"}, {NODE_TYPE_HOST0, "nodeA"}, {NODE_TYPE_HOST1, "nodeB"}};
   for (const auto &c : cases) {
     char buf[64] = {0};
     EXPECT_EQ(1, HAGetNodeHostName(c.node, buf, sizeof buf)) << c.node;

@@ -22,8 +22,8 @@ struct DaemonsCase {
   const char *label;
   Daemon corosync;
   Daemon pacemaker;
-  int both;                // HAIsRunningCoroPace
-  const char *mismatch;    // the line logged, or null for none
+  int both;              // HAIsRunningCoroPace
+  const char *mismatch;  // the line logged, or null for none
 };
 
 void PrintTo(const DaemonsCase &c, std::ostream *os) { *os << c.label; }

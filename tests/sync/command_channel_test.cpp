@@ -300,8 +300,7 @@ TEST_F(CommandChannelTest, ExitResultIsThatOfRemovingTheLockFile) {
 
 TEST(ToBoolTest, OnlyTheExactWordTrueIsTrue) {
   const std::pair<const char *, int> cases[] = {
-      {"true", 1}, {"True", 0}, {"TRUE", 0}, {"true ", 0}, {" true", 0},
-      {"yes", 0},  {"1", 0},    {"", 0},     {"false", 0},
+      {"true", 1}, {"True", 0}, {"TRUE", 0}, {"true ", 0}, {" true", 0}, {"yes", 0}, {"1", 0}, {"", 0}, {"false", 0},
   };
   for (const auto &c : cases) {
     std::string text = c.first;

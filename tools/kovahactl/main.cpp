@@ -78,12 +78,14 @@ int Help(const char *name, bool json) {
   if (name == nullptr) return PrintHelpText(json, PrintOverview);
   if (std::strcmp(name, "help") == 0) {
     return PrintHelpText(json, [](FILE *out) {
-      std::fprintf(out, "usage: kovahactl help [VERB]\n  Prints the verbs (kovahactl --help), or what VERB does, its "
-                        "options and its operands.\n");
+      std::fprintf(out,
+                   "usage: kovahactl help [VERB]\n  Prints the verbs (kovahactl --help), or what VERB does, its "
+                   "options and its operands.\n");
     });
   }
   const Verb *verb = FindVerb(name);
-  if (verb == nullptr) return EarlyUsageError(json, std::string("no such verb: ") + name + " (kovahactl --help lists them)");
+  if (verb == nullptr)
+    return EarlyUsageError(json, std::string("no such verb: ") + name + " (kovahactl --help lists them)");
   return PrintHelpText(json, [verb](FILE *out) { PrintVerbHelp(out, *verb); });
 }
 
@@ -147,8 +149,9 @@ int Run(int argc, char **argv) {
     return kExitFailure;
   }
   if (argc < 2) {
-    std::fprintf(Err(), "usage: kovahactl VERB [OPTIONS] [ARGS...]\n"
-                        "       kovahactl --help (the verbs), kovahactl help VERB, man kovahactl\n");
+    std::fprintf(Err(),
+                 "usage: kovahactl VERB [OPTIONS] [ARGS...]\n"
+                 "       kovahactl --help (the verbs), kovahactl help VERB, man kovahactl\n");
     return kExitUsage;
   }
   const bool json = AsksForJson(argc, argv);

@@ -37,11 +37,14 @@ struct ConfTypeInfo {
 };
 
 #define KOVAHA_CONF_FIELD(key, member) \
-  {key, offsetof(HA_CONF_STRUCT, member), sizeof(HA_CONF_STRUCT::member), 1, HA_CONF_INVALID, HA_CONF_INVALID}
-#define KOVAHA_CONF_SLOTS(key, member)                                                                       \
-  {key, offsetof(HA_CONF_STRUCT, member), sizeof(HA_CONF_STRUCT::member[0]), kConfSlots, HA_CONF_INVALID, \
-   HA_CONF_INVALID}
-#define KOVAHA_CONF_VIRTUAL(name, whenHost0, otherwise) {name, 0, 0, 0, whenHost0, otherwise}
+  { key, offsetof(HA_CONF_STRUCT, member), sizeof(HA_CONF_STRUCT::member), 1, HA_CONF_INVALID, HA_CONF_INVALID }
+#define KOVAHA_CONF_SLOTS(key, member)                                                                     \
+  {                                                                                                        \
+    key, offsetof(HA_CONF_STRUCT, member), sizeof(HA_CONF_STRUCT::member[0]), kConfSlots, HA_CONF_INVALID, \
+        HA_CONF_INVALID                                                                                    \
+  }
+#define KOVAHA_CONF_VIRTUAL(name, whenHost0, otherwise) \
+  { name, 0, 0, 0, whenHost0, otherwise }
 
 // Indexed by type; the order is part of the interface: callers number the types.
 inline constexpr ConfTypeInfo kConfTypes[HA_CONF_INVALID] = {

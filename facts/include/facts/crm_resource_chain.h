@@ -29,9 +29,9 @@ inline constexpr const char *kCrmStandbyResources[] = {kCrmResDummyStart, kCrmRe
 // The primitives of the fixed configuration, in the order it creates them: the resource
 // tool lists the configuration by these names (an instance's ":N" cut off), and a load is
 // complete when it lists them all.
-inline constexpr const char *kCrmBootstrapPrimitives[] = {
-    kCrmResDummyStart, kCrmResDummyEnd, "SERV", "FS", kCrmResIp, "CONF_SYNC_", "INFO_SET_", "DRBD_",
-    "CHECKPOINT_LAST_", "PING_SERVER_"};
+inline constexpr const char *kCrmBootstrapPrimitives[] = {kCrmResDummyStart,  kCrmResDummyEnd, "SERV",      "FS",
+                                                          kCrmResIp,          "CONF_SYNC_",    "INFO_SET_", "DRBD_",
+                                                          "CHECKPOINT_LAST_", "PING_SERVER_"};
 
 }  // namespace kovaha
 

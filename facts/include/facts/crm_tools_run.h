@@ -29,8 +29,8 @@ struct CrmToolPath {
 
 // In the order a message names missing ones.
 inline constexpr CrmToolPath kCrmToolPaths[] = {
-    {kCrmToolMon, kPathCrmMon},   {kCrmToolCibadmin, kPathCibadmin}, {kCrmToolResource, kPathCrmResource},
-    {kCrmToolShell, kPathCrm},    {kCrmToolNode, kPathCrmNode},
+    {kCrmToolMon, kPathCrmMon}, {kCrmToolCibadmin, kPathCibadmin}, {kCrmToolResource, kPathCrmResource},
+    {kCrmToolShell, kPathCrm},  {kCrmToolNode, kPathCrmNode},
 };
 
 struct CrmCallTools {

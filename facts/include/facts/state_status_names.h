@@ -25,7 +25,9 @@ constexpr const char *NodeStatusNameOf(int status) {
 // Whether a node of that status is up in the cluster: online, or online with a warning (in
 // standby, or with a failed operation). A peer that is up takes messages; this node must be
 // up for the CIB to be asked.
-constexpr bool NodeStatusIsUp(int status) { return status == NODE_STATUS_ONLINE || status == NODE_STATUS_WARNING_ONLINE; }
+constexpr bool NodeStatusIsUp(int status) {
+  return status == NODE_STATUS_ONLINE || status == NODE_STATUS_WARNING_ONLINE;
+}
 
 // What a status or role reads as when it is none of its table's.
 inline constexpr char kUnknownName[] = "unknown";

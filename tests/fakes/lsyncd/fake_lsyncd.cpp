@@ -77,12 +77,15 @@ std::string Unescape(const std::string &in) {
       continue;
     }
     char c = in[++i];
-    if (c == 'n') out += '\n';
-    else if (c == 't') out += '\t';
+    if (c == 'n')
+      out += '\n';
+    else if (c == 't')
+      out += '\t';
     else if (c == 'x' && i + 2 < in.size()) {
       out += static_cast<char>(strtol(in.substr(i + 1, 2).c_str(), nullptr, 16));
       i += 2;
-    } else out += c;
+    } else
+      out += c;
   }
   return out;
 }
@@ -110,13 +113,20 @@ Script ReadScript(const char *path) {
       exit(2);
     }
     Block &block = script.blocks.back();
-    if (word == "line") block.steps.push_back({Step::kQueue, Unescape(arg) + "\n"});
-    else if (word == "send") block.steps.push_back({Step::kQueue, Unescape(arg)});
-    else if (word == "wait") block.steps.push_back({Step::kWait, "", atol(arg.c_str())});
-    else if (word == "close") block.steps.push_back({Step::kClose, ""});
-    else if (word == "keep") block.keep = true;
-    else if (word == "flood") block.steps.push_back({Step::kFlood, ""});
-    else if (word == "stream") block.steps.push_back({Step::kStream, Unescape(arg) + "\n"});
+    if (word == "line")
+      block.steps.push_back({Step::kQueue, Unescape(arg) + "\n"});
+    else if (word == "send")
+      block.steps.push_back({Step::kQueue, Unescape(arg)});
+    else if (word == "wait")
+      block.steps.push_back({Step::kWait, "", atol(arg.c_str())});
+    else if (word == "close")
+      block.steps.push_back({Step::kClose, ""});
+    else if (word == "keep")
+      block.keep = true;
+    else if (word == "flood")
+      block.steps.push_back({Step::kFlood, ""});
+    else if (word == "stream")
+      block.steps.push_back({Step::kStream, Unescape(arg) + "\n"});
     else {
       fprintf(stderr, "fake_lsyncd: unknown directive: %s\n", raw.c_str());
       exit(2);
@@ -194,8 +204,10 @@ void Answer(const Block &block, DataPipe &data) {
       case Step::kStream: data.Repeat(step.text);
     }
   }
-  if (block.keep) data.Flush();
-  else data.Close();
+  if (block.keep)
+    data.Flush();
+  else
+    data.Close();
 }
 
 void LogCommand(const char *logPath, unsigned char cmd) {

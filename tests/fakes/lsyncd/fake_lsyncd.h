@@ -51,9 +51,12 @@ class FakeLsyncd {
     static std::string Escape(const std::string &text) {
       std::string out;
       for (char c : text) {
-        if (c == '\n') out += "\\n";
-        else if (c == '\\') out += "\\\\";
-        else out += c;
+        if (c == '\n')
+          out += "\\n";
+        else if (c == '\\')
+          out += "\\\\";
+        else
+          out += c;
       }
       return out;
     }

@@ -60,7 +60,8 @@ std::string Candidates(const Verb &verb, const std::string &token, const std::se
   if (token == "PATH") return "FILES";
   if (token == "TYPE" && (verb.kinds & kTakesConfType) != 0) {
     std::string types;
-    for (int t = 0; t < HA_CONF_INVALID; ++t) types += std::string(types.empty() ? "" : " ") + kovaha::kConfTypes[t].name;
+    for (int t = 0; t < HA_CONF_INVALID; ++t)
+      types += std::string(types.empty() ? "" : " ") + kovaha::kConfTypes[t].name;
     return types;
   }
   if (token == "TYPE" || token == "KIND") {

@@ -18,7 +18,8 @@ const char kExitStatusText[] =
 
 const char kOutputRulesText[] =
     "Results go to standard output as key=value lines, one per line; keys hold no blanks. A member of a group "
-    "is written parent.member, element N of a list parent.N, an empty list or group parent= alone; backslash and control characters in a value are "
+    "is written parent.member, element N of a list parent.N, an empty list or group parent= alone; backslash and "
+    "control characters in a value are "
     "written as C escapes (\\\\, \\n, \\t, \\xHH). With --json the same keys form one JSON document on one line; "
     "bytes that are not UTF-8 are replaced by U+FFFD; a failure is one document with error (message, reason, "
     "crm_exit, last_error), exit_code, tool_output and library_log, and a verb that only acts prints {}. Failures, "

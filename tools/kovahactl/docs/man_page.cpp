@@ -32,7 +32,8 @@ std::string Roff(const std::string &text) {
 // "VERBS THAT READ": a section heading, in capitals as man pages write them.
 std::string Upper(const char *text) {
   std::string out;
-  for (const char *c = text; *c != '\0' && *c != '('; ++c) out += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  for (const char *c = text; *c != '\0' && *c != '('; ++c)
+    out += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
@@ -45,7 +46,8 @@ void WriteVerb(FILE *out, const Verb &v) {
     first = false;
   }
   std::fprintf(out, ".RS\n");
-  for (const Option &o : VerbOptions(v)) std::fprintf(out, ".TP\n.B %s\n%s\n", Roff(OptionForm(o)).c_str(), Roff(o.help).c_str());
+  for (const Option &o : VerbOptions(v))
+    std::fprintf(out, ".TP\n.B %s\n%s\n", Roff(OptionForm(o)).c_str(), Roff(o.help).c_str());
   std::fprintf(out, ".RE\n");
 }
 

@@ -56,10 +56,12 @@ void AddPlacement(const PairState &state, std::vector<prometheus::MetricFamily> 
   std::vector<std::string> hosts;
   for (const NodeState *n : {&state.local, &state.remote})
     if (!n->host.empty()) hosts.push_back(n->host);
-  Family running("resource_running", "1 when the resource of the chain runs on the node, as the resource tool "
-                                     "locates it; every resource and configured node is listed, stopped ones at 0.");
-  Family promoted("resource_promoted", "1 on the node that holds the promoted instance of the multi-state set; "
-                                       "0 on the others (all 0 when no instance is promoted).");
+  Family running("resource_running",
+                 "1 when the resource of the chain runs on the node, as the resource tool "
+                 "locates it; every resource and configured node is listed, stopped ones at 0.");
+  Family promoted("resource_promoted",
+                  "1 on the node that holds the promoted instance of the multi-state set; "
+                  "0 on the others (all 0 when no instance is promoted).");
   for (const ResourcePlacement &r : p.resources) {
     for (const std::string &h : hosts) {
       const bool on = std::find(r.runsOn.begin(), r.runsOn.end(), h) != r.runsOn.end();
@@ -74,13 +76,12 @@ void AddPlacement(const PairState &state, std::vector<prometheus::MetricFamily> 
   families->push_back(promoted.Take());
   families->push_back(failed.Take());
   if (p.failuresKnown) {
-    Family counts("resource_failures", "The fail count the resource manager records for an operation of a resource "
-                                "on a node (+Inf: the resource is banned from the node).");
+    Family counts("resource_failures",
+                  "The fail count the resource manager records for an operation of a resource "
+                  "on a node (+Inf: the resource is banned from the node).");
     for (const FailedOperation &f : p.failures)
-      counts.Add(FailCountValue(f.count), {{"interval_ms", f.interval},
-                                           {"node", f.node},
-                                           {"operation", f.operation},
-                                           {"resource", f.resource}});
+      counts.Add(FailCountValue(f.count),
+                 {{"interval_ms", f.interval}, {"node", f.node}, {"operation", f.operation}, {"resource", f.resource}});
     families->push_back(counts.Take());
   }
 }
@@ -89,9 +90,10 @@ void AddPlacement(const PairState &state, std::vector<prometheus::MetricFamily> 
 
 std::string PairMetricsText(const PairState &state) {
   std::vector<prometheus::MetricFamily> families;
-  families.push_back(Family("up", "1 when the source could be asked in this collection: pacemaker (it runs and "
-                                  "its monitor answered for this node), corosync (it runs), sync (the "
-                                  "configuration-sync daemon answered its status request).")
+  families.push_back(Family("up",
+                            "1 when the source could be asked in this collection: pacemaker (it runs and "
+                            "its monitor answered for this node), corosync (it runs), sync (the "
+                            "configuration-sync daemon answered its status request).")
                          .Add(state.pacemakerAnswered, {{"source", "pacemaker"}})
                          .Add(state.corosyncRunning, {{"source", "corosync"}})
                          .Add(state.syncAnswered, {{"source", "sync"}})
@@ -106,24 +108,25 @@ std::string PairMetricsText(const PairState &state) {
                     {"side", n->side},
                     {"status", kovaha::NodeStatusNameOf(n->status)}});
   families.push_back(nodes.Take());
-  families.push_back(Family("pair_status", "1 with the pair's status as its label: normal, warning, error, "
-                                           "standalone, single_node or unknown.")
+  families.push_back(Family("pair_status",
+                            "1 with the pair's status as its label: normal, warning, error, "
+                            "standalone, single_node or unknown.")
                          .Add(1.0, {{"status", kovaha::ClusterStatusNameOf(state.clusterStatus)}})
                          .Take());
-  families.push_back(Family("node_role", "1 with this node's role as the resource manager shows it: active, "
-                                         "passive, passive_incomplete, active_incomplete, safemode or unknown.")
+  families.push_back(Family("node_role",
+                            "1 with this node's role as the resource manager shows it: active, "
+                            "passive, passive_incomplete, active_incomplete, safemode or unknown.")
                          .Add(1.0, {{"node", state.local.host}, {"role", kovaha::NodeRoleNameOf(state.role)}})
                          .Take());
   if (state.placement.asked) AddPlacement(state, &families);
   families.push_back(Family("ha_enabled", "1 when HA is enabled on this node.").Add(state.haEnabled).Take());
-  families.push_back(Family("service_active", "1 when the HA service's active marker is set on this node (it "
-                                              "has taken the active role).")
+  families.push_back(Family("service_active",
+                            "1 when the HA service's active marker is set on this node (it "
+                            "has taken the active role).")
                          .Add(state.active)
                          .Take());
   families.push_back(Family("binding", "1 while a binding of the pair is in progress.").Add(state.binding).Take());
-  families.push_back(Family("collection_duration_seconds", "How long this collection took.")
-                         .Add(state.seconds)
-                         .Take());
+  families.push_back(Family("collection_duration_seconds", "How long this collection took.").Add(state.seconds).Take());
   // A family with no series (no fail counts recorded) says nothing.
   families.erase(std::remove_if(families.begin(), families.end(), [](const auto &f) { return f.metric.empty(); }),
                  families.end());

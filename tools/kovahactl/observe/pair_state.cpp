@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "observe/pair_state.h"
 
-
 #include <algorithm>
 
 #include "base/fixed_paths.h"

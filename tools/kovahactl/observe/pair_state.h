@@ -24,18 +24,18 @@ struct NodeState {
 };
 
 struct ResourcePlacement {
-  std::string resource;              // as the resource tool locates it: DRBD, SERV, ...
-  std::vector<std::string> runsOn;   // the configured nodes it runs on
-  bool multiState = false;           // a replicated set, with a promoted instance
-  bool promotedKnown = false;        // multiState and the resource tool answered (runsOn too)
-  std::string promoted;              // the node of the promoted instance, "" for none
+  std::string resource;             // as the resource tool locates it: DRBD, SERV, ...
+  std::vector<std::string> runsOn;  // the configured nodes it runs on
+  bool multiState = false;          // a replicated set, with a promoted instance
+  bool promotedKnown = false;       // multiState and the resource tool answered (runsOn too)
+  std::string promoted;             // the node of the promoted instance, "" for none
 };
 
 // Where the chain runs and what failed; asked only where the resource manager can be.
 struct Placement {
   bool asked = false;
   std::vector<ResourcePlacement> resources;
-  bool failedLocal = false;   // HACrmHasFailedOp of each node
+  bool failedLocal = false;  // HACrmHasFailedOp of each node
   bool failedRemote = false;
   bool failuresKnown = false;  // the status section could be read
   std::vector<FailedOperation> failures;
@@ -49,7 +49,7 @@ struct PairState {
   bool syncAnswered = false;       // the sync daemon answered its status request
   bool active = false;             // the HA service's active marker
   bool binding = false;
-  int clusterStatus = 0;           // HAStatusGet
+  int clusterStatus = 0;                          // HAStatusGet
   _tag_NODE_ROLE_TYPE_ role = NODE_ROLE_UNKNOWN;  // this node's
   NodeState local{"local", "", "", NODE_STATUS_UNKNOWN};
   NodeState remote{"remote", "", "", NODE_STATUS_UNKNOWN};

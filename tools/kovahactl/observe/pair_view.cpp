@@ -35,8 +35,8 @@ void AddPlacement(const Placement &p, std::vector<std::string> *lines) {
     for (const std::string &h : r.runsOn) on += (on.empty() ? "" : " ") + h;
     std::string promoted;
     if (r.multiState) promoted = "promoted: " + (r.promotedKnown ? OrNone(r.promoted) : std::string("(not known)"));
-    lines->push_back(Format("  %-16s %-30s %s", r.resource.c_str(), on.empty() ? "stopped" : on.c_str(),
-                            promoted.c_str()));
+    lines->push_back(
+        Format("  %-16s %-30s %s", r.resource.c_str(), on.empty() ? "stopped" : on.c_str(), promoted.c_str()));
   }
   lines->push_back(Format("Failed operations: local %s, remote %s", YesNo(p.failedLocal), YesNo(p.failedRemote)));
   if (!p.failuresKnown) {
@@ -70,10 +70,9 @@ std::vector<std::string> PairViewLines(const PairState &state) {
   lines.push_back("");
   lines.push_back(Format("HA enabled: %s   service active: %s   binding: %s", YesNo(state.haEnabled),
                          YesNo(state.active), YesNo(state.binding)));
-  lines.push_back(Format("Corosync: %s   Pacemaker: %s   sync daemon: %s",
-                         state.corosyncRunning ? "running" : "not running",
-                         state.pacemakerRunning ? "running" : "not running",
-                         state.syncAnswered ? "answering" : "not answering"));
+  lines.push_back(
+      Format("Corosync: %s   Pacemaker: %s   sync daemon: %s", state.corosyncRunning ? "running" : "not running",
+             state.pacemakerRunning ? "running" : "not running", state.syncAnswered ? "answering" : "not answering"));
   return lines;
 }
 

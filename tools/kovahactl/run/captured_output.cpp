@@ -27,7 +27,7 @@ namespace {
 
 constexpr size_t kMaxRecord = 64 * 1024;
 
-int gErrFd = -1;          // the original standard error, close-on-exec
+int gErrFd = -1;  // the original standard error, close-on-exec
 FILE *gErr = nullptr;
 kovaha::UniqueFd gToolOutput;  // the capture file while descriptor 2 points at it
 int gLibraryLog = -1;

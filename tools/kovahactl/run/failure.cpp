@@ -26,9 +26,11 @@ __attribute__((format(printf, 3, 0))) int Report(const Invocation &inv, Reason r
   nlohmann::ordered_json lastError;
   const int code = KVLIBErrGet();
   if (code != 0) {
-    std::fprintf(Err(), "kovahactl: %s: last error %s (0x%04X) at %s:%d\n", inv.verb.name, kovaha::ErrorCodeNameOf(code), code,
-                 KVLIBErrorGetFile(), KVLIBErrorGetLine());
-    lastError = {{"name", kovaha::ErrorCodeNameOf(code)}, {"code", code}, {"file", KVLIBErrorGetFile()},
+    std::fprintf(Err(), "kovahactl: %s: last error %s (0x%04X) at %s:%d\n", inv.verb.name,
+                 kovaha::ErrorCodeNameOf(code), code, KVLIBErrorGetFile(), KVLIBErrorGetLine());
+    lastError = {{"name", kovaha::ErrorCodeNameOf(code)},
+                 {"code", code},
+                 {"file", KVLIBErrorGetFile()},
                  {"line", KVLIBErrorGetLine()}};
   }
   RecordFailure(reason, message, lastError);

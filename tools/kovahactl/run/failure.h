@@ -10,12 +10,12 @@ namespace kovahactl {
 // Why a verb failed, in the distinctions of Pacemaker's tools (the JSON document names the
 // reason; the exit status is 2 for all of them).
 enum class Reason {
-  kError,          // the call failed or its change was not confirmed
-  kNotInstalled,   // a cluster tool the call runs is missing (crm_exit 5)
-  kUnavailable,    // HA is not enabled on this node (crm_exit 69)
-  kNotConnected,   // the cluster stack does not run here or the CIB cannot be asked (crm_exit 102)
-  kNoSuchObject,   // the resource or node asked about is unknown to the cluster (crm_exit 105)
-  kTimeout,        // --timeout ran out (crm_exit 124)
+  kError,         // the call failed or its change was not confirmed
+  kNotInstalled,  // a cluster tool the call runs is missing (crm_exit 5)
+  kUnavailable,   // HA is not enabled on this node (crm_exit 69)
+  kNotConnected,  // the cluster stack does not run here or the CIB cannot be asked (crm_exit 102)
+  kNoSuchObject,  // the resource or node asked about is unknown to the cluster (crm_exit 105)
+  kTimeout,       // --timeout ran out (crm_exit 124)
 };
 
 // Says on standard error what failed and why: the message (printf-style) and the library's

@@ -18,11 +18,19 @@ namespace {
 
 // Every verb takes these beside its own options.
 const Option kHelpOption = {.name = "help", .letter = 'h', .help = "prints this verb's help"};
-const Option kJsonOption = {.name = "json", .help = "prints the result as one JSON document (a failure as one with error, exit_code, " "tool_output and library_log)"};
-const Option kVerboseOption = {.name = "verbose", .letter = 'v', .help = "shows the cluster tools' own lines and the library's log lines when the verb ends"};
+const Option kJsonOption = {.name = "json",
+                            .help =
+                                "prints the result as one JSON document (a failure as one with error, exit_code, "
+                                "tool_output and library_log)"};
+const Option kVerboseOption = {
+    .name = "verbose",
+    .letter = 'v',
+    .help = "shows the cluster tools' own lines and the library's log lines when the verb ends"};
 // Verbs that erase take this; verbs that wait for minutes take the other.
 const Option kForceOption = {.name = "force", .help = "erases without asking again: what is lost cannot be had back"};
-const Option kTimeoutOption = {.name = "timeout", .value = "SECONDS", .help = "gives up after SECONDS (exit 2), stopping the call and the tool it runs"};
+const Option kTimeoutOption = {.name = "timeout",
+                               .value = "SECONDS",
+                               .help = "gives up after SECONDS (exit 2), stopping the call and the tool it runs"};
 
 }  // namespace
 
@@ -41,8 +49,8 @@ int ParseInvocation(const Verb &verb, int argc, char **argv, Invocation *inv) {
   std::vector<struct option> longs;
   std::string shorts = ":";  // ':' first: a missing value is told apart from an unknown option
   for (size_t i = 0; i < all.size(); ++i) {
-    longs.push_back({all[i].name, all[i].value != nullptr ? required_argument : no_argument, nullptr,
-                     static_cast<int>(0x100 + i)});
+    longs.push_back(
+        {all[i].name, all[i].value != nullptr ? required_argument : no_argument, nullptr, static_cast<int>(0x100 + i)});
     if (all[i].letter != 0) {
       shorts += all[i].letter;
       if (all[i].value != nullptr) shorts += ':';

@@ -137,7 +137,8 @@ bool ReadReport(int fd, int timeoutMs, ChildReport *report) {
   while (got < sizeof *report) {
     int wait = -1;
     if (timeoutMs >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       wait = static_cast<int>(left.count());
     }
@@ -222,8 +223,10 @@ bool WaitFor(const Invocation &inv, const std::string &what, const std::function
   sigaction(SIGHUP, &oldHup, nullptr);
   reading.reset();
   if (!finished)
-    return FailedFor(inv, Reason::kTimeout, "gave up after %ld seconds (--timeout) %s; the call was stopped, and what it "
-                     "changed so far stands", timeout, what.c_str()) == kExitOk;
+    return FailedFor(inv, Reason::kTimeout,
+                     "gave up after %ld seconds (--timeout) %s; the call was stopped, and what it "
+                     "changed so far stands",
+                     timeout, what.c_str()) == kExitOk;
   if (report.errCode != 0) KVLIBErrSetEx(report.errCode, report.errFile, report.errLine);
   *result = report.result;
   return true;

@@ -89,8 +89,10 @@ int FinishRun(const char *verb, bool json, bool verbose, int exitCode) {
   if (verbose) {
     Labelled(name, "library log", logLines);
   } else if (failed && !logLines.empty()) {
-    std::fprintf(Err(), "kovahactl: %s: the library logged %zu line%s to syslog (beginning \"[HA-\"); --verbose "
-                 "shows them\n", name, logLines.size(), logLines.size() == 1 ? "" : "s");
+    std::fprintf(Err(),
+                 "kovahactl: %s: the library logged %zu line%s to syslog (beginning \"[HA-\"); --verbose "
+                 "shows them\n",
+                 name, logLines.size(), logLines.size() == 1 ? "" : "s");
   }
   if (json && exitCode >= kExitFailure) {
     nlohmann::ordered_json error = {{"message", gFailure.message}};

@@ -18,7 +18,8 @@ namespace {
 std::string TextKey(const std::string &name) {
   std::string key;
   for (unsigned char c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    const bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     key += plain ? static_cast<char>(c) : '_';
   }
   return key;

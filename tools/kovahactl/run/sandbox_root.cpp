@@ -16,8 +16,10 @@ std::string SandboxRootProblem() {
   const std::string variable = kovaha::kSandboxRootVariable;
   const char *root = std::getenv(kovaha::kSandboxRootVariable);
   if (root == nullptr || root[0] == '\0')
-    return variable + " is not set: this testing build keeps every path of the library under that folder "
-                      "(e.g. " + variable + "=$(mktemp -d))";
+    return variable +
+           " is not set: this testing build keeps every path of the library under that folder "
+           "(e.g. " +
+           variable + "=$(mktemp -d))";
   const std::string folder = root;
   if (folder[0] != '/') return variable + "=" + folder + " is not an absolute path";
   struct stat st;

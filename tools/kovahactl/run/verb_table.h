@@ -35,9 +35,9 @@ enum ArgumentKinds : unsigned {
 enum class Effect { kReads, kChanges, kErases };
 
 struct Option {
-  const char *name;               // long name without the dashes, e.g. "retries"
-  char letter = 0;                // short form, 0 for none
-  const char *value = nullptr;    // placeholder of its value (e.g. "N"); nullptr for a flag
+  const char *name;             // long name without the dashes, e.g. "retries"
+  char letter = 0;              // short form, 0 for none
+  const char *value = nullptr;  // placeholder of its value (e.g. "N"); nullptr for a flag
   const char *help;
 };
 

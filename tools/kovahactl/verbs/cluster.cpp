@@ -78,7 +78,9 @@ int Status(const Invocation &inv) {
   // missing one makes no "unknown" node but a question that could not be asked. (Without
   // the stack the node is standalone, which needs no tool to say.)
   if (KOVAHAIsRunning() == 1 && HAIsRunningCoroPace() == 1)
-    if (const int rc = CheckToolsInstalled(inv, kovaha::CrmToolsRunBy({"HANodeStatusGet", "HACrmIsResourceRunningAt"})); rc != kExitOk) return rc;
+    if (const int rc = CheckToolsInstalled(inv, kovaha::CrmToolsRunBy({"HANodeStatusGet", "HACrmIsResourceRunningAt"}));
+        rc != kExitOk)
+      return rc;
   Node nodes[4];
   const char *const words[] = {"local", "remote", "host0", "host1"};
   for (int i = 0; i < 4; ++i) ParseNode(inv, words[i], &nodes[i]);
@@ -140,8 +142,10 @@ int Configured(const Invocation &inv) {
 // as a wait: progress on standard error, --timeout.
 int SetManaged(const Invocation &inv, bool managed) {
   int unused;
-  if (!WaitFor(inv, std::string("waiting for the CIB to show the service-IP resource ") + (managed ? "managed" : "unmanaged"),
-               [&] { return managed ? HACrmManageIP() : HACrmUnmanageIP(); }, &unused, PacemakerProbe))
+  if (!WaitFor(
+          inv,
+          std::string("waiting for the CIB to show the service-IP resource ") + (managed ? "managed" : "unmanaged"),
+          [&] { return managed ? HACrmManageIP() : HACrmUnmanageIP(); }, &unused, PacemakerProbe))
     return kExitFailure;
   if ((HACrmIsIPUnmanaged() == 1) == managed)
     return Failed(inv, "the service-IP resource is still %s", managed ? "unmanaged" : "managed");

@@ -27,7 +27,8 @@ int CheckToolsInstalled(const Invocation &inv, unsigned tools) {
   for (const kovaha::CrmToolPath &t : kovaha::kCrmToolPaths)
     if ((tools & t.tool) != 0 && access(kovaha::SysPath(t.path), X_OK) != 0)
       missing += std::string(missing.empty() ? "" : ", ") + t.path;
-  if (!missing.empty()) return FailedFor(inv, Reason::kNotInstalled, "the cluster tools are missing: %s", missing.c_str());
+  if (!missing.empty())
+    return FailedFor(inv, Reason::kNotInstalled, "the cluster tools are missing: %s", missing.c_str());
   return kExitOk;
 }
 
@@ -37,7 +38,8 @@ int CheckClusterReachable(const Invocation &inv, unsigned tools) {
   if (const int rc = CheckToolsInstalled(inv, tools | kovaha::CrmToolsRunBy({"HANodeStatusGet"})); rc != kExitOk)
     return rc;
   if (HAIsRunningCoroPace() != 1)
-    return FailedFor(inv, Reason::kNotConnected, "the cluster stack does not run on this node (Corosync %s, Pacemaker %s)",
+    return FailedFor(inv, Reason::kNotConnected,
+                     "the cluster stack does not run on this node (Corosync %s, Pacemaker %s)",
                      Running(CrsyncIsRunning()), Running(PcmkIsRunning()));
   const _tag_NODE_STATUS_ local = HANodeStatusGet(NODE_TYPE_LOCAL);
   if (!kovaha::NodeStatusIsUp(local))

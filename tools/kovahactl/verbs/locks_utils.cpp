@@ -37,8 +37,10 @@ const char *InterfaceKindName(int kind) {
 
 int Lock(const Invocation &inv) {
   long hold, retries;
-  if (!NumberOption(inv, "hold", 0, &hold)) return UsageError(inv, "--hold takes a number of seconds (0 to %d)", INT32_MAX);
-  if (!NumberOption(inv, "retries", 10, &retries)) return UsageError(inv, "--retries takes a number (0 to %d)", INT32_MAX);
+  if (!NumberOption(inv, "hold", 0, &hold))
+    return UsageError(inv, "--hold takes a number of seconds (0 to %d)", INT32_MAX);
+  if (!NumberOption(inv, "retries", 10, &retries))
+    return UsageError(inv, "--retries takes a number (0 to %d)", INT32_MAX);
   if (inv.args.size() != 1) return UsageError(inv);
   HA_FILE_LOCK_TYPE type;
   if (!ParseLockType(inv.args[0], &type)) return UsageError(inv, "unknown lock type %s", inv.args[0].c_str());

@@ -49,8 +49,9 @@ int SendLog(const Invocation &inv) {
   if (const int rc = CheckNodeTool(inv); rc != kExitOk) return rc;
   // The relay goes through two files: the request sent to the active node and the answer
   // its receiver writes back; a failure names both.
-  const std::string what = std::string("relaying the log entry (request ") + kovaha::SysPath(kovaha::kPathLogRequest).c_str() +
-                           ", answer " + kovaha::SysPath(kovaha::kPathLogResponse).c_str() + ")";
+  const std::string what = std::string("relaying the log entry (request ") +
+                           kovaha::SysPath(kovaha::kPathLogRequest).c_str() + ", answer " +
+                           kovaha::SysPath(kovaha::kPathLogResponse).c_str() + ")";
   return Done(inv,
               KOVAHALogMessageSend(static_cast<int>(logClass), static_cast<int>(logType), inv.args[2].c_str(),
                                    inv.args[3].c_str()),

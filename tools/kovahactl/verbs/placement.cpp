@@ -38,7 +38,8 @@ bool ParseKind(const std::string &text, CRM_CONSTRAINT_TYPE *kind) {
 // The kinds' words in the table's order, separated by separator.
 std::string KindWords(const char *separator) {
   std::string out;
-  for (const CrmConstraintKind &kind : kCrmConstraintKinds) out += (out.empty() ? "" : separator) + std::string(kind.word);
+  for (const CrmConstraintKind &kind : kCrmConstraintKinds)
+    out += (out.empty() ? "" : separator) + std::string(kind.word);
   return out;
 }
 
@@ -90,9 +91,11 @@ int OneConstraint(const Invocation &inv) {
   // The change waits for the operation lock and for the CIB to show it: a wait, with
   // progress and --timeout.
   int set;
-  if (!WaitFor(inv, std::string("waiting for the CIB to ") + (add ? "show" : "drop") + " the " + args[2] + " constraint on " +
-                        node.Label(),
-               [&] { return HACrmSetConstraintOnNode(add ? TRUE : FALSE, node.type, kind); }, &set, PacemakerProbe))
+  if (!WaitFor(
+          inv,
+          std::string("waiting for the CIB to ") + (add ? "show" : "drop") + " the " + args[2] + " constraint on " +
+              node.Label(),
+          [&] { return HACrmSetConstraintOnNode(add ? TRUE : FALSE, node.type, kind); }, &set, PacemakerProbe))
     return kExitFailure;
   if (set != 0)
     return Failed(inv, "no host name or constraint id for %s and %s", node.Label().c_str(), args[2].c_str());
@@ -109,8 +112,9 @@ int Standby(const Invocation &inv) {
   constexpr unsigned kTools = kovaha::CrmToolsRunBy({"HACrmStandby", "HACrmIsResourceRunningAt", "HANodeStatusGet"});
   if (const int rc = CheckClusterReachable(inv, kTools); rc != kExitOk) return rc;
   int emptied;
-  if (!WaitFor(inv, "waiting for the resource chain to leave " + node.Label(), [&] { return HACrmStandby(node.type); },
-               &emptied, PacemakerProbe))
+  if (!WaitFor(
+          inv, "waiting for the resource chain to leave " + node.Label(), [&] { return HACrmStandby(node.type); },
+          &emptied, PacemakerProbe))
     return kExitFailure;
   std::vector<std::string> running;
   for (const char *r : kovaha::kCrmStandbyResources)
@@ -139,8 +143,9 @@ int Online(const Invocation &inv) {
     const _tag_NODE_STATUS_ now = HANodeStatusGet(node.type);
     return now == NODE_STATUS_ONLINE ? "" : node.Label() + " is " + HANodeStatusStr(now) + ", not online yet";
   };
-  if (!WaitFor(inv, "waiting for " + node.Label() + " to show online", [&] { return HACrmOnline(node.type); }, &unused,
-               probe))
+  if (!WaitFor(
+          inv, "waiting for " + node.Label() + " to show online", [&] { return HACrmOnline(node.type); }, &unused,
+          probe))
     return kExitFailure;
   const _tag_NODE_STATUS_ status = HANodeStatusGet(node.type);
   if (status != NODE_STATUS_ONLINE)
@@ -188,15 +193,17 @@ int Reset(const Invocation &inv, bool full, const char *after) {
   if (!full) {
     const std::vector<std::string> running = RunningResources();
     if (!running.empty())
-      return Failed(inv, "%s run%s, and crmsh erases no configuration while resources run: put both nodes in "
-                    "standby first, or use --full%s", Joined(running).c_str(), running.size() == 1 ? "s" : "",
-                    after);
+      return Failed(inv,
+                    "%s run%s, and crmsh erases no configuration while resources run: put both nodes in "
+                    "standby first, or use --full%s",
+                    Joined(running).c_str(), running.size() == 1 ? "s" : "", after);
   }
   int unused;
-  if (!WaitFor(inv,
-               full ? "standby of both nodes, erasing the configuration and the CIB, standby again"
-                    : "erasing the configuration",
-               [full] { return HACrmConfReset(full ? TRUE : FALSE); }, &unused, PacemakerProbe))
+  if (!WaitFor(
+          inv,
+          full ? "standby of both nodes, erasing the configuration and the CIB, standby again"
+               : "erasing the configuration",
+          [full] { return HACrmConfReset(full ? TRUE : FALSE); }, &unused, PacemakerProbe))
     return kExitFailure;
   const std::vector<std::string> left = RunningResources();
   if (!left.empty())
@@ -222,7 +229,8 @@ int CrmInit(const Invocation &inv) {
   // reset finds nothing left to erase).
   if (const int rc = Reset(inv, full, "; nothing was loaded"); rc != kExitOk) return rc;
   int rc;
-  if (!WaitFor(inv, "loading the fixed configuration", [] { return HACrmConfInit(FALSE); }, &rc, PacemakerProbe))
+  if (!WaitFor(
+          inv, "loading the fixed configuration", [] { return HACrmConfInit(FALSE); }, &rc, PacemakerProbe))
     return kExitFailure;
   const std::vector<std::string> listed = ConfiguredResources();
   const size_t all = std::size(kCrmBootstrapPrimitives);
@@ -239,21 +247,26 @@ int RemoveRemote(const Invocation &inv) {
   constexpr unsigned kTools = kovaha::CrmToolsRunBy({"HACrmRemoveRemote", "HACrmIsNodeExist"});
   if (const int rc = CheckClusterReachable(inv, kTools); rc != kExitOk) return rc;
   int rc;
-  if (!WaitFor(inv, "unbinding the other node, waiting for it to go offline and leave the membership",
-               [&inv] { return HACrmRemoveRemote(inv.args[0].c_str()); }, &rc, PacemakerProbe))
+  if (!WaitFor(
+          inv, "unbinding the other node, waiting for it to go offline and leave the membership",
+          [&inv] { return HACrmRemoveRemote(inv.args[0].c_str()); }, &rc, PacemakerProbe))
     return kExitFailure;
   if (rc != 0)
-    return Failed(inv, "no other node to remove (its host name, the unbind message or its replication address is "
-                       "missing)");
+    return Failed(inv,
+                  "no other node to remove (its host name, the unbind message or its replication address is "
+                  "missing)");
   if (HACrmIsNodeExist(NODE_TYPE_REMOTE) == 1) return Failed(inv, "the other node is still in the CIB's node list");
   return kExitOk;
 }
 
 const Option kFull = {.name = "full", .help = "also erase the CIB, with both nodes in standby before and after"};
 
-const std::string kConstraintHelp = "Sets or lifts (and checks the CIB shows it) or tests the location constraint of "
-                                    "KIND (" + KindWords(", ") + ") on NODE; any tells whether a constraint of any "
-                                    "kind bars NODE.";
+const std::string kConstraintHelp =
+    "Sets or lifts (and checks the CIB shows it) or tests the location constraint of "
+    "KIND (" +
+    KindWords(", ") +
+    ") on NODE; any tells whether a constraint of any "
+    "kind bars NODE.";
 const std::string kKindWords = KindWords(" ");
 const VerbRegistration kConstraint({.name = "constraint",
                                     .help = kConstraintHelp.c_str(),
