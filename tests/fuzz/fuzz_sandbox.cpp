@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
@@ -57,9 +58,19 @@ void SetToolOutput(const uint8_t *data, size_t size, int exitCode) {
 extern "C" {
 
 FILE *KVLIBPopen(const char *, const char *, ...) {
-  // An empty output still reads as a stream that ends at once.
+  // The library waits on the tool's descriptor for each block, as on a real pipe, so the
+  // output is handed over through one (an in-memory stream has none); an empty output
+  // still reads as a stream that ends at once.
   const std::string &out = kovaha::fuzz::g_output;
-  return out.empty() ? fopen("/dev/null", "re") : fmemopen(const_cast<char *>(out.data()), out.size(), "r");
+  const int fd = memfd_create("tool-output", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (write(fd, out.data(), out.size()) != static_cast<ssize_t>(out.size()) || lseek(fd, 0, SEEK_SET) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  FILE *stream = fdopen(fd, "re");
+  if (stream == nullptr) close(fd);
+  return stream;
 }
 
 int KVLIBPclose(FILE *stream) {
