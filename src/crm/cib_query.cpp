@@ -5,6 +5,7 @@
 #include "crm/cib_query.h"
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
 
@@ -46,4 +47,7 @@ int CrmHasLocation(const char *id) { return CibSelectsNamed(kCrmXpathLocationByI
 
 }  // namespace kovaha
 
-int HACrmIncreaseAdminEpoch(void) { return kovaha::CrmRunArgv(kovaha::kIncreaseAdminEpoch); }
+// The tool's result, or -1 as for a tool that could not be run.
+int HACrmIncreaseAdminEpoch(void) {
+  return kovaha::NoThrow(-1, [] { return kovaha::CrmRunArgv(kovaha::kIncreaseAdminEpoch); });
+}

@@ -7,6 +7,7 @@
 #include <stdio.h>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "conf/type_keys.h"
 #include "crm/crm_internal.h"
 #include "facts/crm_constraint_kinds.h"
@@ -90,7 +91,7 @@ int CrmConstraintIdGet(char *id, CRM_CONSTRAINT_TYPE type, const char *host) {
 
 using namespace kovaha;
 
-int HACrmSetConstraintOnNode(BOOL add, _tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE type) {
+static int HACrmSetConstraintOnNodeUnguarded(BOOL add, _tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE type) {
   char id[kCrmTextSize] = {0};
   char text[kCrmTextSize] = {0};
   char host[kHostnameSize] = {0};
@@ -120,7 +121,11 @@ int HACrmSetConstraintOnNode(BOOL add, _tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE
   return 0;
 }
 
-int HACrmHasConstraintOnNode(_tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE type) {
+int HACrmSetConstraintOnNode(BOOL add, _tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE type) {
+  return kovaha::NoThrow(-1, [&] { return HACrmSetConstraintOnNodeUnguarded(add, node, type); });
+}
+
+static int HACrmHasConstraintOnNodeUnguarded(_tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE type) {
   // Without a second node there is nothing to bar on it.
   if (node == NODE_TYPE_REMOTE && HAStatusGet() == HA_STATUS_SINGLE_NODE) return 0;
   char host[kHostnameSize] = {0};
@@ -135,7 +140,11 @@ int HACrmHasConstraintOnNode(_tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE type) {
   return CrmCibSelects(CibQueryForm::kAny, CrmRunArgv, xpath);
 }
 
-int HACrmHasAnyConstraintOnNode(_tag_NODE_TYPE_ node) {
+int HACrmHasConstraintOnNode(_tag_NODE_TYPE_ node, CRM_CONSTRAINT_TYPE type) {
+  return kovaha::NoThrow(0, [&] { return HACrmHasConstraintOnNodeUnguarded(node, type); });
+}
+
+static int HACrmHasAnyConstraintOnNodeUnguarded(_tag_NODE_TYPE_ node) {
   char host[kHostnameSize] = {0};
   if (CrmGetSafeNodeHostName(node, host, sizeof host) != 1) return 0;
   char sbId[kCrmTextSize] = {0};
@@ -151,17 +160,26 @@ int HACrmHasAnyConstraintOnNode(_tag_NODE_TYPE_ node) {
   return CrmCibSelects(CibQueryForm::kLocal, CrmRunArgvExec, xpath);
 }
 
+int HACrmHasAnyConstraintOnNode(_tag_NODE_TYPE_ node) {
+  return kovaha::NoThrow(0, [&] { return HACrmHasAnyConstraintOnNodeUnguarded(node); });
+}
+
+// Both answer 0 whatever their steps achieved, and so when one of them could not be made too.
 int HACrmRemoveConstraint(_tag_NODE_TYPE_ node) {
-  HA_LOG_NOTICE("crm remove constraint: %d", node);
-  for (const CrmConstraintKind &kind : kCrmConstraintKinds) HACrmSetConstraintOnNode(FALSE, node, kind.type);
-  return 0;
+  return kovaha::NoThrow(0, [&] {
+    HA_LOG_NOTICE("crm remove constraint: %d", node);
+    for (const CrmConstraintKind &kind : kCrmConstraintKinds) HACrmSetConstraintOnNode(FALSE, node, kind.type);
+    return 0;
+  });
 }
 
 int HACrmCleanState(void) {
-  CrmOperationLock lock;
-  if (!lock.held()) HA_LOG_ERR("Failed to lock for clean state");
-  // Every step runs whatever the one before it achieved; a timeout shows only in the log.
-  for (const CleanStep &step : kCleanSteps)
-    CrmExecAndWait(step.name, step.check, step.expected, step.argv, step.refused);
-  return 0;
+  return kovaha::NoThrow(0, [] {
+    CrmOperationLock lock;
+    if (!lock.held()) HA_LOG_ERR("Failed to lock for clean state");
+    // Every step runs whatever the one before it achieved; a timeout shows only in the log.
+    for (const CleanStep &step : kCleanSteps)
+      CrmExecAndWait(step.name, step.check, step.expected, step.argv, step.refused);
+    return 0;
+  });
 }

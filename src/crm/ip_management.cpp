@@ -7,6 +7,7 @@
 
 #include "base/clean_spawn.h"
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
 
@@ -62,20 +63,28 @@ int CrmSetIPManaged(BOOL managed) {
 
 using namespace kovaha;
 
-int HACrmIsIPUnmanaged(void) { return 1 - CrmIsResourceManaged(kCrmResIp); }
+// Managed, as when the query fails, when it cannot be asked.
+int HACrmIsIPUnmanaged(void) {
+  return kovaha::NoThrow(0, [] { return 1 - CrmIsResourceManaged(kCrmResIp); });
+}
 
+// Both answer 0 whether or not the switch was seen to take, and so when it could not be made.
 int HACrmUnmanageIP(void) {
-  HA_LOG_NOTICE("HA crm unmanage IP");
-  return CrmSetIPManaged(FALSE);
+  return kovaha::NoThrow(0, [] {
+    HA_LOG_NOTICE("HA crm unmanage IP");
+    return CrmSetIPManaged(FALSE);
+  });
 }
 
 int HACrmManageIP(void) {
-  HA_LOG_NOTICE("HA crm manage IP");
-  CrmSetIPManaged(TRUE);
-  return 0;
+  return kovaha::NoThrow(0, [] {
+    HA_LOG_NOTICE("HA crm manage IP");
+    CrmSetIPManaged(TRUE);
+    return 0;
+  });
 }
 
-int HACrmRestartIP(void) {
+static int HACrmRestartIPUnguarded(void) {
   // The agent is run past the resource manager, which must not fight the restart.
   HACrmUnmanageIP();
   if (CrmRunIPAgent(TRUE) == 0) {
@@ -88,4 +97,8 @@ int HACrmRestartIP(void) {
   }
   HACrmManageIP();
   return 0;
+}
+
+int HACrmRestartIP(void) {
+  return kovaha::NoThrow(-1, [] { return HACrmRestartIPUnguarded(); });
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "conf/type_keys.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
@@ -81,7 +82,7 @@ int QueryLocalCib(const char *xpath) { return CrmCibSelects(CibQueryForm::kLocal
 
 using namespace kovaha;
 
-int HACrmStandby(_tag_NODE_TYPE_ node) {
+static int HACrmStandbyUnguarded(_tag_NODE_TYPE_ node) {
   char host[kHostnameSize] = {0};
   if (CrmGetSafeNodeHostName(node, host, sizeof host) != 1) return 0;
   HA_LOG_DEBUG("%s %d", "HACrmStandby", node);
@@ -107,7 +108,11 @@ int HACrmStandby(_tag_NODE_TYPE_ node) {
   return 0;
 }
 
-int HACrmOnline(_tag_NODE_TYPE_ node) {
+int HACrmStandby(_tag_NODE_TYPE_ node) {
+  return kovaha::NoThrow(0, [&] { return HACrmStandbyUnguarded(node); });
+}
+
+static int HACrmOnlineUnguarded(_tag_NODE_TYPE_ node) {
   char host[kHostnameSize] = {0};
   if (CrmGetSafeNodeHostName(node, host, sizeof host) != 1) return 1;
   if (HANodeStatusGet(node) <= NODE_STATUS_ONLINE) {
@@ -136,7 +141,13 @@ int HACrmOnline(_tag_NODE_TYPE_ node) {
   }
 }
 
-int HAWaitCrmDone(void) {
+// Callers take 1 for done in every case, a timeout included: one that could not be tried
+// answers the same.
+int HACrmOnline(_tag_NODE_TYPE_ node) {
+  return kovaha::NoThrow(1, [&] { return HACrmOnlineUnguarded(node); });
+}
+
+static int HAWaitCrmDoneUnguarded(void) {
   char host[kHostnameSize] = {0};
   if (KOVAHAGetConf(HA_CONF_LOCAL_HOST, 0, host, sizeof host) < 0) {
     HA_LOG_ERR("Failed to get local hostname");
@@ -160,21 +171,29 @@ int HAWaitCrmDone(void) {
   return 0;
 }
 
+int HAWaitCrmDone(void) {
+  return kovaha::NoThrow(0, [] { return HAWaitCrmDoneUnguarded(); });
+}
+
 int HACrmHasFailedOp(_tag_NODE_TYPE_ node) {
-  char host[kHostnameSize] = {0};
-  char xpath[kCrmTextSize] = {0};
-  if (CrmGetSafeNodeHostName(node, host, sizeof host) != 1) return 0;
-  if (!FormatNodeXpath(xpath, kXpathFailedOps, host)) return 0;
-  HA_LOG_INFO("Query failed operations with XPath: %s", xpath);
-  return QueryLocalCib(xpath);
+  return kovaha::NoThrow(0, [&] {
+    char host[kHostnameSize] = {0};
+    char xpath[kCrmTextSize] = {0};
+    if (CrmGetSafeNodeHostName(node, host, sizeof host) != 1) return 0;
+    if (!FormatNodeXpath(xpath, kXpathFailedOps, host)) return 0;
+    HA_LOG_INFO("Query failed operations with XPath: %s", xpath);
+    return QueryLocalCib(xpath);
+  });
 }
 
 int HACrmIsNodeExist(_tag_NODE_TYPE_ node) {
-  char host[kHostnameSize] = {0};
-  char xpath[kCrmTextSize] = {0};
-  if (CrmGetSafeNodeHostName(node, host, sizeof host) != 1) return 0;
-  HA_LOG_DEBUG("%s: %d", "HACrmIsNodeExist", node);
-  if (!FormatNodeXpath(xpath, kXpathNode, host)) return 0;
-  HA_LOG_INFO("Query node existence with XPath: %s", xpath);
-  return QueryLocalCib(xpath);
+  return kovaha::NoThrow(0, [&] {
+    char host[kHostnameSize] = {0};
+    char xpath[kCrmTextSize] = {0};
+    if (CrmGetSafeNodeHostName(node, host, sizeof host) != 1) return 0;
+    HA_LOG_DEBUG("%s: %d", "HACrmIsNodeExist", node);
+    if (!FormatNodeXpath(xpath, kXpathNode, host)) return 0;
+    HA_LOG_INFO("Query node existence with XPath: %s", xpath);
+    return QueryLocalCib(xpath);
+  });
 }
