@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 
 #include "base/fixed_paths.h"
@@ -21,7 +22,6 @@ namespace kovaha {
 ToolWatch::ToolWatch(const char *tool)
     : tool_(tool),
       tid_(gettid()),
-      before_(ChildrenOfThread(getpid(), tid_)),
       deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(ToolBoundSeconds(tool))) {
   // The watch takes none of the caller's signals: they stay for the caller's own threads.
   sigset_t all, callers;
@@ -29,10 +29,14 @@ ToolWatch::ToolWatch(const char *tool)
   pthread_sigmask(SIG_SETMASK, &all, &callers);
   ScopeGuard restore([&] { pthread_sigmask(SIG_SETMASK, &callers, nullptr); });
   try {
+    before_ = ChildrenOfThread(getpid(), tid_);
     thread_ = std::thread([this] { Watch(); });
   } catch (const std::system_error &error) {
     HA_LOG_ERR("Failed to watch %s: %s", SysPath(tool).c_str(), error.what());
     errno = error.code().value();
+  } catch (const std::bad_alloc &) {
+    // No line: it would want memory too. The runner's caller reports the failed run.
+    errno = ENOMEM;
   }
 }
 

@@ -25,8 +25,8 @@ class ToolWatch {
   ToolWatch(const ToolWatch &) = delete;
   ToolWatch &operator=(const ToolWatch &) = delete;
 
-  // false when no thread could be had for the watch (logged, errno set): the tool must not
-  // be run then, as nothing would end it.
+  // false when no thread or no memory could be had for the watch (errno set; a missing
+  // thread logged): the tool must not be run then, as nothing would end it.
   bool watching() const { return thread_.joinable(); }
 
  private:
