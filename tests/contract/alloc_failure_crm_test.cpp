@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // No exception leaves the resource manager's calls, whichever of their allocations fails
 // (alloc_failure_calls_crm.c).
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "contract/alloc_failure_sandbox.h"
 
@@ -51,30 +53,31 @@ class AllocFailureCrmTest : public AllocFailureTest {
   }
 };
 
+// The calls that take long here, each driven in a run of its own: the caller repeats a call
+// once per allocation it makes, and each of these makes well over a hundred while it runs a
+// dozen tools or more.
+const char *const kLongCalls[] = {"HACrmRemoveRemote", "HACrmRemoveConstraint", "HACrmOnline", "HACrmCleanState"};
+
 TEST_F(AllocFailureCrmTest, NoCrmCallAbortsWhateverAllocationFails) {
   BeActivePairWithCib();
-  ExpectNoCallAborts("crm", {},
-                     {"HACrmIsResourceRunningAt",
-                      "HACrmIsResourceConfigured",
-                      "HACrmIsIPUnmanaged",
-                      "HACrmHasConstraintOnNode",
-                      "HACrmHasAnyConstraintOnNode",
-                      "HACrmHasFailedOp",
-                      "HACrmIsNodeExist",
-                      "HAWaitCrmDone",
-                      "HACrmSetConstraintOnNode",
-                      "HACrmRemoveConstraint",
-                      "HACrmCleanState",
-                      "HACrmStandby",
-                      "HACrmOnline",
-                      "HACrmUnmanageIP",
-                      "HACrmManageIP",
-                      "HACrmRestartIP",
-                      "HACrmIncreaseAdminEpoch",
-                      "HACrmConfReset",
-                      "HACrmConfInit",
-                      "HACrmRemoveRemote"});
+  std::vector<std::string> allButTheLongCalls = {"except"};
+  allButTheLongCalls.insert(allButTheLongCalls.end(), std::begin(kLongCalls), std::end(kLongCalls));
+  ExpectNoCallAborts("crm", allButTheLongCalls,
+                     {"HACrmIsResourceRunningAt", "HACrmIsResourceConfigured", "HACrmIsIPUnmanaged",
+                      "HACrmHasConstraintOnNode", "HACrmHasAnyConstraintOnNode", "HACrmHasFailedOp", "HACrmIsNodeExist",
+                      "HAWaitCrmDone", "HACrmSetConstraintOnNode", "HACrmStandby", "HACrmUnmanageIP", "HACrmManageIP",
+                      "HACrmRestartIP", "HACrmIncreaseAdminEpoch", "HACrmConfReset", "HACrmConfInit"});
 }
+
+class AllocFailureLongCrmCallTest : public AllocFailureCrmTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(AllocFailureLongCrmCallTest, NoAbortWhateverAllocationFails) {
+  BeActivePairWithCib();
+  ExpectNoCallAborts("crm", {"only", GetParam()}, {GetParam()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, AllocFailureLongCrmCallTest, ::testing::ValuesIn(kLongCalls),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace kovaha::test
