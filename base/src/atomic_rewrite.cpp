@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/bounded_lock.h"
 #include "base/scope_guard.h"
 #include "base/unique_fd.h"
 
@@ -17,6 +18,9 @@ namespace {
 
 constexpr size_t kTemporarySuffixLength = 6;  // mkostemp's "XXXXXX"
 constexpr int kCreateTries = 16;
+// A clean-up holds a file it found for as long as an unlink takes; one that holds it longer
+// is stopped or hung, and the writer makes another file rather than wait for it.
+constexpr int kHoldSeconds = 1;
 
 }  // namespace
 
@@ -45,12 +49,7 @@ void RemoveLeftTemporaries(int dir, const std::string &prefix, size_t suffix_len
 bool HoldTemporary(int fd) {
   const int access = fcntl(fd, F_GETFL);
   if (access < 0) return false;
-  struct flock whole = {};
-  whole.l_type = (access & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  while (fcntl(fd, F_OFD_SETLKW, &whole) != 0) {
-    if (errno != EINTR) return false;
-  }
+  if (!OpenFileLockWithin(fd, (access & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK, kHoldSeconds)) return false;
   struct stat st;
   if (fstat(fd, &st) != 0) return false;
   if (st.st_nlink == 0) {
@@ -112,10 +111,12 @@ int AtomicRewrite::Create(const char *path) {
     // Held through a descriptor of its own: the stream's is closed before the rename.
     UniqueFd held(fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
     if (!held.valid() || !HoldTemporary(held.get())) {
-      // Another writer's clean-up found the file before it was held: make another.
+      // Another writer's clean-up found the file before it was held, or holds it and does
+      // not go on: make another.
       if (held.valid() && errno == ENOENT) continue;
       const int error = errno;
       unlink(temp_.c_str());
+      if (error == ETIMEDOUT) continue;
       return Fail(Step::kCreate, error);
     }
     held_ = std::move(held);

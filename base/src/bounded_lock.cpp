@@ -40,15 +40,17 @@ timespec DeadlineIn(int seconds) {
 
 bool SameTime(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-// Polls for the lock for seconds: false with ETIMEDOUT then. With restartOnChange, each
+// Polls tryLock (true once the lock is held; false with errno, EWOULDBLOCK or EAGAIN while
+// another holds it) for seconds: false with ETIMEDOUT then. With restartOnChange, each
 // change of the file (its holders record their progress in it) starts the seconds again.
-bool FlockPolling(int fd, int seconds, bool restartOnChange) {
+template <typename TryLock>
+bool LockPolling(int fd, int seconds, bool restartOnChange, TryLock tryLock) {
   timespec deadline = DeadlineIn(seconds);
   struct stat seen {};
   if (restartOnChange && fstat(fd, &seen) != 0) return false;
   for (long pause = kFirstPollNanoseconds;; pause = std::min(pause * 2, kLongestPollNanoseconds)) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (tryLock()) return true;
+    if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
     struct stat now {};
     if (restartOnChange && fstat(fd, &now) == 0 && !SameTime(now.st_ctim, seen.st_ctim)) {
       seen = now;
@@ -62,6 +64,10 @@ bool FlockPolling(int fd, int seconds, bool restartOnChange) {
   }
 }
 
+bool FlockPolling(int fd, int seconds, bool restartOnChange) {
+  return LockPolling(fd, seconds, restartOnChange, [fd] { return flock(fd, LOCK_EX | LOCK_NB) == 0; });
+}
+
 // True when name in dir is the file fd has open.
 bool IsAtName(int dir, const char *name, int fd) {
   struct stat held;
@@ -73,6 +79,15 @@ bool IsAtName(int dir, const char *name, int fd) {
 }  // namespace
 
 bool FlockWithin(int fd, int seconds) { return FlockPolling(fd, seconds, false); }
+
+bool OpenFileLockWithin(int fd, short type, int seconds) {
+  return LockPolling(fd, seconds, false, [fd, type] {
+    struct flock whole = {};
+    whole.l_type = type;
+    whole.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_SETLK, &whole) == 0;
+  });
+}
 
 UniqueFd LockFileWithin(int dir, const char *name, mode_t mode, int seconds) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {

@@ -113,7 +113,11 @@ UniqueFd CreateFileBeside(int dir, const char *name, int flags, mode_t mode, gid
     if (fd.valid() && !HoldTemporary(fd.get())) {
       // Another writer's clean-up found it before it was held: it is gone, make another.
       if (errno == ENOENT) continue;
+      const int error = errno;
       RemoveBeside(dir, *temp, 0);
+      // Or one holds it and does not go on: leave it that file, make another.
+      if (error == ETIMEDOUT) continue;
+      errno = error;
       return UniqueFd();
     }
     if (fd.valid()) {

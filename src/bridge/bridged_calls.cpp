@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Exported calls that do their work in the main library.
+#include "base/no_throw.h"
 #include "frame/priority_bracket.h"
 #include "kovaha_bridge.h"
 
@@ -37,19 +38,25 @@ using UpgradeHandleFn = int (*)(void *);
 // the call returns and before the caller's priority is restored.
 
 int KOVAHAIsHybridDL(void *arg1, void *arg2) {
-  kovaha::PriorityBracket bracket;
-  MainLibraryFunction<IsHybridFn> fn("KOVAHAIsHybrid");
-  return fn ? fn.get()(arg1, arg2) : -1;
+  return kovaha::NoThrow(-1, [&] {
+    kovaha::PriorityBracket bracket;
+    MainLibraryFunction<IsHybridFn> fn("KOVAHAIsHybrid");
+    return fn ? fn.get()(arg1, arg2) : -1;
+  });
 }
 
 void KOVAHAGetOverviewStatusDL(void *arg1, void *arg2) {
-  kovaha::PriorityBracket bracket;
-  MainLibraryFunction<GetOverviewStatusFn> fn("HAGetOverviewStatus");
-  if (fn) fn.get()(arg1, arg2);
+  kovaha::NoThrow([&] {
+    kovaha::PriorityBracket bracket;
+    MainLibraryFunction<GetOverviewStatusFn> fn("HAGetOverviewStatus");
+    if (fn) fn.get()(arg1, arg2);
+  });
 }
 
 int KOVAHAUpgradeHandleDL(void *arg) {
-  kovaha::PriorityBracket bracket;
-  MainLibraryFunction<UpgradeHandleFn> fn("KOVAHAUpgradeHandle");
-  return fn ? fn.get()(arg) : -1;
+  return kovaha::NoThrow(-1, [&] {
+    kovaha::PriorityBracket bracket;
+    MainLibraryFunction<UpgradeHandleFn> fn("KOVAHAUpgradeHandle");
+    return fn ? fn.get()(arg) : -1;
+  });
 }

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "frame/halog.h"
 #include "kovaha_bridge.h"
 
@@ -18,7 +19,7 @@ void CloseMainLibrary() {
 
 }  // namespace
 
-int KOVAHADlInit(void) {
+static int KOVAHADlInitUnguarded(void) {
   static constexpr char kLogUnit[] = "ha_dl_init";
   if (gHADLHandleRef < 0) {
     HA_LOG_ERR("gHADLHandleRef < 0.");
@@ -44,7 +45,7 @@ int KOVAHADlInit(void) {
   return 0;
 }
 
-void KOVAHADlClose(void) {
+static void KOVAHADlCloseUnguarded(void) {
   static constexpr char kLogUnit[] = "ha_dl_close";
   if (gHADLHandleRef < 0) {
     HA_LOG_ERR("gHADLHandleRef < 0.");
@@ -61,7 +62,7 @@ void KOVAHADlClose(void) {
   if (--gHADLHandleRef == 0) CloseMainLibrary();
 }
 
-int KOVAHADlGetFP(const char *name, void **address) {
+static int KOVAHADlGetFPUnguarded(const char *name, void **address) {
   static constexpr char kLogUnit[] = "ha_dl_get_fp";
   // A null name is refused like a null out pointer: the loader would crash on it.
   if (name == nullptr || address == nullptr) {
@@ -86,6 +87,22 @@ int KOVAHADlGetFP(const char *name, void **address) {
   return -1;
 }
 
-int KOVAHADlKeepHandle(void) { return KOVAHADlInit(); }
+int KOVAHADlInit(void) {
+  return kovaha::NoThrow(-1, [] { return KOVAHADlInitUnguarded(); });
+}
 
-void KOVAHADlKeepHandleRelease(void) { KOVAHADlClose(); }
+void KOVAHADlClose(void) {
+  kovaha::NoThrow([] { KOVAHADlCloseUnguarded(); });
+}
+
+int KOVAHADlGetFP(const char *name, void **address) {
+  return kovaha::NoThrow(-1, [&] { return KOVAHADlGetFPUnguarded(name, address); });
+}
+
+int KOVAHADlKeepHandle(void) {
+  return kovaha::NoThrow(-1, [] { return KOVAHADlInit(); });
+}
+
+void KOVAHADlKeepHandleRelease(void) {
+  kovaha::NoThrow([] { KOVAHADlClose(); });
+}

@@ -18,6 +18,7 @@
 #include "conf/type_keys.h"
 #include "frame/halog.h"
 #include "frame/sz_owners.h"
+#include "frame/tool_watch.h"
 
 static constexpr char kLogUnit[] = "conf";
 
@@ -176,7 +177,10 @@ int CopyDefaultsOverConf(const char *conf, const char *defaults) {
   const int fd = fileno(copy.stream());
   if ((like.st_uid != geteuid() || like.st_gid != getegid()) && fchown(fd, like.st_uid, like.st_gid) != 0) return -1;
   if (fchmod(fd, like.st_mode & 07777) != 0) return -1;
-  if (KVLIBExec(SysPath(kovaha::kPathCp), "-f", defaults, temp.c_str(), nullptr) != 0) return -1;
+  if (kovaha::RunToolWithinBound(kovaha::kPathCp, [&] {
+        return KVLIBExec(SysPath(kovaha::kPathCp), "-f", defaults, temp.c_str(), nullptr);
+      }) != 0)
+    return -1;
   if (copy.Commit() != 0) return -1;
   if (copy.directory_sync_error() != 0)
     HA_LOG_WARN("Failed to sync the folder of %s: %s", conf, strerror(copy.directory_sync_error()));

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Running the cluster tools through the platform's runners, and rerunning a command until
-// the CIB shows its change.
+// Running the cluster tools through the platform's runners, each within its bound, and
+// rerunning a command until the CIB shows its change.
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
+#include "frame/tool_watch.h"
 
 static constexpr char kLogUnit[] = "libcrm";
 
@@ -20,17 +21,23 @@ constexpr int kExeclOptionWord = 0xBB;
 
 }  // namespace
 
-int CrmRunArgv(const CrmArgv &argv) { return KVLIBExecv(SysPath(argv[0]), argv.data(), 1); }
+int CrmRunArgv(const CrmArgv &argv) {
+  return RunToolWithinBound(argv[0], [&] { return KVLIBExecv(SysPath(argv[0]), argv.data(), 1); });
+}
 
-int CrmRunArgvExec(const CrmArgv &argv) { return KVLIBExec(SysPath(argv[0]), argv[1], argv[2], argv[3], argv[4]); }
+int CrmRunArgvExec(const CrmArgv &argv) {
+  return RunToolWithinBound(argv[0], [&] { return KVLIBExec(SysPath(argv[0]), argv[1], argv[2], argv[3], argv[4]); });
+}
 
 // Every slot is passed: the words past the command's first null slot are null too, and the
 // platform stops at the first.
 static_assert(kCrmArgvSize == 10, "the runners below pass each slot of a command");
 
 int CrmRunArgvExecl(const CrmArgv &argv) {
-  return KVLIBExecl(SysPath(argv[0]), kExeclOptionWord, argv[1], argv[2], argv[3], argv[4], argv[5], argv[6], argv[7],
-                    argv[8], argv[9], nullptr);
+  return RunToolWithinBound(argv[0], [&] {
+    return KVLIBExecl(SysPath(argv[0]), kExeclOptionWord, argv[1], argv[2], argv[3], argv[4], argv[5], argv[6], argv[7],
+                      argv[8], argv[9], nullptr);
+  });
 }
 
 FILE *CrmOpenArgv(const CrmArgv &argv) {

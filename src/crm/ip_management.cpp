@@ -9,6 +9,7 @@
 #include "base/fixed_paths.h"
 #include "crm/crm_internal.h"
 #include "frame/halog.h"
+#include "frame/tool_watch.h"
 
 static constexpr char kLogUnit[] = "libcrm";
 
@@ -39,14 +40,17 @@ int CrmRunIPAgent(BOOL stop) {
   // Started here, not through the platform's runners: they pass the caller's environment on,
   // and the agent must see exactly OCF_ROOT. Its output stays the caller's, as a forked
   // agent's would.
-  const pid_t pid = SpawnCleanChild(SysPath(kPathIpAgent), argv.data(), envp, kChildStdoutInherited);
-  if (pid < 0) {
-    if (IsProcessCreationFailure(errno)) HA_LOG_ERR("Failed to fork process: %m");
-    return 0;
-  }
   int status = -1;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  RunToolWithinBound(kPathIpAgent, [&] {
+    const pid_t pid = SpawnCleanChild(SysPath(kPathIpAgent), argv.data(), envp, kChildStdoutInherited);
+    if (pid < 0) {
+      if (IsProcessCreationFailure(errno)) HA_LOG_ERR("Failed to fork process: %m");
+      return -1;
+    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return 0;
+  });
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
 }
 

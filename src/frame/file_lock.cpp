@@ -52,9 +52,11 @@ FILE *OpenLockFile(int dir, const char *fixedPath) {
 }  // namespace
 
 int HAFindLockType(HA_FILE_LOCK_TYPE type) {
-  for (int row = 0; row < HA_FILE_LOCK_COUNT; ++row)
-    if (rgshalckList[row].type == type) return row;
-  return -1;
+  return kovaha::NoThrow(-1, [&] {
+    for (int row = 0; row < HA_FILE_LOCK_COUNT; ++row)
+      if (rgshalckList[row].type == type) return row;
+    return -1;
+  });
 }
 
 static int HAFileLockUnguarded(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
@@ -99,10 +101,12 @@ int HAFileLock(FILE **lock, HA_FILE_LOCK_TYPE type, unsigned int retries) {
 }
 
 int HAFileUnlock(FILE **lock) {
-  if (lock == nullptr || *lock == nullptr) return -1;
-  // Closing the stream drops the lock anyway, so a failed release is only logged.
-  if (flock(fileno(*lock), LOCK_UN) != 0) HA_LOG_ERR("failed to unlock, errno=%m");
-  fclose(*lock);
-  *lock = nullptr;
-  return 0;
+  return kovaha::NoThrow(-1, [&] {
+    if (lock == nullptr || *lock == nullptr) return -1;
+    // Closing the stream drops the lock anyway, so a failed release is only logged.
+    if (flock(fileno(*lock), LOCK_UN) != 0) HA_LOG_ERR("failed to unlock, errno=%m");
+    fclose(*lock);
+    *lock = nullptr;
+    return 0;
+  });
 }

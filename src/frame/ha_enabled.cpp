@@ -3,12 +3,13 @@
 #include <fcntl.h>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "frame/halog.h"
 #include "frame/shared_paths.h"
 
 using kovaha::SysPath;
 
-int KOVAHAIsRunning(void) {
+static int KOVAHAIsRunningUnguarded(void) {
   // Both markers are under /tmp: only markers of ours count, so another user can neither
   // switch HA on nor off for this library's callers.
   if (kovaha::TrustedFileExists(AT_FDCWD, SysPath(kovaha::kPathHaRunning))) return 1;
@@ -19,4 +20,9 @@ int KOVAHAIsRunning(void) {
   // The negative answer is cached in a marker under world-writable /tmp.
   kovaha::TouchMarkerFile(AT_FDCWD, SysPath(kovaha::kPathHaNotRunning));
   return 0;
+}
+
+// Not enabled when that cannot be told.
+int KOVAHAIsRunning(void) {
+  return kovaha::NoThrow(0, [] { return KOVAHAIsRunningUnguarded(); });
 }

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/no_throw.h"
 #include "frame/halog.h"
 
 static constexpr char kLogUnit[] = "ha";
@@ -25,16 +26,18 @@ constexpr IfPrefix kIfPrefixes[] = {
 }  // namespace
 
 HA_IF_TYPE HAGetInterfaceType(const char *name) {
-  if (name == nullptr) {
-    HA_ERR_SET(ERR_BAD_PARAMETER);
+  return kovaha::NoThrow(HA_IF_TYPE_INVALID, [&] {
+    if (name == nullptr) {
+      HA_ERR_SET(ERR_BAD_PARAMETER);
+      return HA_IF_TYPE_INVALID;
+    }
+    for (const IfPrefix &row : kIfPrefixes)
+      if (strncmp(name, row.prefix, strlen(row.prefix)) == 0) return row.type;
     return HA_IF_TYPE_INVALID;
-  }
-  for (const IfPrefix &row : kIfPrefixes)
-    if (strncmp(name, row.prefix, strlen(row.prefix)) == 0) return row.type;
-  return HA_IF_TYPE_INVALID;
+  });
 }
 
-int HAGetInterfaceTypeAndIndex(const char *name, HA_IF_NAME_INFO &info) {
+static int HAGetInterfaceTypeAndIndexUnguarded(const char *name, HA_IF_NAME_INFO &info) {
   if (name == nullptr) {
     HA_ERR_SET(ERR_BAD_PARAMETER);
     return -1;
@@ -50,4 +53,8 @@ int HAGetInterfaceTypeAndIndex(const char *name, HA_IF_NAME_INFO &info) {
     return -1;
   }
   return 0;
+}
+
+int HAGetInterfaceTypeAndIndex(const char *name, HA_IF_NAME_INFO &info) {
+  return kovaha::NoThrow(-1, [&] { return HAGetInterfaceTypeAndIndexUnguarded(name, info); });
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/first_line.h"
+#include "base/no_throw.h"
 #include "base/unique_fd.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
@@ -68,7 +69,7 @@ bool WriteInt(const char *path, int value) {
 
 }  // namespace
 
-int KOVAHAChkIfChangePriority(void) {
+static int KOVAHAChkIfChangePriorityUnguarded(void) {
   if (KOVAHAIsRunning() == 0) return 0;
   char path[64] = {0};
   snprintf(path, sizeof path, "/proc/%d/cmdline", static_cast<int>(getpid()));
@@ -87,7 +88,7 @@ int KOVAHAChkIfChangePriority(void) {
          strncmp(line, kWebApiPrefixCore, sizeof kWebApiPrefixCore - 1) == 0;
 }
 
-int KOVAHAGetPriority(int *nice, int *ioPriority, int *oomScoreAdj, int *oomAdj) {
+static int KOVAHAGetPriorityUnguarded(int *nice, int *ioPriority, int *oomScoreAdj, int *oomAdj) {
   if (nice == nullptr || ioPriority == nullptr || oomScoreAdj == nullptr || oomAdj == nullptr) {
     HA_ERR_SET(ERR_BAD_PARAMETER);
     return 0;
@@ -100,7 +101,7 @@ int KOVAHAGetPriority(int *nice, int *ioPriority, int *oomScoreAdj, int *oomAdj)
   return 0;
 }
 
-void KOVAHASetPriority(int nice, unsigned int ioPriority, int oomScoreAdj, int oomAdj) {
+static void KOVAHASetPriorityUnguarded(int nice, unsigned int ioPriority, int oomScoreAdj, int oomAdj) {
   setpriority(PRIO_PROCESS, 0, nice);
   if ((ioPriority >> kIoprioClassShift) == 0) ioPriority |= kIoprioBestEffortLevel0;
   syscall(SYS_ioprio_set, kIoprioWhoProcess, getpid(), ioPriority);
@@ -116,6 +117,19 @@ void KOVAHASetPriority(int nice, unsigned int ioPriority, int oomScoreAdj, int o
     return;
   }
   HA_ERR_SET(ERR_WRITE_FAILED);
+}
+
+// No bracket when that cannot be told.
+int KOVAHAChkIfChangePriority(void) {
+  return kovaha::NoThrow(0, [] { return KOVAHAChkIfChangePriorityUnguarded(); });
+}
+
+int KOVAHAGetPriority(int *nice, int *ioPriority, int *oomScoreAdj, int *oomAdj) {
+  return kovaha::NoThrow(0, [&] { return KOVAHAGetPriorityUnguarded(nice, ioPriority, oomScoreAdj, oomAdj); });
+}
+
+void KOVAHASetPriority(int nice, unsigned int ioPriority, int oomScoreAdj, int oomAdj) {
+  kovaha::NoThrow([&] { KOVAHASetPriorityUnguarded(nice, ioPriority, oomScoreAdj, oomAdj); });
 }
 
 namespace kovaha {

@@ -21,12 +21,6 @@ static constexpr char kLogUnit[] = "ha";
 namespace kovaha {
 namespace {
 
-int BoundSeconds(const char *tool) {
-  for (const ToolBound &bound : kToolBounds)
-    if (strcmp(bound.tool, tool) == 0) return bound.seconds;
-  return kToolBounds[0].seconds;  // every tool read from is listed; none waits for ever
-}
-
 long long MonotonicMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -40,9 +34,7 @@ pid_t WriterOf(int fd) {
   struct stat pipe;
   if (fstat(fd, &pipe) != 0) return -1;
   const std::string wanted = "pipe:[" + std::to_string(pipe.st_ino) + "]";
-  UniqueFile children(fopen("/proc/thread-self/children", "re"));
-  long pid = 0;
-  while (children && fscanf(children.get(), "%ld", &pid) == 1) {
+  for (pid_t pid : ChildrenOfThread(getpid(), gettid())) {
     const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
     DIR *dir = opendir(fds.c_str());
     if (dir == nullptr) continue;
@@ -53,7 +45,7 @@ pid_t WriterOf(int fd) {
       found = readlink(link.c_str(), target, sizeof target - 1) > 0 && wanted == target;
     }
     closedir(dir);
-    if (found) return static_cast<pid_t>(pid);
+    if (found) return pid;
   }
   return -1;
 }
@@ -63,7 +55,7 @@ pid_t WriterOf(int fd) {
 namespace tool_output {
 
 LineReader::LineReader(FILE *pipe, const char *tool)
-    : fd_(fileno(pipe)), deadlineMs_(MonotonicMs() + BoundSeconds(tool) * 1000LL) {}
+    : fd_(fileno(pipe)), deadlineMs_(MonotonicMs() + ToolBoundSeconds(tool) * 1000LL) {}
 
 bool LineReader::Next(std::string_view *line) {
   joined_.clear();
@@ -129,9 +121,11 @@ bool LineReader::Fill() {
 ToolOutcome Finish(FILE *pipe, const char *tool, bool complete, bool timedOut) {
   if (timedOut) {
     const pid_t writer = WriterOf(fileno(pipe));
-    if (writer > 0) kill(writer, SIGKILL);
-    HA_LOG_ERR("%s still running after %d s, killed (pid %d)", SysPath(tool).c_str(), BoundSeconds(tool),
-               static_cast<int>(writer));
+    if (writer > 0)
+      KillToolPastItsBound(tool, gettid(), writer);
+    else
+      HA_LOG_ERR("%s still running after %d s, but no process of it is left to kill", SysPath(tool).c_str(),
+                 ToolBoundSeconds(tool));
   }
   return {KVLIBPclose(pipe), complete};
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/fixed_paths.h"
+#include "frame/tool_bounds.h"
 
 namespace kovaha {
 
@@ -23,18 +24,6 @@ constexpr size_t kToolLineMax = 64 * 1024;
 // comes after it is read and dropped, so a runaway tool costs its caller no more memory
 // than that, however many lines it prints.
 constexpr size_t kToolOutputMax = 16u << 20;
-
-// How long each tool that is read from may run, by its fixed path: each answers in a
-// second or two on a working cluster, so one still running at its bound hangs (a monitor
-// printing for ever, a tool stuck on a dead daemon) and is killed, and what it printed
-// does not count.
-struct ToolBound {
-  const char *tool;
-  int seconds;
-};
-inline constexpr ToolBound kToolBounds[] = {
-    {kPathCrmMon, 30}, {kPathCrmResource, 30}, {kPathCrmNode, 30}, {kPathCrm, 30},  // its version line only
-};
 
 struct ToolOutcome {
   int status;     // KVLIBPclose's raw wait status, -1 when the tool could not be reaped

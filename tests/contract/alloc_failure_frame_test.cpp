@@ -11,7 +11,7 @@ TEST_F(AllocFailureTest, NoFrameCallAbortsWhateverAllocationFails) {
   std::string lines;
   for (int i = 0; i < 20000; ++i) lines += "line " + std::to_string(i) + "\n";
   WriteFile("/var/tmp/lines", lines, 0600);
-  ExpectNoCallAborts("frame", {Path("/var/tmp/lines")}, {"HAFileLock", "FileRemoveFirstLine"});
+  ExpectNoCallAborts("frame", {Path("/var/tmp/lines")}, {"__halog", "HAFileLock", "FileRemoveFirstLine"});
 }
 
 }  // namespace

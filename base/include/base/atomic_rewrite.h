@@ -98,10 +98,11 @@ std::string FolderOf(const std::string &path);
 
 // Temporary files beside a name, and those that writers killed or cut off by a crash left.
 // The writer holds a lock on its file from its creation until it is in place: an open-file
-// lock (F_OFD_SETLKW), which neither flock nor the process's own fcntl locks of the file
+// lock (F_OFD_SETLK), which neither flock nor the process's own fcntl locks of the file
 // meet, held as long as a descriptor of that opening is. HoldTemporary takes it on the
-// just-made file fd; false with ENOENT when a clean-up removed the file before that (make
-// another), or with errno. ReleaseTemporary gives it up once the name is the final one.
+// just-made file fd, waiting a second at most for a clean-up that holds it; false with
+// ENOENT when a clean-up removed the file before that, with ETIMEDOUT when one still holds
+// it (make another, either way), or with errno. ReleaseTemporary gives it up once the name is the final one.
 bool HoldTemporary(int fd);
 void ReleaseTemporary(int fd);
 // Removes the files in the folder dir named prefix and suffix_length more characters that

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Taking an exclusive flock on a lock file within a bound.
+// Taking an exclusive flock on a lock file, or an open-file lock on a file, within a bound.
 //
 // A holder that is stopped or hung must not keep the next caller waiting for ever, so the
 // lock is polled (LOCK_NB) until the bound has passed. The polls wait with nanosleep, a
@@ -22,6 +22,10 @@ namespace kovaha {
 // Polls for an exclusive flock on fd until seconds have passed (one try for 0): false with
 // ETIMEDOUT at the bound, or with flock's errno.
 bool FlockWithin(int fd, int seconds);
+
+// Polls for an open-file lock (F_OFD_SETLK) of type (F_RDLCK, F_WRLCK) on the whole of fd
+// until seconds have passed: false with ETIMEDOUT at the bound, or with fcntl's errno.
+bool OpenFileLockWithin(int fd, short type, int seconds);
 
 // Opens the lock file name in the folder dir (created with exactly mode when missing, by
 // the rule of base/trusted_file.h) and takes its exclusive lock. The bound is on one
