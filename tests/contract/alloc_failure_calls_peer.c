@@ -41,11 +41,19 @@ static void CallFakeDrbdRoleSet(void) { _Z24HANoSpaceFakeDRBDRoleSet14FAKE_DRBD_
 static void CallFakeDrbdRoleClear(void) { _Z26HANoSpaceFakeDRBDRoleClearv(); }
 
 static const struct AllocFailureCall kCalls[] = {
-    {"HANoSpaceFakeDRBDRoleGet", CallFakeDrbdRoleGet}, {"SendAisMsg", CallSendAisMsg},
-    {"HASendLogMessage", CallSendLogMessage},          {"KOVAHALogMessageSend", CallLogMessageSend},
-    {"KOVAHASmartRemoteRun", CallSmartRemoteRun},      {"KOVAHASetRemoteSysPart", CallSetRemoteSysPart},
-    {"KOVAHASSDRemoteTrim", CallSsdRemoteTrim},        {"HASpaceExpandResizePre", CallSpaceExpandResizePre},
-    {"HANoSpaceFakeDRBDRoleSet", CallFakeDrbdRoleSet}, {"HANoSpaceFakeDRBDRoleClear", CallFakeDrbdRoleClear},
+    /* the role, read while no marker is there */
+    {"HANoSpaceFakeDRBDRoleGet", CallFakeDrbdRoleGet},
+    /* messages to the peer */
+    {"SendAisMsg", CallSendAisMsg},
+    {"HASendLogMessage", CallSendLogMessage},
+    {"KOVAHALogMessageSend", CallLogMessageSend},
+    {"KOVAHASmartRemoteRun", CallSmartRemoteRun},
+    {"KOVAHASetRemoteSysPart", CallSetRemoteSysPart},
+    {"KOVAHASSDRemoteTrim", CallSsdRemoteTrim},
+    /* the markers, changed */
+    {"HASpaceExpandResizePre", CallSpaceExpandResizePre},
+    {"HANoSpaceFakeDRBDRoleSet", CallFakeDrbdRoleSet},
+    {"HANoSpaceFakeDRBDRoleClear", CallFakeDrbdRoleClear},
 };
 
 const struct AllocFailureCalls kPeerCalls = ALLOC_FAILURE_CALLS(Prepare, kCalls);
