@@ -3,6 +3,7 @@
 // (alloc_failure_calls_sync.c).
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "contract/alloc_failure_sandbox.h"
 #include "fakes/lsyncd/fake_lsyncd.h"
@@ -53,6 +54,11 @@ TEST_F(AllocFailureTest, NoSyncCallAbortsWhateverAllocationFails) {
   ExpectNoCallAborts("sync", {},
                      {"GetDataPipe", "SystemSyncInit", "HASystemSyncGetStatus", "SendCmd",
                       "HASystemSyncCheckConsistency", "HASystemSyncGenPWFile"});
+  // The conversations reached the daemon: with a daemon gone but its pid file left, each
+  // call still allocates (reading the pid file) and ends there.
+  const std::vector<int> commands = daemon.Commands();
+  EXPECT_THAT(commands, ::testing::Contains(SYNC_CMD_STATUS));
+  EXPECT_THAT(commands, ::testing::Contains(SYNC_CMD_CHECK_CONSISTENCY));
 }
 
 }  // namespace
