@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <string.h>
 
+#include "base/no_throw.h"
 #include "conf/type_keys.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
@@ -96,16 +97,18 @@ int KOVAHAGetIFMain(char *buf, int size) {
 // defined here with the other configuration lookups; this layer sits below that header, so
 // the definition carries the export mark itself (the export list checks the signature).
 KOVAHA_EXPORT int HAGetNodeHostName(_tag_NODE_TYPE_ node, char *buf, int size) {
-  // Its lines keep the unit of the node status queries, which it was first written for.
-  static constexpr char kLogUnit[] = "node";
-  const HA_CONF_TYPE type = KOVAHANodeTypeToConfType(node);
-  if (type == HA_CONF_INVALID) {
-    HA_LOG_ERRNO_TEXT(EINVAL);
-    return 0;
-  }
-  if (KOVAHAGetConf(type, 0, buf, size) < 0 || buf[0] == '\0') {
-    HA_LOG_DEBUG("Failed to get host");
-    return 0;
-  }
-  return 1;
+  return kovaha::NoThrow(0, [&] {
+    // Its lines keep the unit of the node status queries, which it was first written for.
+    static constexpr char kLogUnit[] = "node";
+    const HA_CONF_TYPE type = KOVAHANodeTypeToConfType(node);
+    if (type == HA_CONF_INVALID) {
+      HA_LOG_ERRNO_TEXT(EINVAL);
+      return 0;
+    }
+    if (KOVAHAGetConf(type, 0, buf, size) < 0 || buf[0] == '\0') {
+      HA_LOG_DEBUG("Failed to get host");
+      return 0;
+    }
+    return 1;
+  });
 }

@@ -136,7 +136,7 @@ int HACrmIsResourceConfigured(const char *resource) {
   return kovaha::NoThrow(0, [&] { return HACrmIsResourceConfiguredUnguarded(resource); });
 }
 
-_tag_NODE_ROLE_TYPE_ HANodeRoleTypeGet(_tag_NODE_TYPE_ node) {
+static _tag_NODE_ROLE_TYPE_ HANodeRoleTypeGetUnguarded(_tag_NODE_TYPE_ node) {
   if (node != NODE_TYPE_LOCAL && node != NODE_TYPE_REMOTE) return NODE_ROLE_UNKNOWN;
   if (KOVAHAIsRunning() == 0) return NODE_ROLE_UNKNOWN;
   // The marker is this machine's; it decides for the remote node too.
@@ -154,7 +154,13 @@ _tag_NODE_ROLE_TYPE_ HANodeRoleTypeGet(_tag_NODE_TYPE_ node) {
   return NODE_ROLE_PASSIVE;
 }
 
+_tag_NODE_ROLE_TYPE_ HANodeRoleTypeGet(_tag_NODE_TYPE_ node) {
+  return kovaha::NoThrow(NODE_ROLE_UNKNOWN, [&] { return HANodeRoleTypeGetUnguarded(node); });
+}
+
 _tag_NODE_ROLE_TYPE_ KOVAHANodeRoleGet(void) {
-  kovaha::PriorityBracket bracket;
-  return HANodeRoleTypeGet(NODE_TYPE_LOCAL);
+  return kovaha::NoThrow(NODE_ROLE_UNKNOWN, [&] {
+    kovaha::PriorityBracket bracket;
+    return HANodeRoleTypeGet(NODE_TYPE_LOCAL);
+  });
 }

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "base/trusted_file.h"
 #include "frame/halog.h"
 #include "kovaha_state.h"
@@ -53,20 +54,30 @@ int ProgressSet(const char *key, const char *what, int step) {
 
 }  // namespace
 
-int BindingProgressGet(_tag_BindingProgress *progress) { return ProgressGet(kKeyBinding, "binding", progress); }
+int BindingProgressGet(_tag_BindingProgress *progress) {
+  return kovaha::NoThrow(-1, [&] { return ProgressGet(kKeyBinding, "binding", progress); });
+}
 
-int BindingProgressSet(_tag_BindingProgress progress) { return ProgressSet(kKeyBinding, "binding", progress); }
+int BindingProgressSet(_tag_BindingProgress progress) {
+  return kovaha::NoThrow(-1, [&] { return ProgressSet(kKeyBinding, "binding", progress); });
+}
 
-int UnbindingProgressGet(_tag_UnbindingProgress *progress) { return ProgressGet(kKeyUnbinding, "unbinding", progress); }
+int UnbindingProgressGet(_tag_UnbindingProgress *progress) {
+  return kovaha::NoThrow(-1, [&] { return ProgressGet(kKeyUnbinding, "unbinding", progress); });
+}
 
-int UnbindingProgressSet(_tag_UnbindingProgress progress) { return ProgressSet(kKeyUnbinding, "unbinding", progress); }
+int UnbindingProgressSet(_tag_UnbindingProgress progress) {
+  return kovaha::NoThrow(-1, [&] { return ProgressSet(kKeyUnbinding, "unbinding", progress); });
+}
 
 int HAIsBinding(void) {
-  // Both files are under /tmp: only files of ours count.
-  if (kovaha::TrustedFileExists(AT_FDCWD, SysPath(kovaha::kPathPassiveIsBinding))) return 1;
-  // No status file simply means no binding has ever been recorded: not worth a log line.
-  if (!kovaha::TrustedFileExists(AT_FDCWD, SysPath(kovaha::kPathHaStatus))) return 0;
-  _tag_BindingProgress step;
-  if (BindingProgressGet(&step) != 0) return 0;
-  return step == BINDING_PROGRESS_DONE ? 0 : 1;
+  return kovaha::NoThrow(0, [&] {
+    // Both files are under /tmp: only files of ours count.
+    if (kovaha::TrustedFileExists(AT_FDCWD, SysPath(kovaha::kPathPassiveIsBinding))) return 1;
+    // No status file simply means no binding has ever been recorded: not worth a log line.
+    if (!kovaha::TrustedFileExists(AT_FDCWD, SysPath(kovaha::kPathHaStatus))) return 0;
+    _tag_BindingProgress step;
+    if (BindingProgressGet(&step) != 0) return 0;
+    return step == BINDING_PROGRESS_DONE ? 0 : 1;
+  });
 }

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "base/unique_file.h"
 #include "conf/if_settings.h"
 #include "conf/type_keys.h"
@@ -68,7 +69,7 @@ int HAIPFileHasLine(const char *path, const char *address) {
 
 }  // namespace
 
-int KOVAHAGetHANetinfo(HA_NET_INFO *records, int count) {
+static int KOVAHAGetHANetinfoUnguarded(HA_NET_INFO *records, int count) {
   kovaha::PriorityBracket bracket;
   if (records == nullptr || count != HA_NET_INFO_COUNT) {
     HA_LOG_ERRNO_TEXT(EINVAL);
@@ -93,9 +94,15 @@ int KOVAHAGetHANetinfo(HA_NET_INFO *records, int count) {
   return n;
 }
 
+int KOVAHAGetHANetinfo(HA_NET_INFO *records, int count) {
+  return kovaha::NoThrow(-1, [&] { return KOVAHAGetHANetinfoUnguarded(records, count); });
+}
+
 int KOVAHAIsHAIPConflict(const char *address) {
-  if (address == nullptr) return 0;
-  if (KOVAHAIsRunning() == 0) return 0;
-  if (HAIPFileHasLine(SysPath(kovaha::kPathIpLocal), address) == 1) return 1;
-  return HAIPFileHasLine(SysPath(kovaha::kPathIpRemote), address);
+  return kovaha::NoThrow(0, [&] {
+    if (address == nullptr) return 0;
+    if (KOVAHAIsRunning() == 0) return 0;
+    if (HAIPFileHasLine(SysPath(kovaha::kPathIpLocal), address) == 1) return 1;
+    return HAIPFileHasLine(SysPath(kovaha::kPathIpRemote), address);
+  });
 }

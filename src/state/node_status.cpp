@@ -195,9 +195,12 @@ _tag_NODE_STATUS_ HANodeStatusGet(_tag_NODE_TYPE_ node) {
   return kovaha::NoThrow(NODE_STATUS_UNKNOWN, [&] { return HANodeStatusGetUnguarded(node); });
 }
 
-const char *HANodeStatusStr(_tag_NODE_STATUS_ status) { return kovaha::NodeStatusNameOf(static_cast<int>(status)); }
+const char *HANodeStatusStr(_tag_NODE_STATUS_ status) {
+  return kovaha::NoThrow(kovaha::NodeStatusNameOf(NODE_STATUS_UNKNOWN),
+                         [&] { return kovaha::NodeStatusNameOf(static_cast<int>(status)); });
+}
 
-int HAStatusGet(void) {
+static int HAStatusGetUnguarded(void) {
   if (!ClusterStackUp()) return HA_STATUS_STANDALONE;
   // Each node as HANodeStatusGet answers it, the stack just seen up.
   const auto statusOf = [](_tag_NODE_TYPE_ node) {
@@ -215,4 +218,10 @@ int HAStatusGet(void) {
   if (s0 == NODE_STATUS_ERROR || s1 == NODE_STATUS_ERROR) return HA_STATUS_ERROR;
   if (s1 == NODE_STATUS_ONLINE && s0 == NODE_STATUS_NONE) return HA_STATUS_SINGLE_NODE;
   return HA_STATUS_WARNING;
+}
+
+// A pair whose status could not be worked out is not known to be well: a warning, as when
+// neither node's status can be told.
+int HAStatusGet(void) {
+  return kovaha::NoThrow(static_cast<int>(HA_STATUS_WARNING), [&] { return HAStatusGetUnguarded(); });
 }
