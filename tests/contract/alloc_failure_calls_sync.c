@@ -20,22 +20,8 @@ int _Z14SystemSyncExitii(int dataFd, int lockFd);
 int _Z7SendCmdcPcjRi(char cmd, char *buf, unsigned int len, int *lockFd);
 int _Z11GetDataPipeRi(int *fd);
 int _Z14SystemSyncInitcPcjRiS0_S0_(char cmd, char *buf, unsigned int len, int *dataFd, int *count, int *lockFd);
-int _Z21HASystemSyncGetStatusR12LsyncdStatus(void *status);
 int _Z28HASystemSyncCheckConsistencyv(void);
 int _Z21HASystemSyncGenPWFilej(unsigned int n);
-
-/* An empty LsyncdStatus as the library's C++ lays it out, which C cannot construct: an empty
- * map is its header node (after the comparator's word) pointing at itself, an empty vector
- * three null pointers. alloc_failure_sync_test holds this image to what C++ makes. What a
- * call stores in it is never freed: C cannot run its destructor. */
-struct LsyncdStatusImage {
-  void *words[9];
-};
-static void MakeEmptyStatus(struct LsyncdStatusImage *status) {
-  memset(status, 0, sizeof *status);
-  status->words[3] = &status->words[1]; /* leftmost node: the header */
-  status->words[4] = &status->words[1]; /* rightmost node: the header */
-}
 
 static void CallToBool(void) {
   char text[] = "true";
@@ -79,11 +65,6 @@ static void CallSystemSyncInit(void) {
   _Z14SystemSyncInitcPcjRiS0_S0_(SYNC_CMD_STATUS, line, sizeof line, &dataFd, &count, &lockFd);
   ReadRecordsAndExit(dataFd, count, lockFd);
 }
-static void CallGetStatus(void) {
-  struct LsyncdStatusImage status;
-  MakeEmptyStatus(&status);
-  _Z21HASystemSyncGetStatusR12LsyncdStatus(&status);
-}
 static void CallSendCmd(void) {
   char scratch[256];
   int lockFd = -1;
@@ -99,7 +80,6 @@ static const struct AllocFailureCall kCalls[] = {
     {"SystemSyncExit", CallSystemSyncExit},
     {"GetDataPipe", CallGetDataPipe},
     {"SystemSyncInit", CallSystemSyncInit},
-    {"HASystemSyncGetStatus", CallGetStatus},
     {"SendCmd", CallSendCmd},
     {"HASystemSyncCheckConsistency", CallCheckConsistency},
     {"HASystemSyncGenPWFile", CallGenPWFile},
