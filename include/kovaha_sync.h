@@ -17,6 +17,9 @@
 #include "kovaha_sync_types.h"
 
 // ---- command channel ----
+//
+// A call that runs out of memory on the way answers -1 with errno ENOMEM, a value none of
+// the channel's codes takes.
 
 // Reads one reply line from fd into buf (len bytes), without its newline and terminated;
 // a line longer than buf is cut. A line longer than the 255-byte line limit keeps its

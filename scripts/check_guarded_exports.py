@@ -7,8 +7,8 @@ function among them this finds its definition under src/ and wants its body to b
 the body's first statement calls kovaha::NoThrow (after the va_list and va_start of a
 variadic function), so that whatever the body throws becomes the call's failure result.
 
-Each function whose parameters and result C can spell (no std:: type, no [abi:cxx11] result)
-must also be an entry of tests/contract/alloc_failure_calls_<subsystem>.c, the table of calls
+Each function whose parameters and result C can spell (no std:: type, no [abi:cxx11] result,
+no member, no record of the public headers that holds a std:: member) must also be an entry of tests/contract/alloc_failure_calls_<subsystem>.c, the table of calls
 that the C caller whose allocations fail one by one goes through: {"Name", ...}.
 
 Usage: scripts/check_guarded_exports.py [TOP]   (TOP defaults to the checkout holding this script)
@@ -40,9 +40,26 @@ def function_name(symbol, demangled):
     return re.sub(r"\[abi:\w+\]", "", demangled.split("(", 1)[0])
 
 
-def c_can_call(demangled):
-    """Whether C can spell the call: no std:: type, no [abi:cxx11] result, no member."""
-    return demangled is None or not any(cpp in demangled for cpp in ("::", "[abi:"))
+def cpp_records(top):
+    """The records of the public headers that hold a std:: member: C cannot make one."""
+    records = set()
+    for path in glob.glob(os.path.join(top, "include", "*.h")):
+        with open(path, encoding="utf-8") as f:
+            for name, body in re.findall(r"(?ms)^struct\s+(\w+)\s*\{(.*?)^\};", f.read()):
+                if "std::" in body:
+                    records.add(name)
+    return records
+
+
+def c_can_call(demangled, records):
+    """Whether C can spell the call: no std:: type, no [abi:cxx11] result, no member, no
+    parameter that is a record C cannot make."""
+    if demangled is None:
+        return True
+    if any(cpp in demangled for cpp in ("::", "[abi:")):
+        return False
+    params = demangled.split("(", 1)[1] if "(" in demangled else ""
+    return not any(word in records for word in re.findall(r"\w+", params))
 
 
 def closing(text, start, open_char, close_char):
@@ -115,6 +132,7 @@ def caller_entries(top, subsystem):
 def main():
     top = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     texts = sources(top)
+    records = cpp_records(top)
     faults = []
     functions = 0
     entries = {}
@@ -130,7 +148,7 @@ def main():
         for path, body in found:
             if body is not None and not guarded(body):
                 faults.append("%s: the body of %s does not begin with kovaha::NoThrow" % (path, name))
-        if c_can_call(demangled):
+        if c_can_call(demangled, records):
             if subsystem not in entries:
                 entries[subsystem] = caller_entries(top, subsystem)
             if name not in entries[subsystem]:

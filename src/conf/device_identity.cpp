@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "base/unique_fd.h"
 #include "conf/type_keys.h"
 #include "frame/halog.h"
@@ -48,7 +49,7 @@ int KernelSerialGet(const char *path, char *buf, unsigned int size) {
 
 }  // namespace
 
-int KOVAHAGetSN(int custom, char *buf, unsigned int size) {
+static int KOVAHAGetSNUnguarded(int custom, char *buf, unsigned int size) {
   kovaha::PriorityBracket bracket;
   if (buf == nullptr || size == 0) {
     HA_LOG_ERRNO_TEXT(EINVAL);
@@ -60,7 +61,11 @@ int KOVAHAGetSN(int custom, char *buf, unsigned int size) {
   return KernelSerialGet(SysPath(custom == 0 ? kovaha::kPathKernelSerial : kovaha::kPathKernelCustomSerial), buf, size);
 }
 
-int KOVAHAGetModel(char *buf, unsigned int size) {
+int KOVAHAGetSN(int custom, char *buf, unsigned int size) {
+  return kovaha::NoThrow(-1, [&] { return KOVAHAGetSNUnguarded(custom, buf, size); });
+}
+
+static int KOVAHAGetModelUnguarded(char *buf, unsigned int size) {
   kovaha::PriorityBracket bracket;
   if (buf == nullptr || size == 0) {
     HA_LOG_ERRNO_TEXT(EINVAL);
@@ -74,4 +79,8 @@ int KOVAHAGetModel(char *buf, unsigned int size) {
     return -1;
   }
   return 0;
+}
+
+int KOVAHAGetModel(char *buf, unsigned int size) {
+  return kovaha::NoThrow(-1, [&] { return KOVAHAGetModelUnguarded(buf, size); });
 }

@@ -13,23 +13,27 @@
 static constexpr char kLogUnit[] = "conf";
 
 int HAGetHeartbeatIF(char *buf, int size) {
-  if (buf == nullptr || size < 1) {
-    HA_LOG_ERRNO_TEXT(EINVAL);
-    return -1;
-  }
-  if (KOVAHAGetConf(HA_CONF_DRBD_IF, 0, buf, size) != 0) {
-    HA_LOG_ERR("Failed to get heartbeat interface.");
-    return -1;
-  }
-  return 0;
+  return kovaha::NoThrow(-1, [&] {
+    if (buf == nullptr || size < 1) {
+      HA_LOG_ERRNO_TEXT(EINVAL);
+      return -1;
+    }
+    if (KOVAHAGetConf(HA_CONF_DRBD_IF, 0, buf, size) != 0) {
+      HA_LOG_ERR("Failed to get heartbeat interface.");
+      return -1;
+    }
+    return 0;
+  });
 }
 
 int KOVAHAGetHeartbeatIF(char *buf, int size) {
-  kovaha::PriorityBracket bracket;
-  return HAGetHeartbeatIF(buf, size);
+  return kovaha::NoThrow(-1, [&] {
+    kovaha::PriorityBracket bracket;
+    return HAGetHeartbeatIF(buf, size);
+  });
 }
 
-int KOVAHAGetHAHostname(char *buf, int size) {
+static int KOVAHAGetHAHostnameUnguarded(char *buf, int size) {
   kovaha::PriorityBracket bracket;
   if (buf == nullptr || size == 0) {
     HA_LOG_ERRNO_TEXT(EINVAL);
@@ -42,7 +46,11 @@ int KOVAHAGetHAHostname(char *buf, int size) {
   return 0;
 }
 
-int KOVAHASetHAHostname(const char *name) {
+int KOVAHAGetHAHostname(char *buf, int size) {
+  return kovaha::NoThrow(-1, [&] { return KOVAHAGetHAHostnameUnguarded(buf, size); });
+}
+
+static int KOVAHASetHAHostnameUnguarded(const char *name) {
   kovaha::PriorityBracket bracket;
   if (name == nullptr) {
     HA_LOG_ERRNO_TEXT(EINVAL);
@@ -60,7 +68,11 @@ int KOVAHASetHAHostname(const char *name) {
   return 0;
 }
 
-int KOVAHAGetOriginalHostname(char *buf, unsigned int size, int isLocal) {
+int KOVAHASetHAHostname(const char *name) {
+  return kovaha::NoThrow(-1, [&] { return KOVAHASetHAHostnameUnguarded(name); });
+}
+
+static int KOVAHAGetOriginalHostnameUnguarded(char *buf, unsigned int size, int isLocal) {
   kovaha::PriorityBracket bracket;
   if (size < kovaha::kHostnameSize) {
     HA_LOG_ERRNO_TEXT(EINVAL);
@@ -82,15 +94,21 @@ int KOVAHAGetOriginalHostname(char *buf, unsigned int size, int isLocal) {
   return 0;
 }
 
+int KOVAHAGetOriginalHostname(char *buf, unsigned int size, int isLocal) {
+  return kovaha::NoThrow(-1, [&] { return KOVAHAGetOriginalHostnameUnguarded(buf, size, isLocal); });
+}
+
 int KOVAHAGetIFMain(char *buf, int size) {
-  kovaha::PriorityBracket bracket;
-  if (buf == nullptr || size < 1) {
-    HA_LOG_ERRNO_TEXT(EINVAL);
-    return -1;
-  }
-  if (KOVAHAIsRunning() == 0) return -1;
-  memset(buf, 0, static_cast<size_t>(size));
-  return KOVAHAGetConf(HA_CONF_IF_MAIN, 0, buf, size);
+  return kovaha::NoThrow(-1, [&] {
+    kovaha::PriorityBracket bracket;
+    if (buf == nullptr || size < 1) {
+      HA_LOG_ERRNO_TEXT(EINVAL);
+      return -1;
+    }
+    if (KOVAHAIsRunning() == 0) return -1;
+    memset(buf, 0, static_cast<size_t>(size));
+    return KOVAHAGetConf(HA_CONF_IF_MAIN, 0, buf, size);
+  });
 }
 
 // Declared among the node status queries (kovaha_state.h), where callers look for it, and

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <string.h>
 
+#include "base/no_throw.h"
 #include "conf/if_settings.h"
 #include "conf/type_keys.h"
 #include "frame/halog.h"
@@ -62,16 +63,19 @@ using kovaha::IfSlot;
 using kovaha::IfSlotGet;
 
 int KOVAHAGetConfByIF(unsigned int field, const char *ifname, char *buf, int size) {
-  if (ifname == nullptr || buf == nullptr || size < 1 || field > HA_IF_CONF_ENABLED) {
-    HA_LOG_ERRNO_TEXT(EINVAL);
-    return -1;
-  }
-  IfSlot slot;
-  if (!IfSlotGet(ifname, &slot)) return -1;
-  return KOVAHAGetConf(slot.Type(static_cast<HA_IF_CONF_FIELD>(field)), slot.number, buf, size);
+  return kovaha::NoThrow(-1, [&] {
+    if (ifname == nullptr || buf == nullptr || size < 1 || field > HA_IF_CONF_ENABLED) {
+      HA_LOG_ERRNO_TEXT(EINVAL);
+      return -1;
+    }
+    IfSlot slot;
+    if (!IfSlotGet(ifname, &slot)) return -1;
+    return KOVAHAGetConf(slot.Type(static_cast<HA_IF_CONF_FIELD>(field)), slot.number, buf, size);
+  });
 }
 
-int KOVAHAGetIFConfInfo(const char *ifname, char *ip, int ipSize, char *netmask, int netmaskSize, int *enabled) {
+static int KOVAHAGetIFConfInfoUnguarded(const char *ifname, char *ip, int ipSize, char *netmask, int netmaskSize,
+                                        int *enabled) {
   kovaha::PriorityBracket bracket;
   if (ifname == nullptr || ip == nullptr || netmask == nullptr || enabled == nullptr || ipSize < 1 || netmaskSize < 1) {
     HA_LOG_ERRNO_TEXT(EINVAL);
@@ -100,4 +104,9 @@ int KOVAHAGetIFConfInfo(const char *ifname, char *ip, int ipSize, char *netmask,
   }
   *enabled = strcmp(flag, kovaha::kIfEnabled) == 0 ? 1 : 0;
   return 0;
+}
+
+int KOVAHAGetIFConfInfo(const char *ifname, char *ip, int ipSize, char *netmask, int netmaskSize, int *enabled) {
+  return kovaha::NoThrow(
+      -1, [&] { return KOVAHAGetIFConfInfoUnguarded(ifname, ip, ipSize, netmask, netmaskSize, enabled); });
 }

@@ -40,7 +40,7 @@ kovaha::UniqueFd OpenTrustedHostnameFile() {
 
 }  // namespace
 
-int HAKOVALnxGetHostname(char *buf) {
+static int HAKOVALnxGetHostnameUnguarded(char *buf) {
   if (buf == nullptr) {
     HA_ERR_SET(ERR_BAD_PARAMETER);
     return -1;
@@ -63,7 +63,11 @@ int HAKOVALnxGetHostname(char *buf) {
   return name[0] == '\0' ? 0 : 1;
 }
 
-int GetLocalHostname(char *buf) {
+int HAKOVALnxGetHostname(char *buf) {
+  return kovaha::NoThrow(-1, [&] { return HAKOVALnxGetHostnameUnguarded(buf); });
+}
+
+static int GetLocalHostnameUnguarded(char *buf) {
   if (buf == nullptr) {
     HA_LOG_ERR("Bad parameter.");
     return -1;
@@ -88,6 +92,10 @@ int GetLocalHostname(char *buf) {
   return r;
 }
 
+int GetLocalHostname(char *buf) {
+  return kovaha::NoThrow(-1, [&] { return GetLocalHostnameUnguarded(buf); });
+}
+
 static std::string GetLocalHostnameUnguarded() {
   char buf[kovaha::kHostnameSize] = {0};
   if (GetLocalHostname(buf) != 1) HA_LOG_ERR("Failed to get hostname.");
@@ -98,7 +106,7 @@ std::string GetLocalHostname() {
   return kovaha::NoThrow(std::string(), [&] { return GetLocalHostnameUnguarded(); });
 }
 
-int KOVAHAGetHostDirection(void) {
+static int KOVAHAGetHostDirectionUnguarded() {
   kovaha::PriorityBracket bracket;
   char host0[kovaha::kHostnameSize] = {0};
   if (KOVAHAGetConf(HA_CONF_HOST0, 0, host0, sizeof host0) != 0) {
@@ -111,4 +119,8 @@ int KOVAHAGetHostDirection(void) {
     return -1;
   }
   return strcmp(host0, own) == 0 ? 0 : 1;
+}
+
+int KOVAHAGetHostDirection(void) {
+  return kovaha::NoThrow(-1, [] { return KOVAHAGetHostDirectionUnguarded(); });
 }

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <string.h>
 
+#include "base/no_throw.h"
 #include "frame/halog.h"
 
 static constexpr char kLogUnit[] = "conf";
@@ -55,11 +56,13 @@ int ConfTypeToRealType(HA_CONF_TYPE type, HA_CONF_TYPE *realType) {
 }  // namespace kovaha
 
 HA_CONF_TYPE KOVAHANodeTypeToConfType(_tag_NODE_TYPE_ node) {
-  switch (node) {
-    case NODE_TYPE_LOCAL: return HA_CONF_LOCAL_HOST;
-    case NODE_TYPE_REMOTE: return HA_CONF_REMOTE_HOST;
-    case NODE_TYPE_HOST0: return HA_CONF_HOST0;
-    case NODE_TYPE_HOST1: return HA_CONF_HOST1;
-  }
-  return HA_CONF_INVALID;
+  return kovaha::NoThrow(HA_CONF_INVALID, [&] {
+    switch (node) {
+      case NODE_TYPE_LOCAL: return HA_CONF_LOCAL_HOST;
+      case NODE_TYPE_REMOTE: return HA_CONF_REMOTE_HOST;
+      case NODE_TYPE_HOST0: return HA_CONF_HOST0;
+      case NODE_TYPE_HOST1: return HA_CONF_HOST1;
+    }
+    return HA_CONF_INVALID;
+  });
 }

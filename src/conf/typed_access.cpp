@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "conf/cache_fill.h"
 #include "conf/cache_trust.h"
 #include "conf/type_keys.h"
@@ -61,7 +62,7 @@ int ConfFileValueGet(const char *file, const char *key, char *value) {
 
 }  // namespace kovaha
 
-int KOVAHAGetConf(HA_CONF_TYPE type, int idx, char *buf, int size) {
+static int KOVAHAGetConfUnguarded(HA_CONF_TYPE type, int idx, char *buf, int size) {
   if (buf == nullptr || size < 1) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;
@@ -97,7 +98,11 @@ int KOVAHAGetConf(HA_CONF_TYPE type, int idx, char *buf, int size) {
   return 0;
 }
 
-int KOVAHASetConf(HA_CONF_TYPE type, int idx, const char *value) {
+int KOVAHAGetConf(HA_CONF_TYPE type, int idx, char *buf, int size) {
+  return kovaha::NoThrow(-1, [&] { return KOVAHAGetConfUnguarded(type, idx, buf, size); });
+}
+
+static int KOVAHASetConfUnguarded(HA_CONF_TYPE type, int idx, const char *value) {
   if (value == nullptr) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;
@@ -127,4 +132,8 @@ int KOVAHASetConf(HA_CONF_TYPE type, int idx, const char *value) {
   if (outcome == kovaha::ConfCacheOutcome::kStored) return 0;
   HA_LOG_ERR("Failed to set key: %s", kovaha::kConfTypes[realType].name);
   return outcome == kovaha::ConfCacheOutcome::kNotCached ? 0 : -1;
+}
+
+int KOVAHASetConf(HA_CONF_TYPE type, int idx, const char *value) {
+  return kovaha::NoThrow(-1, [&] { return KOVAHASetConfUnguarded(type, idx, value); });
 }

@@ -75,7 +75,7 @@ bool ForEachValue(Visit visit) {
 
 }  // namespace
 
-int HAConfStructGet(HA_CONF_STRUCT *conf) {
+static int HAConfStructGetUnguarded(HA_CONF_STRUCT *conf) {
   if (conf == nullptr) {
     HA_LOG_ERRNO_TEXT(EINVAL);
     return -1;
@@ -108,6 +108,10 @@ int HAConfStructGet(HA_CONF_STRUCT *conf) {
     return true;
   });
   return result;
+}
+
+int HAConfStructGet(HA_CONF_STRUCT *conf) {
+  return kovaha::NoThrow(-1, [&] { return HAConfStructGetUnguarded(conf); });
 }
 
 static int HAConfStructSetUnguarded(const HA_CONF_STRUCT *conf) {
@@ -242,7 +246,7 @@ int KOVAHAResetConf() {
   return kovaha::NoThrow(-1, [] { return KOVAHAResetConfUnguarded(); });
 }
 
-int KOVAHACleanConfRemote() {
+static int KOVAHACleanConfRemoteUnguarded() {
   // The remote types resolve afresh at each write. Once the other node's host name is
   // emptied the resolution stays put: on host0 the other node is host1 by name, and on the
   // other node the emptied host0 no longer matches its own name.
@@ -265,4 +269,8 @@ int KOVAHACleanConfRemote() {
     }
   }
   return 0;
+}
+
+int KOVAHACleanConfRemote() {
+  return kovaha::NoThrow(-1, [] { return KOVAHACleanConfRemoteUnguarded(); });
 }

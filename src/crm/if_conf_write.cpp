@@ -3,6 +3,7 @@
 // restarted so that it follows them at once.
 #include <errno.h>
 
+#include "base/no_throw.h"
 #include "conf/if_settings.h"
 #include "conf/type_keys.h"
 #include "frame/halog.h"
@@ -17,7 +18,7 @@ using kovaha::IfSlotGet;
 using kovaha::kIfDisabled;
 using kovaha::kIfEnabled;
 
-int KOVAHASetIFConfInfo(const char *ifname, const char *ip, const char *netmask, int enabled) {
+static int KOVAHASetIFConfInfoUnguarded(const char *ifname, const char *ip, const char *netmask, int enabled) {
   kovaha::PriorityBracket bracket;
   const char *flag = enabled == 1 ? kIfEnabled : kIfDisabled;
   if (ifname == nullptr || ip == nullptr || netmask == nullptr) {
@@ -59,4 +60,8 @@ int KOVAHASetIFConfInfo(const char *ifname, const char *ip, const char *netmask,
     return -1;
   }
   return 0;
+}
+
+int KOVAHASetIFConfInfo(const char *ifname, const char *ip, const char *netmask, int enabled) {
+  return kovaha::NoThrow(-1, [&] { return KOVAHASetIFConfInfoUnguarded(ifname, ip, netmask, enabled); });
 }

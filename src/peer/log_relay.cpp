@@ -106,7 +106,7 @@ int Relay(int dir, const char *request, const char *answer, const char *host, in
 
 }  // namespace
 
-int HASendLogMessage(const char *file) {
+static int HASendLogMessageUnguarded(const char *file) {
   if (file == nullptr) {
     HA_LOG_ERR("Fail to send log message.");
     return 0;
@@ -118,6 +118,11 @@ int HASendLogMessage(const char *file) {
     return 0;
   }
   return 1;
+}
+
+// 0, not sent, also when sending fails for want of memory.
+int HASendLogMessage(const char *file) {
+  return kovaha::NoThrow(0, [&] { return HASendLogMessageUnguarded(file); });
 }
 
 static int KOVAHALogMessageSendUnguarded(int logClass, int logType, const char *event, const char *user) {

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <string.h>
 
+#include "base/no_throw.h"
 #include "frame/halog.h"
 #include "kovaha_frame.h"
 #include "kovaha_peer.h"
@@ -47,14 +48,16 @@ int SendCommand(const char *kLogUnit, const char *tag, const char *arg, const ch
 }  // namespace
 
 int KOVAHASmartRemoteRun(const char *arg) {
-  return SendCommand("disk", "SMARTEST", arg, "Failed to do remote disk S.M.A.R.T test");
+  return kovaha::NoThrow(
+      -1, [&] { return SendCommand("disk", "SMARTEST", arg, "Failed to do remote disk S.M.A.R.T test"); });
 }
 
 int KOVAHASSDRemoteTrim(const char *spacePath) {
-  return SendCommand("space", "SSD_TRIM", spacePath, "Failed to set space path for remote sshd trim");
+  return kovaha::NoThrow(
+      -1, [&] { return SendCommand("space", "SSD_TRIM", spacePath, "Failed to set space path for remote sshd trim"); });
 }
 
-int KOVAHASetRemoteSysPart(void) {
+static int KOVAHASetRemoteSysPartUnguarded() {
   static constexpr char kLogUnit[] = "ha_set_remote_sys_part";
   char message[kPeerTagSize];
   PutPeerTag(message, sizeof message, "SYNCMD01");
@@ -63,4 +66,8 @@ int KOVAHASetRemoteSysPart(void) {
     return -1;
   }
   return 0;
+}
+
+int KOVAHASetRemoteSysPart(void) {
+  return kovaha::NoThrow(-1, [] { return KOVAHASetRemoteSysPartUnguarded(); });
 }

@@ -10,6 +10,7 @@
 
 #include "base/atomic_rewrite.h"
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "base/trusted_file.h"
 #include "frame/halog.h"
 #include "frame/shared_paths.h"
@@ -25,7 +26,7 @@ using kovaha::TouchMarkerFile;
 // Every marker lives in the checked /tmp/ha/ and is made, read and removed through its
 // descriptor: never in a folder planted at that name, or one a link there points to.
 
-int HASpaceExpandResizePre(const char *space) {
+static int HASpaceExpandResizePreUnguarded(const char *space) {
   // A line break cannot go into the marker's section; refused here, before the marker of
   // an earlier expansion is removed and an empty one made that names no space.
   if (space == nullptr || space[0] == '\0' || strpbrk(space, "\r\n") != nullptr) {
@@ -61,7 +62,11 @@ int HASpaceExpandResizePre(const char *space) {
   return 0;
 }
 
-int HANoSpaceFakeDRBDRoleSet(FAKE_DRBD_ROLE role) {
+int HASpaceExpandResizePre(const char *space) {
+  return kovaha::NoThrow(-1, [&] { return HASpaceExpandResizePreUnguarded(space); });
+}
+
+static int HANoSpaceFakeDRBDRoleSetUnguarded(FAKE_DRBD_ROLE role) {
   HA_LOG_NOTICE("Set fake drbd to %d", static_cast<int>(role));
   const char *primary = BaseName(kovaha::kPathFakeDrbdPrimary);
   const char *secondary = BaseName(kovaha::kPathFakeDrbdSecondary);
@@ -92,17 +97,26 @@ int HANoSpaceFakeDRBDRoleSet(FAKE_DRBD_ROLE role) {
   }
 }
 
+int HANoSpaceFakeDRBDRoleSet(FAKE_DRBD_ROLE role) {
+  return kovaha::NoThrow(-1, [&] { return HANoSpaceFakeDRBDRoleSetUnguarded(role); });
+}
+
+// A role that cannot be read counts as none, as when the folder cannot be opened.
 FAKE_DRBD_ROLE HANoSpaceFakeDRBDRoleGet() {
-  const kovaha::UniqueFd dir = kovaha::OpenHaFolder(false);
-  if (!dir.valid()) return FAKE_DRBD_ROLE_NONE;
-  if (kovaha::TrustedFileExists(dir.get(), BaseName(kovaha::kPathFakeDrbdPrimary))) return FAKE_DRBD_ROLE_PRIMARY;
-  if (kovaha::TrustedFileExists(dir.get(), BaseName(kovaha::kPathFakeDrbdSecondary))) return FAKE_DRBD_ROLE_SECONDARY;
-  return FAKE_DRBD_ROLE_NONE;
+  return kovaha::NoThrow(FAKE_DRBD_ROLE_NONE, [] {
+    const kovaha::UniqueFd dir = kovaha::OpenHaFolder(false);
+    if (!dir.valid()) return FAKE_DRBD_ROLE_NONE;
+    if (kovaha::TrustedFileExists(dir.get(), BaseName(kovaha::kPathFakeDrbdPrimary))) return FAKE_DRBD_ROLE_PRIMARY;
+    if (kovaha::TrustedFileExists(dir.get(), BaseName(kovaha::kPathFakeDrbdSecondary))) return FAKE_DRBD_ROLE_SECONDARY;
+    return FAKE_DRBD_ROLE_NONE;
+  });
 }
 
 int HANoSpaceFakeDRBDRoleClear() {
-  const kovaha::UniqueFd dir = kovaha::OpenHaFolder(false);
-  if (!dir.valid()) return -1;
-  unlinkat(dir.get(), BaseName(kovaha::kPathFakeDrbdPrimary), 0);
-  return unlinkat(dir.get(), BaseName(kovaha::kPathFakeDrbdSecondary), 0) == 0 ? 0 : -1;
+  return kovaha::NoThrow(-1, [] {
+    const kovaha::UniqueFd dir = kovaha::OpenHaFolder(false);
+    if (!dir.valid()) return -1;
+    unlinkat(dir.get(), BaseName(kovaha::kPathFakeDrbdPrimary), 0);
+    return unlinkat(dir.get(), BaseName(kovaha::kPathFakeDrbdSecondary), 0) == 0 ? 0 : -1;
+  });
 }

@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include "base/no_throw.h"
 #include "base/unique_fd.h"
 #include "conf/if_settings.h"
 #include "conf/type_keys.h"
@@ -54,7 +55,7 @@ bool AliasAddressGet(int sock, const char *alias, unsigned long request, char *o
 
 }  // namespace
 
-int KOVAHAGetMac(unsigned int number, char *buf, unsigned int size) {
+static int KOVAHAGetMacUnguarded(unsigned int number, char *buf, unsigned int size) {
   kovaha::PriorityBracket bracket;
   if (buf == nullptr || size == 0) {
     HA_LOG_ERRNO_TEXT(EINVAL);
@@ -81,7 +82,11 @@ int KOVAHAGetMac(unsigned int number, char *buf, unsigned int size) {
   return 0;
 }
 
-int KOVAHAGetRelatedIFInfo(const char *ifname, char *ip, int ipSize, char *netmask, int netmaskSize) {
+int KOVAHAGetMac(unsigned int number, char *buf, unsigned int size) {
+  return kovaha::NoThrow(-1, [&] { return KOVAHAGetMacUnguarded(number, buf, size); });
+}
+
+static int KOVAHAGetRelatedIFInfoUnguarded(const char *ifname, char *ip, int ipSize, char *netmask, int netmaskSize) {
   kovaha::PriorityBracket bracket;
   const bool wantIp = ip != nullptr && ipSize > 0;
   const bool wantNetmask = netmask != nullptr && netmaskSize > 0;
@@ -112,4 +117,8 @@ int KOVAHAGetRelatedIFInfo(const char *ifname, char *ip, int ipSize, char *netma
   if (wantIp && !AliasAddressGet(sock.get(), alias, SIOCGIFADDR, ip, ipSize, false)) return -1;
   if (wantNetmask && !AliasAddressGet(sock.get(), alias, SIOCGIFNETMASK, netmask, netmaskSize, true)) return -1;
   return 0;
+}
+
+int KOVAHAGetRelatedIFInfo(const char *ifname, char *ip, int ipSize, char *netmask, int netmaskSize) {
+  return kovaha::NoThrow(-1, [&] { return KOVAHAGetRelatedIFInfoUnguarded(ifname, ip, ipSize, netmask, netmaskSize); });
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "base/trusted_file.h"
 #include "base/unique_fd.h"
 #include "kovacore.h"
@@ -65,9 +66,13 @@ int TakeClientLock(UniqueFd *lock) {
   }
 }
 
+// A call that fails for want of memory answers -1, a value the channel's own codes never
+// take, with errno ENOMEM.
+constexpr int kOutOfMemory = -1;
+
 }  // namespace
 
-int ReadLine(int fd, char *buf, int len) {
+static int ReadLineUnguarded(int fd, char *buf, int len) {
   char line[kLineMax + 1];
   int used = 0;
   int wouldBlock = 0;  // counted over the whole line, not reset when a byte arrives
@@ -100,7 +105,11 @@ int ReadLine(int fd, char *buf, int len) {
   return 0;
 }
 
-int GetDataPipe(int &fd) {
+int ReadLine(int fd, char *buf, int len) {
+  return kovaha::NoThrow(kOutOfMemory, [&] { return ReadLineUnguarded(fd, buf, len); });
+}
+
+static int GetDataPipeUnguarded(int &fd) {
   UniqueFd data = OpenDaemonPipe(kovaha::kPathLsyncdFifoData, O_RDONLY);
   fd = data.release();
   if (fd < 0) return SYNC_ERR_DATA_PIPE;
@@ -113,7 +122,11 @@ int GetDataPipe(int &fd) {
   return 0;
 }
 
-int SendCmd(char cmd, char *buf, unsigned int len, int &lockFd) {
+int GetDataPipe(int &fd) {
+  return kovaha::NoThrow(kOutOfMemory, [&] { return GetDataPipeUnguarded(fd); });
+}
+
+static int SendCmdUnguarded(char cmd, char *buf, unsigned int len, int &lockFd) {
   if (KVLIBProcAliveByPidFile(SysPath(kovaha::kPathLsyncdPid)) != 1) return SYNC_ERR_NOT_RUNNING;
 
   UniqueFd lock;
@@ -140,7 +153,13 @@ int SendCmd(char cmd, char *buf, unsigned int len, int &lockFd) {
   return 0;
 }
 
-int SystemSyncInit(char cmd, char *buf, unsigned int len, int &dataFd, int &count, int &lockFd) {
+// Once the lock is taken it is in lockFd, also when a later step runs out of memory, so the
+// caller's SystemSyncExit still releases it.
+int SendCmd(char cmd, char *buf, unsigned int len, int &lockFd) {
+  return kovaha::NoThrow(kOutOfMemory, [&] { return SendCmdUnguarded(cmd, buf, len, lockFd); });
+}
+
+static int SystemSyncInitUnguarded(char cmd, char *buf, unsigned int len, int &dataFd, int &count, int &lockFd) {
   int rc = SendCmd(cmd, buf, len, lockFd);
   if (rc != 0) return rc;
   rc = GetDataPipe(dataFd);
@@ -152,7 +171,11 @@ int SystemSyncInit(char cmd, char *buf, unsigned int len, int &dataFd, int &coun
   return 0;
 }
 
-int SystemSyncExit(int dataFd, int lockFd) {
+int SystemSyncInit(char cmd, char *buf, unsigned int len, int &dataFd, int &count, int &lockFd) {
+  return kovaha::NoThrow(kOutOfMemory, [&] { return SystemSyncInitUnguarded(cmd, buf, len, dataFd, count, lockFd); });
+}
+
+static int SystemSyncExitUnguarded(int dataFd, int lockFd) {
   if (dataFd != -1) ::close(dataFd);
   if (lockFd == -1) return 0;
   // Removed while still locked: a client waiting on this file then sees it is gone
@@ -163,12 +186,20 @@ int SystemSyncExit(int dataFd, int lockFd) {
   return rc;
 }
 
-int ToBool(char *s) { return s != nullptr && ::strcmp(s, "true") == 0 ? 1 : 0; }
+int SystemSyncExit(int dataFd, int lockFd) {
+  return kovaha::NoThrow(-1, [&] { return SystemSyncExitUnguarded(dataFd, lockFd); });
+}
+
+int ToBool(char *s) {
+  return kovaha::NoThrow(0, [&] { return s != nullptr && ::strcmp(s, "true") == 0 ? 1 : 0; });
+}
 
 int HASystemSyncCheckConsistency() {
-  char scratch[256] = {0};
-  int lockFd = -1;
-  int rc = SendCmd(SYNC_CMD_CHECK_CONSISTENCY, scratch, sizeof scratch, lockFd);
-  SystemSyncExit(-1, lockFd);
-  return rc;
+  return kovaha::NoThrow(kOutOfMemory, [] {
+    char scratch[256] = {0};
+    int lockFd = -1;
+    int rc = SendCmd(SYNC_CMD_CHECK_CONSISTENCY, scratch, sizeof scratch, lockFd);
+    SystemSyncExit(-1, lockFd);
+    return rc;
+  });
 }

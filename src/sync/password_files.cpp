@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "base/fixed_paths.h"
+#include "base/no_throw.h"
 #include "frame/replacement_file.h"
 #include "kovaha_sync.h"
 
@@ -24,7 +25,7 @@ int PrepareSecretFile(ReplacementFile *file, const char *fixedPath, const char *
 
 }  // namespace
 
-int HASystemSyncGenPWFile(unsigned int n) {
+static int HASystemSyncGenPWFileUnguarded(unsigned int n) {
   char password[1024] = {0};
   ::snprintf(password, sizeof password, "%u", n);
   char secret[1024] = {0};
@@ -39,4 +40,8 @@ int HASystemSyncGenPWFile(unsigned int n) {
     return -1;
   if (client.Commit() != 0) return -1;
   return daemon.Commit() == 0 ? 0 : -1;
+}
+
+int HASystemSyncGenPWFile(unsigned int n) {
+  return kovaha::NoThrow(-1, [&] { return HASystemSyncGenPWFileUnguarded(n); });
 }

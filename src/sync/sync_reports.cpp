@@ -72,10 +72,12 @@ int HASystemSyncGetComm(std::vector<LsyncdEvent> &events, int cmd) {
   return kovaha::NoThrow(-1, [&] { return HASystemSyncGetCommUnguarded(events, cmd); });
 }
 
-int HASystemSyncGetEvents(std::vector<LsyncdEvent> &events) { return HASystemSyncGetComm(events, SYNC_CMD_EVENTS); }
+int HASystemSyncGetEvents(std::vector<LsyncdEvent> &events) {
+  return kovaha::NoThrow(-1, [&] { return HASystemSyncGetComm(events, SYNC_CMD_EVENTS); });
+}
 
 int HASystemSyncGetAbondonedEvents(std::vector<LsyncdEvent> &events) {
-  return HASystemSyncGetComm(events, SYNC_CMD_ABANDONED_EVENTS);
+  return kovaha::NoThrow(-1, [&] { return HASystemSyncGetComm(events, SYNC_CMD_ABANDONED_EVENTS); });
 }
 
 static int HASystemSyncGetStatusUnguarded(LsyncdStatus &status) {

@@ -8,7 +8,11 @@ namespace {
 
 TEST_F(AllocFailureTest, NoPeerCallAbortsWhateverAllocationFails) {
   BeActiveNodeOfRunningPair();
-  ExpectNoCallAborts("peer", {PeerOnlineMarker()}, {"SendAisMsg", "KOVAHALogMessageSend"});
+  MakeDir("/tmp/ha");  // where the markers go
+  ExpectNoCallAborts("peer", {PeerOnlineMarker()},
+                     {"HANoSpaceFakeDRBDRoleGet", "SendAisMsg", "HASendLogMessage", "KOVAHALogMessageSend",
+                      "KOVAHASmartRemoteRun", "KOVAHASetRemoteSysPart", "KOVAHASSDRemoteTrim", "HASpaceExpandResizePre",
+                      "HANoSpaceFakeDRBDRoleSet", "HANoSpaceFakeDRBDRoleClear"});
 }
 
 }  // namespace
