@@ -6,7 +6,10 @@
  * process; so does a null pointer used unchecked. The tests around it
  * (alloc_failure_<subsystem>_test.cpp) prepare the sandbox and want exit status 0.
  *
- * Usage: alloc_failure_caller SUBSYSTEM [WORD...]   (the words are the table's own) */
+ * Usage: alloc_failure_caller [--only=NAME | --except=NAME]... SUBSYSTEM [WORD...]
+ * The words are the table's own. --only and --except take the table in parts, each run a
+ * process of its own: the caller repeats a call once per allocation it makes, and a call
+ * that runs many tools makes hundreds. */
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -74,25 +77,51 @@ static const struct {
     {"peer", &kPeerCalls},     {"state", &kStateCalls}, {"sync", &kSyncCalls},
 };
 
+static const char kOnly[] = "--only=";
+static const char kExcept[] = "--except=";
+static char **selection;
+static int selected;
+
+/* Whether the options before the subsystem take the call: with none, every call. */
+static int Selects(const char *name) {
+  int only = 0, named = 0, excepted = 0;
+  for (int i = 0; i < selected; ++i) {
+    const int isOnly = strncmp(selection[i], kOnly, sizeof kOnly - 1) == 0;
+    const char *option = selection[i] + (isOnly ? sizeof kOnly - 1 : sizeof kExcept - 1);
+    only |= isOnly;
+    if (strcmp(option, name) == 0) {
+      named |= isOnly;
+      excepted |= !isOnly;
+    }
+  }
+  return !excepted && (!only || named);
+}
+
 int main(int argc, char **argv) {
+  selection = argv + 1;
+  while (1 + selected < argc && (strncmp(argv[1 + selected], kOnly, sizeof kOnly - 1) == 0 ||
+                                 strncmp(argv[1 + selected], kExcept, sizeof kExcept - 1) == 0))
+    ++selected;
+  const char *subsystem = 1 + selected < argc ? argv[1 + selected] : "";
   const struct AllocFailureCalls *table = NULL;
-  for (size_t s = 0; argc >= 2 && s < sizeof kSubsystems / sizeof kSubsystems[0]; ++s)
-    if (strcmp(argv[1], kSubsystems[s].subsystem) == 0) table = kSubsystems[s].calls;
+  for (size_t s = 0; s < sizeof kSubsystems / sizeof kSubsystems[0]; ++s)
+    if (strcmp(subsystem, kSubsystems[s].subsystem) == 0) table = kSubsystems[s].calls;
   if (table == NULL) {
-    fprintf(stderr, "usage: %s SUBSYSTEM [WORD...]\n", argv[0]);
+    fprintf(stderr, "usage: %s [--only=NAME | --except=NAME]... SUBSYSTEM [WORD...]\n", argv[0]);
     return 2;
   }
-  gCallArgc = argc - 2;
-  gCallArgv = argv + 2;
+  gCallArgc = argc - 2 - selected;
+  gCallArgv = argv + 2 + selected;
   signal(SIGABRT, OnFatalSignal);
   signal(SIGSEGV, OnFatalSignal);
   signal(SIGBUS, OnFatalSignal);
   if (table->prepare != NULL && table->prepare() != 0) {
-    fprintf(stderr, "alloc_failure_caller: the sandbox is not as the %s calls need it\n", argv[1]);
+    fprintf(stderr, "alloc_failure_caller: the sandbox is not as the %s calls need it\n", subsystem);
     return 2;
   }
   for (size_t e = 0; e < table->count; ++e) {
     const struct AllocFailureCall *entry = &table->calls[e];
+    if (!Selects(entry->name)) continue;
     current = entry->name;
     unsigned long n;
     for (n = 1; n <= kMaxAllocationsPerCall; ++n) {

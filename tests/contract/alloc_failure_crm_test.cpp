@@ -60,20 +60,21 @@ const char *const kLongCalls[] = {"HACrmRemoveRemote", "HACrmRemoveConstraint", 
 
 TEST_F(AllocFailureCrmTest, NoCrmCallAbortsWhateverAllocationFails) {
   BeActivePairWithCib();
-  std::vector<std::string> allButTheLongCalls = {"except"};
-  allButTheLongCalls.insert(allButTheLongCalls.end(), std::begin(kLongCalls), std::end(kLongCalls));
-  ExpectNoCallAborts("crm", allButTheLongCalls,
+  std::vector<std::string> allButTheLongCalls;
+  for (const char *call : kLongCalls) allButTheLongCalls.push_back(std::string("--except=") + call);
+  ExpectNoCallAborts("crm", {},
                      {"HACrmIsResourceRunningAt", "HACrmIsResourceConfigured", "HACrmIsIPUnmanaged",
                       "HACrmHasConstraintOnNode", "HACrmHasAnyConstraintOnNode", "HACrmHasFailedOp", "HACrmIsNodeExist",
                       "HAWaitCrmDone", "HACrmSetConstraintOnNode", "HACrmStandby", "HACrmUnmanageIP", "HACrmManageIP",
-                      "HACrmRestartIP", "HACrmIncreaseAdminEpoch", "HACrmConfReset", "HACrmConfInit"});
+                      "HACrmRestartIP", "HACrmIncreaseAdminEpoch", "HACrmConfReset", "HACrmConfInit"},
+                     allButTheLongCalls);
 }
 
 class AllocFailureLongCrmCallTest : public AllocFailureCrmTest, public ::testing::WithParamInterface<const char *> {};
 
 TEST_P(AllocFailureLongCrmCallTest, NoAbortWhateverAllocationFails) {
   BeActivePairWithCib();
-  ExpectNoCallAborts("crm", {"only", GetParam()}, {GetParam()});
+  ExpectNoCallAborts("crm", {}, {GetParam()}, {std::string("--only=") + GetParam()});
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, AllocFailureLongCrmCallTest, ::testing::ValuesIn(kLongCalls),

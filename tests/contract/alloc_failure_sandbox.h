@@ -61,19 +61,24 @@ class AllocFailureTest : public SandboxTest {
 
   std::string PeerOnlineMarker() { return Path("/var/tmp/peer-online"); }
 
-  // Runs the caller over the table of subsystem, with words after it, and wants every call
-  // to have got through every failing allocation; those of allocating, each seen making one
-  // at least, so that its failures were tried.
+  // Runs the caller over the table of subsystem, with words after it (and selection, the
+  // caller's --only=NAME and --except=NAME, before it), and wants every call to have got
+  // through every failing allocation; those of allocating, each run and seen making one at
+  // least, so that its failures were tried.
   void ExpectNoCallAborts(const std::string &subsystem, const std::vector<std::string> &words,
-                          std::initializer_list<const char *> allocating) {
-    std::vector<std::string> argv = {std::string(std::getenv("KOVAHA_TEST_BIN_DIR")) + "/tests/alloc_failure_caller",
-                                     subsystem};
+                          std::initializer_list<const char *> allocating,
+                          const std::vector<std::string> &selection = {}) {
+    std::vector<std::string> argv = {std::string(std::getenv("KOVAHA_TEST_BIN_DIR")) + "/tests/alloc_failure_caller"};
+    argv.insert(argv.end(), selection.begin(), selection.end());
+    argv.push_back(subsystem);
     argv.insert(argv.end(), words.begin(), words.end());
     const CommandResult run = RunCommand(argv);
     EXPECT_EQ(0, run.term_signal) << run.output;
     EXPECT_EQ(0, run.exit_code) << run.output;
-    for (const char *call : allocating)
+    for (const char *call : allocating) {
+      EXPECT_THAT(run.output, ::testing::HasSubstr(std::string(call) + ": ")) << call << " did not run";
       EXPECT_THAT(run.output, ::testing::Not(::testing::HasSubstr(std::string(call) + ": 0 allocations"))) << call;
+    }
   }
 };
 
