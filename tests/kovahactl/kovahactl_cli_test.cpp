@@ -2,7 +2,9 @@
 // kovahactl's command line as an operator or a script meets it: one exit-code rule for
 // every verb, getopt forms, JSON on every verb that prints, the key=value text form, the
 // failure report, node words, and a change judged by what the cluster shows afterwards.
+#include <errno.h>
 #include <signal.h>
+#include <string.h>
 
 #include <algorithm>
 #include <fstream>
@@ -14,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/trust_helpers.h"
 #include "facts/crm_constraint_kinds.h"
 #include "kovahactl/kovahactl_run.h"
 
@@ -468,6 +471,28 @@ TEST_F(KovahactlCliTest, StandbyFailsWhileTheChainRunsOnTheNodeOrThisNodeHasAFai
   KovahactlRun notStandby = Kovahactl({"standby", "nodeB"}, ToolSleeps::kSkipped);
   EXPECT_EQ(2, notStandby.exit_code);
   EXPECT_THAT(notStandby.err, HasSubstr("the cluster monitor shows nodeB online afterwards, not in standby"));
+}
+
+// The load cannot follow on a /tmp another user filled: the init erases nothing.
+TEST_F(KovahactlCliTest, InitOnAFullTmpErasesNothing) {
+  InstallFakeTool("/usr/bin/crm_mon").Reply("nodeA: ONLINE\nnodeB: ONLINE\n", 0, 1000);
+  InstallFakeTool("/usr/bin/crm");
+  InstallFakeTool("/usr/bin/cibadmin");
+  InstallFakeTool("/usr/bin/crm_resource");
+  const int result = OnSmallTmpfs(Path("/tmp"), 64, [this] {
+    BeNodeAOfRunningPair();  // its markers are under /tmp
+    if (!FillAsNobody(Path("/tmp"))) return 90;
+    const KovahactlRun init = Kovahactl({"crm-init", "--force"}, ToolSleeps::kSkipped);
+    fprintf(stderr, "%s", init.err.c_str());  // the child's findings do not reach the test
+    if (init.exit_code != 2) return 1;
+    if (init.err.find("kovahactl: crm-init: the fixed configuration's command file cannot be written in " +
+                      Path("/tmp") + ": " + strerror(ENOSPC) + "; nothing was erased\n") == std::string::npos)
+      return 2;
+    if (!ToolCalls("/usr/bin/crm").empty()) return 3;  // neither the erase nor a load
+    return 0;
+  });
+  if (result == kCannot) GTEST_SKIP() << "a mount namespace of our own needs root";
+  EXPECT_EQ(0, result);
 }
 
 // A reset is judged by what runs: crmsh erases nothing while resources run, and after an

@@ -19,6 +19,12 @@ int CheckToolsInstalled(const Invocation &inv, unsigned tools);
 // kExitFailure after saying the first of these that does not hold.
 int CheckClusterReachable(const Invocation &inv, unsigned tools);
 
+// kExitOk when the folder of the library's bootstrap command file takes a file far larger
+// than that one (written and synced, then removed); else kExitFailure, saying why. The
+// library makes its file whole before it resets the cluster and refuses otherwise, but a
+// verb that resets first on its own must know before its reset that the load can follow.
+int CheckCommandFileRoom(const Invocation &inv);
+
 }  // namespace kovahactl
 
 #endif

@@ -224,6 +224,8 @@ int CrmInit(const Invocation &inv) {
   const bool full = inv.Has("full");
   constexpr unsigned kTools = kResetTools | kovaha::CrmToolsRunBy({"HACrmConfInit"});
   if (const int rc = CheckClusterReachable(inv, kTools); rc != kExitOk) return rc;
+  // Nothing is erased when the load cannot follow (a full /tmp).
+  if (const int rc = CheckCommandFileRoom(inv); rc != kExitOk) return rc;
   // The load must start from an empty configuration, or the old resources would satisfy
   // its count: the reset runs first on its own and is checked, then the load (whose own
   // reset finds nothing left to erase).
@@ -333,8 +335,9 @@ const VerbRegistration kCrmInit(
     {.name = "crm-init",
      .synopsis = "crm-init [--full]",
      .help = "Resets as crm-reset does and checks it, then loads the fixed configuration of "
-             "the pair; fails when the reset cannot be made or did not take effect (nothing is "
-             "loaded then), or unless its 10 resources are listed afterwards.",
+             "the pair; fails when /tmp cannot take the load's command file (nothing is erased "
+             "then), when the reset cannot be made or did not take effect (nothing is loaded "
+             "then), or unless its 10 resources are listed afterwards.",
      .options = {kFull},
      .wait = "about 2 minutes",
      .fullWait = "about 42 minutes",
