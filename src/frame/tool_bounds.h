@@ -14,17 +14,17 @@ namespace kovaha {
 // By the tool's fixed path. Each answers in a second or two on a working cluster (the shell
 // in some more, loading and committing a configuration), so one still running at its bound
 // hangs (a monitor printing for ever, a tool stuck on a dead daemon): it is killed and its
-// run counts as failed. The waits a call makes between runs (for a standby, for an erase to
-// show) are the call's own and not bounded here. The service script's stop is not run
-// within a bound: it takes as long as the cluster's stop of its resources, which the
-// resource manager bounds itself, and a stop cut short would leave the stack half down.
+// run counts as failed. The service script's stop takes as long as the resource manager's
+// stop of the pair's resources, each bounded by its own stop timeout: its bound is far
+// above their sum. The waits a call makes between runs (for a standby, for an erase to
+// show) are the call's own and not bounded here.
 struct ToolBound {
   const char *tool;
   int seconds;
 };
 inline constexpr ToolBound kToolBounds[] = {
     {kPathCrmMon, 30}, {kPathCrmResource, 30}, {kPathCrmNode, 30}, {kPathCibadmin, 30},
-    {kPathCrm, 120},   {kPathIpAgent, 60},     {kPathCp, 30},
+    {kPathCrm, 120},   {kPathIpAgent, 60},     {kPathCp, 30},      {kPathServiceScript, 900},
 };
 
 // The bound of tool, a fixed path of kToolBounds.

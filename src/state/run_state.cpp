@@ -7,6 +7,7 @@
 #include "base/trusted_file.h"
 #include "frame/halog.h"
 #include "frame/priority_bracket.h"
+#include "frame/tool_watch.h"
 #include "kovaha_state.h"
 
 static constexpr char kLogUnit[] = "ha";
@@ -47,7 +48,9 @@ int HAIsRunningCoroPace(void) {
 int KOVAHAStop(void) {
   return kovaha::NoThrow(-1, [&] {
     if (KOVAHAIsRunning() == 0) return -1;
-    return KVLIBExec(SysPath(kovaha::kPathServiceScript), "stop", nullptr, nullptr, nullptr);
+    return kovaha::RunToolWithinBound(kovaha::kPathServiceScript, [] {
+      return KVLIBExec(SysPath(kovaha::kPathServiceScript), "stop", nullptr, nullptr, nullptr);
+    });
   });
 }
 
