@@ -39,7 +39,7 @@ if [ "$build" = 1 ]; then
   cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" -DKOVAHA_BUILD_BENCHMARKS=ON \
     -DKOVAHA_BUILD_TESTS=OFF >/dev/null
   cmake --build "$build_dir" -j"${JOBS:-$(nproc)}" \
-    --target conf_bench query_bench memory_bench platform_exec_bench call_loop >/dev/null
+    --target conf_bench query_bench tool_run_bench memory_bench platform_exec_bench call_loop >/dev/null
 fi
 
 out=${keep:-$(mktemp -d /tmp/kovaha-bench-results-XXXXXX)}
@@ -58,6 +58,7 @@ bench() {  # name run [args...]
 for run in $(seq 1 "$runs"); do
   bench conf_bench "$run"
   bench query_bench "$run"
+  bench tool_run_bench "$run"
   bench platform_exec_bench "$run" --benchmark_filter=KVLIBExec
 done
 echo "bench: memory_bench ($memory_calls calls a row)" >&2
@@ -76,7 +77,7 @@ def load(name):
             result.append({b["name"]: b for b in json.load(f)["benchmarks"]})
     return result
 
-data = {n: load(n) for n in ("conf_bench", "query_bench", "platform_exec_bench", "memory_bench")}
+data = {n: load(n) for n in ("conf_bench", "query_bench", "tool_run_bench", "platform_exec_bench", "memory_bench")}
 
 def per_run(prog, bench, field):
     values = []
@@ -142,6 +143,8 @@ for what, bench, goal in (("KOVAHANodeRoleGet, active: 2 runs", "BM_KOVAHANodeRo
     if bench == "BM_KOVAHANodeRoleGetPassive":
         paired(f"{what}, 4 GiB caller (ref: the runner's spawn)", "query_bench",
                f"{bench}/ref:0/mib:4096/manual_time", goal)
+paired("HACrmIncreaseAdminEpoch: 1 watched run (ref: KVLIBExecv of the same tool)", "tool_run_bench",
+       "BM_HACrmIncreaseAdminEpoch/manual_time", "—")
 paired("KVLIBExec, 4 GiB caller (ref: 20 MiB caller)", "platform_exec_bench",
        "BM_KVLIBExec/4096/manual_time", "≤ 1.1")
 
