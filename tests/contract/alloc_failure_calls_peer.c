@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: LGPL-2.1-or-later */
 /* The peer's calls for the C caller whose allocations fail (alloc_failure_caller.h).
  * Words: PEER_ONLINE_MARKER, a file that, while it exists, has the monitor show the peer
- * online.
+ * online; LOG_FILE, a file of lines for the active node.
  *
  * Order: the role is read while no role marker is there (so both are looked for), then the
  * messages to the peer, then the calls that change the markers under /tmp/ha/. */
@@ -18,14 +18,22 @@ int _Z24HANoSpaceFakeDRBDRoleGetv(void);
 int _Z24HANoSpaceFakeDRBDRoleSet14FAKE_DRBD_ROLE(int role);
 int _Z26HANoSpaceFakeDRBDRoleClearv(void);
 
-static int Prepare(void) { return gCallArgc == 1 ? 0 : -1; }
+/* The marker must be possible to make, or the relay would stop at the peer's status, and
+ * the log file there to be sent. */
+static int Prepare(void) {
+  if (gCallArgc != 2 || access(gCallArgv[1], R_OK | W_OK) != 0) return -1;
+  FILE *marker = fopen(gCallArgv[0], "w");
+  if (marker == NULL) return -1;
+  fclose(marker);
+  return unlink(gCallArgv[0]);
+}
 
 static void CallFakeDrbdRoleGet(void) { _Z24HANoSpaceFakeDRBDRoleGetv(); }
 static void CallSendAisMsg(void) {
   char message[] = "HA_TEST payload";
   _Z10SendAisMsgPvjPKc(message, sizeof message - 1, NULL);
 }
-static void CallSendLogMessage(void) { _Z16HASendLogMessagePKc("a line for the active node"); }
+static void CallSendLogMessage(void) { _Z16HASendLogMessagePKc(gCallArgv[1]); }
 /* The relay asks only an online peer: the monitor says so while the marker is there. */
 static void CallLogMessageSend(void) {
   FILE *marker = fopen(gCallArgv[0], "w");

@@ -44,9 +44,12 @@ class AllocFailureTest : public SandboxTest {
     InstallFakeTool(kPathCrmMon)
         .RunShell("echo '" + std::string(kNodeA) + ": ONLINE'; if [ -e " + peerOnline + " ]; then echo '" + kNodeB +
                   ": ONLINE'; else echo '" + kNodeB + ": OFFLINE'; fi");
+    // The peer's receiver answers the log relay's request at once (its text is the request's
+    // file reference), so that the relay goes its whole way.
     InstallFakeTool(kPathCrmNode)
         .RunShell("case \"$1\" in -l) echo \"1 " + std::string(kNodeA) + " member\"; echo \"2 " + kNodeB +
-                  " lost\";; esac; exit 0");
+                  " lost\";; --node) case \"$4\" in -fIlE-:" + Path(kPathLogRequest) + ") : > " +
+                  Path(kPathLogResponse) + ";; esac;; esac; exit 0");
     // Every resource runs on nodeA; none is listed, so the bootstrap's waits end at once.
     InstallFakeTool(kPathCrmResource)
         .RunShell("case \"$*\" in *--locate*) echo \"resource $2 is running on: " + std::string(kNodeA) +
