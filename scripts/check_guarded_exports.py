@@ -8,8 +8,9 @@ the body's first statement calls kovaha::NoThrow (after the va_list and va_start
 variadic function), so that whatever the body throws becomes the call's failure result.
 
 Each function whose parameters and result C can spell (no std:: type, no [abi:cxx11] result,
-no member, no record of the public headers that holds a std:: member) must also be an entry of tests/contract/alloc_failure_calls_<subsystem>.c, the table of calls
-that the C caller whose allocations fail one by one goes through: {"Name", ...}.
+no member, no record of the public headers that holds a std:: member) must also be an entry
+{"Name", ...} of tests/contract/alloc_failure_calls_<subsystem>.c, the table of calls that
+the C caller whose allocations fail one by one goes through.
 
 Usage: scripts/check_guarded_exports.py [TOP]   (TOP defaults to the checkout holding this script)
 """

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/scope_guard.h"
 #include "base/unique_fd.h"
 #include "base/unique_file.h"
 #include "frame/halog.h"
@@ -32,9 +33,9 @@ std::vector<pid_t> ThreadsOf(pid_t process) {
   std::vector<pid_t> threads;
   DIR *dir = opendir(("/proc/" + std::to_string(process) + "/task").c_str());
   if (dir == nullptr) return threads;
+  const ScopeGuard close_dir([dir] { closedir(dir); });
   for (struct dirent *entry; (entry = readdir(dir)) != nullptr;)
     if (entry->d_name[0] != '.') threads.push_back(static_cast<pid_t>(atol(entry->d_name)));
-  closedir(dir);
   return threads;
 }
 

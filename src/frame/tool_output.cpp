@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <errno.h>
 #include <poll.h>
-#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -12,7 +11,7 @@
 
 #include <algorithm>
 
-#include "base/unique_file.h"
+#include "base/scope_guard.h"
 #include "frame/halog.h"
 #include "kovacore.h"
 
@@ -38,14 +37,12 @@ pid_t WriterOf(int fd) {
     const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
     DIR *dir = opendir(fds.c_str());
     if (dir == nullptr) continue;
-    bool found = false;
-    for (struct dirent *entry; !found && (entry = readdir(dir)) != nullptr;) {
+    const ScopeGuard close_dir([dir] { closedir(dir); });
+    for (struct dirent *entry; (entry = readdir(dir)) != nullptr;) {
       char target[64] = {0};
       const std::string link = fds + "/" + entry->d_name;
-      found = readlink(link.c_str(), target, sizeof target - 1) > 0 && wanted == target;
+      if (readlink(link.c_str(), target, sizeof target - 1) > 0 && wanted == target) return pid;
     }
-    closedir(dir);
-    if (found) return pid;
   }
   return -1;
 }

@@ -102,7 +102,8 @@ std::string FolderOf(const std::string &path);
 // meet, held as long as a descriptor of that opening is. HoldTemporary takes it on the
 // just-made file fd, waiting a second at most for a clean-up that holds it; false with
 // ENOENT when a clean-up removed the file before that, with ETIMEDOUT when one still holds
-// it (make another, either way), or with errno. ReleaseTemporary gives it up once the name is the final one.
+// it (make another, either way), or with errno. ReleaseTemporary gives it up once the name
+// is the final one.
 bool HoldTemporary(int fd);
 void ReleaseTemporary(int fd);
 // Removes the files in the folder dir named prefix and suffix_length more characters that

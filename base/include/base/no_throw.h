@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Keeps C++ exceptions inside a library: every exported call runs its body through
-// NoThrow (scripts/check_guarded_exports.py holds each to it), so a failed allocation becomes the call's documented
-// failure result and no exception reaches a caller written in C, where it would abort the process.
+// NoThrow (scripts/check_guarded_exports.py holds each to it), so a failed allocation
+// becomes the call's documented failure result and no exception reaches a caller written
+// in C, where it would abort the process.
 #ifndef KOVAHA_BASE_NO_THROW_H
 #define KOVAHA_BASE_NO_THROW_H
 
